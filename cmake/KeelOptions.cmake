@@ -1,0 +1,27 @@
+# Compiler warnings, sanitizers and the compiler cache, applied to every target of the project.
+find_program(KEEL_CCACHE ccache)
+if(KEEL_CCACHE)
+  set(CMAKE_C_COMPILER_LAUNCHER ${KEEL_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${KEEL_CCACHE})
+endif()
+
+add_library(keel_options INTERFACE)
+target_compile_options(keel_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
+                                              -Wold-style-cast -Woverloaded-virtual)
+if(KEEL_WARNINGS_AS_ERRORS)
+  target_compile_options(keel_options INTERFACE -Werror)
+endif()
+
+if(KEEL_SANITIZE)
+  string(REPLACE "," ";" _keel_sanitizers "${KEEL_SANITIZE}")
+  set(_keel_flags "")
+  foreach(s IN LISTS _keel_sanitizers)
+    list(APPEND _keel_flags "-fsanitize=${s}")
+  endforeach()
+  list(APPEND _keel_flags -fno-omit-frame-pointer)
+  if("undefined" IN_LIST _keel_sanitizers)
+    list(APPEND _keel_flags -fno-sanitize-recover=undefined)
+  endif()
+  add_compile_options(${_keel_flags})
+  add_link_options(${_keel_flags})
+endif()

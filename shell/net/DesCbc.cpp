@@ -1,0 +1,70 @@
+#include "shell/net/DesCbc.h"
+
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/provider.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace keel::DesCbc {
+namespace {
+
+constexpr size_t kBlock = 8;
+
+// Fetched once: loading the legacy provider (single DES lives there) and the default one beside
+// it, since an explicit load turns off the automatic default.
+const EVP_CIPHER* Cipher() {
+    static const EVP_CIPHER* cipher = [] {
+        OSSL_PROVIDER_load(nullptr, "legacy");
+        OSSL_PROVIDER_load(nullptr, "default");
+        return EVP_CIPHER_fetch(nullptr, "DES-CBC", nullptr);
+    }();
+    if (cipher == nullptr) throw std::runtime_error("DES-CBC is not available (OpenSSL legacy provider missing)");
+    return cipher;
+}
+
+struct CtxDeleter {
+    void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
+};
+
+[[noreturn]] void Fail(const char* what) {
+    const unsigned long code = ERR_get_error();
+    ERR_clear_error();
+    std::string text = what;
+    if (code != 0) {
+        char buf[256];
+        ERR_error_string_n(code, buf, sizeof buf);
+        text += ": ";
+        text += buf;
+    }
+    throw std::runtime_error(text);
+}
+
+}  // namespace
+
+std::vector<uint8_t> Transform(bool encrypt, std::span<const uint8_t> input, std::span<const uint8_t> key,
+                               std::span<const uint8_t> iv) {
+    if (key.size() != kBlock) throw std::runtime_error("Specified key is not a valid size for this algorithm.");
+    if (iv.size() != kBlock)
+        throw std::runtime_error(
+            "Specified initialization vector (IV) does not match the block size for this algorithm.");
+    if (!encrypt && input.size() % kBlock != 0) throw std::runtime_error("The input data is not a complete block.");
+
+    std::unique_ptr<EVP_CIPHER_CTX, CtxDeleter> ctx(EVP_CIPHER_CTX_new());
+    if (!ctx || EVP_CipherInit_ex2(ctx.get(), Cipher(), key.data(), iv.data(), encrypt ? 1 : 0, nullptr) != 1)
+        Fail("DES-CBC initialisation failed");
+
+    std::vector<uint8_t> out(input.size() + kBlock);
+    int written = 0;
+    int tail = 0;
+    if (EVP_CipherUpdate(ctx.get(), out.data(), &written, input.data(), static_cast<int>(input.size())) != 1)
+        Fail("DES-CBC transform failed");
+    if (EVP_CipherFinal_ex(ctx.get(), out.data() + written, &tail) != 1)
+        Fail("Padding is invalid and cannot be removed.");
+    out.resize(static_cast<size_t>(written + tail));
+    return out;
+}
+
+}  // namespace keel::DesCbc

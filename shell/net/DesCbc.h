@@ -1,0 +1,16 @@
+#pragma once
+// Single DES in CBC mode with PKCS#7 padding over OpenSSL's libcrypto (the legacy provider, which
+// holds single DES, is loaded once per process). Shared by the payload cipher and the text cipher.
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace keel::DesCbc {
+
+// Enciphers (adding 1 to 8 bytes of padding) or deciphers (removing it) in one pass.
+// Throws std::runtime_error with a readable text on a key or IV that is not 8 bytes, a ciphertext
+// that is not a whole number of 8-byte blocks, or bad padding.
+std::vector<uint8_t> Transform(bool encrypt, std::span<const uint8_t> input, std::span<const uint8_t> key,
+                               std::span<const uint8_t> iv);
+
+}  // namespace keel::DesCbc
