@@ -1,0 +1,186 @@
+#include "engine/assets/BundleCache.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "engine/core/Log.h"
+
+namespace fs = std::filesystem;
+
+namespace keel::engine {
+namespace {
+
+// A file descriptor closed on every path out.
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int Get() const { return fd_; }
+    // Closes now and reports whether close succeeded (it may report a delayed write error).
+    bool Close() { return ::close(std::exchange(fd_, -1)) == 0; }
+
+private:
+    int fd_;
+};
+
+std::string SystemError(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+bool WriteAll(int fd, std::span<const uint8_t> bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes = bytes.subspan(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+bool SyncFolder(const fs::path& folder) {
+    Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return fd.Get() >= 0 && ::fsync(fd.Get()) == 0;
+}
+
+// Entries are named by their hash exactly; temporary files and anything else are not versions.
+bool IsVersionFile(const fs::directory_entry& entry) {
+    const std::string file = entry.path().filename().string();
+    const Hash128 hash = Hash128::Parse(file);
+    return hash.IsValid() && hash.ToString() == file && entry.is_regular_file();
+}
+
+// Unique among concurrent writers of this process and of other processes.
+std::string TempName(const Hash128& hash) {
+    static std::atomic<uint64_t> counter{0};
+    return "." + hash.ToString() + "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".tmp";
+}
+
+}  // namespace
+
+BundleCache::BundleCache(fs::path root) : root_(std::move(root)) {
+    std::error_code ec;
+    fs::create_directories(root_, ec);
+    if (ec) Log::Error("Bundle cache folder " + root_.string() + " cannot be created: " + ec.message());
+}
+
+bool BundleCache::IsValidBundleName(std::string_view name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '-';
+    });
+}
+
+bool BundleCache::Ready() const {
+    std::error_code ec;
+    return fs::is_directory(root_, ec);
+}
+
+std::vector<fs::path> BundleCache::CacheFolders() const {
+    if (!Ready()) return {};
+    return {root_};
+}
+
+std::optional<fs::path> BundleCache::Lookup(std::string_view name, const Hash128& hash) const {
+    if (!IsValidBundleName(name) || !hash.IsValid()) return std::nullopt;
+    fs::path path = root_ / std::string(name) / hash.ToString();
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return std::nullopt;
+    return path;
+}
+
+std::optional<std::vector<uint8_t>> BundleCache::Read(std::string_view name, const Hash128& hash) const {
+    const auto path = Lookup(name, hash);
+    if (!path) return std::nullopt;
+    Fd fd(::open(path->c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.Get() < 0) return std::nullopt;
+    std::vector<uint8_t> bytes;
+    uint8_t chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd.Get(), chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) break;
+        bytes.insert(bytes.end(), chunk, chunk + n);
+    }
+    return bytes;
+}
+
+std::vector<Hash128> BundleCache::Versions(std::string_view name) const {
+    std::vector<Hash128> out;
+    if (!IsValidBundleName(name)) return out;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(root_ / std::string(name), ec))
+        if (IsVersionFile(entry)) out.push_back(Hash128::Parse(entry.path().filename().string()));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+BundleCache::StoreResult BundleCache::Store(std::string_view name, const Hash128& hash,
+                                            std::span<const uint8_t> bytes) {
+    StoreResult result;
+    if (!IsValidBundleName(name)) {
+        result.error = "invalid bundle name '" + std::string(name) + "'";
+        return result;
+    }
+    const Hash128 actual = Hash128::OfContent(bytes);
+    if (actual != hash) {
+        result.error = "hash mismatch for bundle " + std::string(name) + ": expected " + hash.ToString() + ", got " +
+                       actual.ToString();
+        return result;
+    }
+    const fs::path folder = root_ / std::string(name);
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) {
+        result.error = "cannot create cache folder " + folder.string() + ": " + ec.message();
+        return result;
+    }
+    const fs::path target = folder / hash.ToString();
+    const fs::path temp = folder / TempName(hash);
+    Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    bool ok = fd.Get() >= 0;
+    if (!ok) result.error = SystemError("cannot create " + temp.string());
+    if (ok && !(WriteAll(fd.Get(), bytes) && ::fsync(fd.Get()) == 0 && fd.Close()))
+        ok = false, result.error = SystemError("cannot write " + temp.string());
+    if (ok && ::rename(temp.c_str(), target.c_str()) != 0)
+        ok = false, result.error = SystemError("cannot rename " + temp.string());
+    if (!ok) {
+        fs::remove(temp, ec);
+        return result;
+    }
+    if (!SyncFolder(folder)) Log::Warning("Bundle cache folder " + folder.string() + " could not be flushed");
+    result.ok = true;
+    result.path = target;
+    return result;
+}
+
+size_t BundleCache::RemoveOtherVersions(std::string_view name, const Hash128& keep) {
+    if (!IsValidBundleName(name)) return 0;
+    size_t removed = 0;
+    for (const Hash128& version : Versions(name)) {
+        if (version == keep) continue;
+        std::error_code ec;
+        if (fs::remove(root_ / std::string(name) / version.ToString(), ec)) ++removed;
+    }
+    return removed;
+}
+
+bool BundleCache::ClearAll() {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(root_, ec)) {
+        std::error_code removeError;
+        fs::remove_all(entry.path(), removeError);
+        if (removeError) Log::Error("Cannot clear " + entry.path().string() + ": " + removeError.message());
+    }
+    return Ready() && fs::is_empty(root_, ec);
+}
+
+}  // namespace keel::engine
