@@ -3,13 +3,15 @@
 //
 // Loaded objects are shared: callers hold std::shared_ptr and keep them as long as they like. An
 // object is destroyed when its bundle is unloaded with unloadAllLoadedObjects; it then reads as
-// missing (IsAlive() false, Exists() false) even though the caller's pointer still holds memory.
-#include <atomic>
+// missing (IsAlive() false, Exists() false, a Ref<T> to it null) even though a caller's pointer
+// still holds its memory.
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "engine/core/Object.h"
 
 namespace keel::engine {
 
@@ -25,17 +27,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-class Asset {
+class Asset : public Object {
 public:
-    virtual ~Asset() = default;
-    Asset(const Asset&) = delete;
-    Asset& operator=(const Asset&) = delete;
-
     const std::string& Name() const { return name_; }
     AssetType Type() const { return type_; }
-    bool IsAlive() const { return alive_.load(std::memory_order_acquire); }
+    bool IsAlive() const { return Life()->alive; }
     // Marks the object destroyed; what it holds stays readable for whoever still points to it.
-    void Destroy() { alive_.store(false, std::memory_order_release); }
+    void Destroy() { Life()->alive = false; }
 
 protected:
     Asset(AssetType type, std::string name) : name_(std::move(name)), type_(type) {}
@@ -43,7 +41,6 @@ protected:
 private:
     std::string name_;
     AssetType type_;
-    std::atomic<bool> alive_{true};
 };
 
 // True when the pointer is set and its object has not been destroyed.

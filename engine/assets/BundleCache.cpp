@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -124,43 +126,100 @@ std::vector<Hash128> BundleCache::Versions(std::string_view name) const {
     return out;
 }
 
-BundleCache::StoreResult BundleCache::Store(std::string_view name, const Hash128& hash,
-                                            std::span<const uint8_t> bytes) {
+struct BundleCache::PendingEntry::State {
+    std::string name;
+    Hash128 expected;
+    fs::path folder;
+    fs::path temp;
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> digest{EVP_MD_CTX_new(), &EVP_MD_CTX_free};
+    std::optional<Fd> file;
+    std::string error;
+    bool done = false;
+
+    void Fail(std::string why) {
+        if (error.empty()) error = std::move(why);
+    }
+    void Discard() {
+        file.reset();
+        std::error_code ec;
+        if (!temp.empty()) fs::remove(temp, ec);
+        temp.clear();
+    }
+};
+
+BundleCache::PendingEntry::PendingEntry(std::unique_ptr<State> state) : state_(std::move(state)) {}
+BundleCache::PendingEntry::PendingEntry(PendingEntry&&) noexcept = default;
+BundleCache::PendingEntry& BundleCache::PendingEntry::operator=(PendingEntry&&) noexcept = default;
+BundleCache::PendingEntry::~PendingEntry() {
+    if (state_) state_->Discard();
+}
+
+bool BundleCache::PendingEntry::Append(std::span<const uint8_t> bytes) {
+    State& s = *state_;
+    if (!s.error.empty() || s.done) return false;
+    if (EVP_DigestUpdate(s.digest.get(), bytes.data(), bytes.size()) != 1) s.Fail("cannot hash " + s.name);
+    if (s.error.empty() && !WriteAll(s.file->Get(), bytes)) s.Fail(SystemError("cannot write " + s.temp.string()));
+    return s.error.empty();
+}
+
+BundleCache::StoreResult BundleCache::PendingEntry::Commit() {
+    State& s = *state_;
     StoreResult result;
-    if (!IsValidBundleName(name)) {
-        result.error = "invalid bundle name '" + std::string(name) + "'";
+    if (s.done) s.Fail("bundle " + s.name + " was committed already");
+    std::array<uint8_t, 32> digest{};
+    if (s.error.empty() && EVP_DigestFinal_ex(s.digest.get(), digest.data(), nullptr) != 1)
+        s.Fail("cannot hash " + s.name);
+    const Hash128 actual(std::span<const uint8_t, 16>(digest.data(), 16));
+    if (s.error.empty() && actual != s.expected)
+        s.Fail("hash mismatch for bundle " + s.name + ": expected " + s.expected.ToString() + ", got " +
+               actual.ToString());
+    if (s.error.empty() && !(::fsync(s.file->Get()) == 0 && s.file->Close()))
+        s.Fail(SystemError("cannot write " + s.temp.string()));
+    const fs::path target = s.folder / s.expected.ToString();
+    if (s.error.empty() && ::rename(s.temp.c_str(), target.c_str()) != 0)
+        s.Fail(SystemError("cannot rename " + s.temp.string()));
+    s.done = true;
+    if (!s.error.empty()) {
+        s.Discard();
+        result.error = s.error;
         return result;
     }
-    const Hash128 actual = Hash128::OfContent(bytes);
-    if (actual != hash) {
-        result.error = "hash mismatch for bundle " + std::string(name) + ": expected " + hash.ToString() + ", got " +
-                       actual.ToString();
-        return result;
-    }
-    const fs::path folder = root_ / std::string(name);
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec) {
-        result.error = "cannot create cache folder " + folder.string() + ": " + ec.message();
-        return result;
-    }
-    const fs::path target = folder / hash.ToString();
-    const fs::path temp = folder / TempName(hash);
-    Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-    bool ok = fd.Get() >= 0;
-    if (!ok) result.error = SystemError("cannot create " + temp.string());
-    if (ok && !(WriteAll(fd.Get(), bytes) && ::fsync(fd.Get()) == 0 && fd.Close()))
-        ok = false, result.error = SystemError("cannot write " + temp.string());
-    if (ok && ::rename(temp.c_str(), target.c_str()) != 0)
-        ok = false, result.error = SystemError("cannot rename " + temp.string());
-    if (!ok) {
-        fs::remove(temp, ec);
-        return result;
-    }
-    if (!SyncFolder(folder)) Log::Warning("Bundle cache folder " + folder.string() + " could not be flushed");
+    s.temp.clear();
+    if (!SyncFolder(s.folder)) Log::Warning("Bundle cache folder " + s.folder.string() + " could not be flushed");
     result.ok = true;
     result.path = target;
     return result;
+}
+
+BundleCache::PendingEntry BundleCache::BeginStore(std::string_view name, const Hash128& hash) {
+    auto state = std::make_unique<PendingEntry::State>();
+    state->name = name;
+    state->expected = hash;
+    if (!IsValidBundleName(name)) {
+        state->Fail("invalid bundle name '" + std::string(name) + "'");
+        return PendingEntry(std::move(state));
+    }
+    if (!state->digest || EVP_DigestInit_ex(state->digest.get(), EVP_sha256(), nullptr) != 1)
+        state->Fail("cannot hash " + state->name);
+    state->folder = root_ / std::string(name);
+    std::error_code ec;
+    fs::create_directories(state->folder, ec);
+    if (ec) state->Fail("cannot create cache folder " + state->folder.string() + ": " + ec.message());
+    if (!state->error.empty()) return PendingEntry(std::move(state));
+    state->temp = state->folder / TempName(hash);
+    state->file.emplace(::open(state->temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    if (state->file->Get() < 0) {
+        state->Fail(SystemError("cannot create " + state->temp.string()));
+        state->temp.clear();
+    }
+    return PendingEntry(std::move(state));
+}
+
+BundleCache::StoreResult BundleCache::Store(std::string_view name, const Hash128& hash,
+                                            std::span<const uint8_t> bytes) {
+    PendingEntry entry = BeginStore(name, hash);
+    entry.Append(bytes);
+    return entry.Commit();
 }
 
 size_t BundleCache::RemoveOtherVersions(std::string_view name, const Hash128& keep) {

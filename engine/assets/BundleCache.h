@@ -8,6 +8,7 @@
 // [a-z0-9_.-]+ and not "." or ".."; any other name is refused before a path is built from it.
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -27,6 +28,26 @@ public:
         explicit operator bool() const { return ok; }
     };
 
+    // A version being written: bytes go to a temporary file as they arrive and are hashed on the
+    // way, so a transfer can store while it receives. Commit() moves the file into place only
+    // when the content hash of all appended bytes is the version's hash; an entry dropped without
+    // a commit leaves nothing behind.
+    class PendingEntry {
+    public:
+        PendingEntry(PendingEntry&&) noexcept;
+        PendingEntry& operator=(PendingEntry&&) noexcept;
+        ~PendingEntry();
+        // False once anything has failed; Commit then reports why.
+        bool Append(std::span<const uint8_t> bytes);
+        StoreResult Commit();
+
+    private:
+        friend class BundleCache;
+        struct State;
+        explicit PendingEntry(std::unique_ptr<State> state);
+        std::unique_ptr<State> state_;
+    };
+
     // Creates the root folder when it is missing; Ready() tells whether that worked.
     explicit BundleCache(std::filesystem::path root);
 
@@ -44,6 +65,9 @@ public:
     // The hashes held for a name, sorted.
     std::vector<Hash128> Versions(std::string_view name) const;
 
+    // Starts writing the version; an invalid name fails at Commit without touching the disk.
+    PendingEntry BeginStore(std::string_view name, const Hash128& hash);
+    // BeginStore, Append and Commit in one.
     StoreResult Store(std::string_view name, const Hash128& hash, std::span<const uint8_t> bytes);
     // Removes every version of the name except keep; returns how many went.
     size_t RemoveOtherVersions(std::string_view name, const Hash128& keep);

@@ -14,6 +14,7 @@
 #include "engine/assets/Template.h"
 #include "engine/assets/TextAsset.h"
 #include "engine/assets/Texture.h"
+#include "engine/core/Ref.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
@@ -134,7 +135,10 @@ TEST(AssetBundle, UnloadDestroyingObjectsMakesThemMissing) {
     const auto bundle = OpenSample();
     const auto text = bundle->LoadAsset<TextAsset>("ui_p/readme.txt");
     const auto sprite = bundle->LoadAsset<Sprite>("ui_p/icons");
+    const Ref<TextAsset> ref(text.get());
+    ASSERT_TRUE(ref);
     bundle->Unload(true);
+    EXPECT_FALSE(ref);
     EXPECT_FALSE(Exists(text));
     EXPECT_FALSE(Exists(sprite));
     EXPECT_FALSE(Exists(sprite->GetTexture()));

@@ -58,6 +58,29 @@ TEST_F(BundleCacheTest, BytesWithAnotherHashAreRefusedAndNothingIsStored) {
     EXPECT_TRUE(FilesUnder(dir / "cache").empty());
 }
 
+TEST_F(BundleCacheTest, StreamsAnEntryInPiecesAndKeepsItOnlyWhenCommittedWithTheRightHash) {
+    {
+        auto entry = cache.BeginStore("ui_p", h1);
+        EXPECT_TRUE(entry.Append(std::span(v1).first(4)));
+        EXPECT_TRUE(entry.Append(std::span(v1).subspan(4)));
+        EXPECT_FALSE(cache.Contains("ui_p", h1));  // nothing under the real name until the commit
+        const auto stored = entry.Commit();
+        ASSERT_TRUE(stored) << stored.error;
+        EXPECT_FALSE(entry.Append(v1));
+        EXPECT_FALSE(entry.Commit());
+    }
+    EXPECT_EQ(cache.Read("ui_p", h1), v1);
+    {
+        auto abandoned = cache.BeginStore("ui_p", h2);
+        abandoned.Append(v2);
+    }
+    auto wrong = cache.BeginStore("ui_p", h2);
+    wrong.Append(v2);
+    wrong.Append(v2);  // more bytes than the version has
+    EXPECT_TRUE(wrong.Commit().error.starts_with("hash mismatch for bundle ui_p"));
+    EXPECT_EQ(FilesUnder(dir / "cache"), std::vector<std::string>{"ui_p/" + h1.ToString()});
+}
+
 TEST_F(BundleCacheTest, RemovesOtherVersionsOfOneNameOnly) {
     ASSERT_TRUE(cache.Store("ui_p", h1, v1));
     ASSERT_TRUE(cache.Store("ui_p", h2, v2));
