@@ -12,6 +12,7 @@
 
 #include "engine/core/Clock.h"
 #include "engine/core/Random.h"
+#include "engine/core/Time.h"
 #include "shell/core/DateTimePattern.h"
 
 namespace keel::UtilsExtend {
@@ -378,6 +379,8 @@ int32_t GetTimestamp() {
     const std::string_view lastThree = std::string_view(seconds).substr(seconds.size() < 3 ? 0 : seconds.size() - 3);
     return ParseInt32(fmt::format("{}{}", lastThree, engine::Random::Range(0, 9999)));
 }
+
+float AppRunTimeSec() { return engine::Time::RealtimeSinceStartup(); }
 
 std::string ColorText(std::string_view tx, std::string_view color) {
     return fmt::format("<color={}>{}</color>", color, tx);

@@ -80,6 +80,8 @@ bool checkIsToday(int64_t sec, int64_t nowSec);
 int32_t TimeGapDay(int64_t sec, int64_t nowSec);
 // The last three digits of the current Unix time followed by a random 0…9998. Main thread.
 int32_t GetTimestamp();
+// The engine's real time since start-up in seconds, unaffected by time scaling. Main thread.
+float AppRunTimeSec();
 
 // Texts and colours.
 std::string ColorText(std::string_view tx, std::string_view color);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/core/Clock.h"
+#include "engine/core/Player.h"
 #include "engine/core/Random.h"
 
 namespace keel::UtilsExtend {
@@ -263,6 +264,15 @@ TEST_F(FormatTest, GetTimestampJoinsTheLastThreeDigitsOfNowWithARandomNumber) {
     }
     SetNow(1'700'000'999);
     for (int i = 0; i < 200; ++i) EXPECT_LE(GetTimestamp(), 9999998);
+}
+
+TEST_F(FormatTest, AppRunTimeSecIsRealTimeUnaffectedByTheTimeScale) {
+    engine::Player player;
+    engine::Time::SetTimeScale(0.5F);
+    player.Step(0.25F);
+    player.Step(0.5F);
+    EXPECT_FLOAT_EQ(AppRunTimeSec(), 0.75F);
+    EXPECT_FLOAT_EQ(engine::Time::ElapsedTime(), 0.375F);
 }
 
 TEST_F(FormatTest, RichTextTags) {
