@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <ctime>
 #include <limits>
@@ -94,6 +95,7 @@ struct Band {
 };
 
 constexpr uint64_t kNoLimit = std::numeric_limits<uint64_t>::max();
+constexpr uint64_t kExactBelow = 1'000'000'000'000'000;  // 15 digits at most
 constexpr std::array<Band, 4> kLatinBands{
     {{1000, 0, ""}, {1000000, 1e3, "K"}, {1000000000, 1e6, "M"}, {kNoLimit, 1e9, "B"}}};
 constexpr std::array<Band, 5> kChineseBands{{{9999, 0, ""},
@@ -107,12 +109,76 @@ std::string Abbreviate(int64_t text, std::span<const Band> bands) {
     const Band& band = *std::find_if(bands.begin(), bands.end(), [m](const Band& b) { return m <= b.upTo; });
     std::string out = text < 0 ? "-" : "";
     const size_t start = out.size();
-    const double x = static_cast<double>(m);
-    // The general form of a double: up to 15 significant digits, no exponent in these ranges.
-    fmt::format_to(std::back_inserter(out), "{:.15g}", band.divisor == 0 ? x : x / band.divisor);
-    if (band.divisor != 0) CutDecimals(out, start, 1);
+    if (m < kExactBelow) {
+        // The quotient has at most 15 significant digits, so the general form of the double is
+        // its exact decimal text: write the integer part and the first decimal directly.
+        const auto divisor = band.divisor == 0 ? uint64_t{1} : static_cast<uint64_t>(band.divisor);
+        const fmt::format_int whole(m / divisor);
+        out.append(whole.data(), whole.size());
+        if (const uint64_t rest = m % divisor; rest != 0) {
+            out += '.';
+            out += static_cast<char>('0' + rest * 10 / divisor);
+        }
+    } else {
+        // The general form of a double: up to 15 significant digits, no exponent in these ranges.
+        const double x = static_cast<double>(m);
+        fmt::format_to(std::back_inserter(out), "{:.15g}", band.divisor == 0 ? x : x / band.divisor);
+        CutDecimals(out, start, 1);
+    }
     out += band.suffix;
     return out;
+}
+
+// The significant digits of a positive finite double rounded to 15 of them, as the platform's
+// number formatting sees it: the value is 0.digits times 10 to the power point.
+struct Digits15 {
+    std::array<char, 16> digits;
+    int count;  // no trailing zeros
+    int point;
+};
+
+Digits15 SignificantDigits(double positive) {
+    std::array<char, 40> buf{};
+    // The shortest exact form is the 15-digit rounding whenever it has 15 digits or fewer.
+    char* end = std::to_chars(buf.data(), buf.data() + buf.size(), positive, std::chars_format::scientific).ptr;
+    const auto mantissaDigits = [&] { return std::find(buf.data(), end, 'e') - buf.data() - (buf[1] == '.' ? 1 : 0); };
+    if (mantissaDigits() > 15)
+        end = std::to_chars(buf.data(), buf.data() + buf.size(), positive, std::chars_format::scientific, 14).ptr;
+    Digits15 d{};
+    const char* p = buf.data();
+    for (; *p != 'e'; ++p)
+        if (*p != '.') d.digits[static_cast<size_t>(d.count++)] = *p;
+    while (d.count > 0 && d.digits[static_cast<size_t>(d.count - 1)] == '0') --d.count;
+    ++p;
+    if (*p == '+') ++p;
+    int exponent = 0;
+    std::from_chars(p, static_cast<const char*>(end), exponent);
+    d.point = exponent + 1;
+    return d;
+}
+
+// Keeps the first `keep` digits, rounding half away from zero; a carry out of the first digit
+// moves the point. No digits left means the value rounded to zero.
+void RoundAt(Digits15& d, int keep) {
+    if (keep >= d.count) return;
+    if (keep < 0) {
+        d.count = 0;
+        return;
+    }
+    const bool up = d.digits[static_cast<size_t>(keep)] >= '5';
+    d.count = keep;
+    if (!up) {
+        while (d.count > 0 && d.digits[static_cast<size_t>(d.count - 1)] == '0') --d.count;
+        return;
+    }
+    while (d.count > 0 && d.digits[static_cast<size_t>(d.count - 1)] == '9') --d.count;  // 9s carry away
+    if (d.count == 0) {
+        d.digits[0] = '1';
+        d.count = 1;
+        ++d.point;
+    } else {
+        ++d.digits[static_cast<size_t>(d.count - 1)];
+    }
 }
 
 std::string Grouped(int64_t value) {
@@ -195,6 +261,12 @@ int64_t ReferenceDayStart(int64_t nowSec) {
         const auto local = std::chrono::floor<std::chrono::days>(engine::Clock::LocalNow());
         return LocalToUnix(LocalMidnight(std::chrono::year_month_day{std::chrono::sys_days{local.time_since_epoch()}}));
     }
+    // Dates are representable from year 1 to year 9999 only.
+    constexpr int64_t kFirstWall = -62135596800;  // 0001-01-01 00:00:00 as seconds from 1970
+    constexpr int64_t kEndWall = 253402300800;    // 10000-01-01 00:00:00
+    const int64_t startWall = dtStart().time_since_epoch().count();
+    if (nowSec < kFirstWall - startWall || nowSec >= kEndWall - startWall)
+        throw std::out_of_range(fmt::format("timestamp {} is outside the years 1 to 9999", nowSec));
     const int64_t utc = LocalToUnix(dtStart() + seconds{nowSec});
     const std::chrono::sys_days utcDate = std::chrono::floor<std::chrono::days>(std::chrono::sys_seconds{seconds{utc}});
     return LocalToUnix(LocalMidnight(std::chrono::year_month_day{utcDate}));
@@ -254,37 +326,18 @@ std::string DotLeft(double text, int leftDot) {
     if (std::isnan(text)) return "NaN";
     if (std::isinf(text)) return text < 0 ? "-Infinity" : "Infinity";
     const int decimals = std::max(leftDot, 0);
-    // Like the platform, round to 15 significant digits first, then half away from zero.
-    const std::string sci = fmt::format("{:.14e}", std::fabs(text));  // d.ddddddddddddddde±x
-    const int exponent = std::stoi(sci.substr(sci.find('e') + 1));
-    std::string digits = "0" + sci.substr(0, 1) + sci.substr(2, 14);  // leading 0 takes a carry
-    int integerDigits = exponent + 2;
-    if (integerDigits < 1) {
-        digits.insert(0, static_cast<size_t>(1 - integerDigits), '0');
-        integerDigits = 1;
-    }
-    const auto keep = static_cast<size_t>(integerDigits + decimals);
-    if (keep < digits.size()) {
-        const bool up = digits[keep] >= '5';
-        digits.resize(keep);
-        for (size_t i = keep; up && i-- > 0;) {
-            if (digits[i] != '9') {
-                ++digits[i];
-                break;
-            }
-            digits[i] = '0';
-        }
-    } else {
-        digits.resize(keep, '0');
-    }
+    Digits15 d = SignificantDigits(std::fabs(text));
+    RoundAt(d, d.point + decimals);
+    if (d.count == 0) return decimals > 0 ? "0." + std::string(static_cast<size_t>(decimals), '0') : "0";
+    const auto digitAt = [&d](int i) { return i >= 0 && i < d.count ? d.digits[static_cast<size_t>(i)] : '0'; };
     std::string out;
-    if (text < 0 && digits.find_first_not_of('0') != std::string::npos) out += '-';
-    const auto intEnd = static_cast<size_t>(integerDigits);
-    const size_t firstSignificant = std::min(digits.find_first_not_of('0'), intEnd - 1);
-    out.append(digits, firstSignificant, intEnd - firstSignificant);
+    out.reserve(static_cast<size_t>(std::max(d.point, 1) + decimals + 2));
+    if (text < 0) out += '-';
+    if (d.point <= 0) out += '0';
+    for (int i = 0; i < d.point; ++i) out += digitAt(i);
     if (decimals > 0) {
         out += '.';
-        out.append(digits, intEnd, std::string::npos);
+        for (int i = d.point; i < d.point + decimals; ++i) out += digitAt(i);
     }
     return out;
 }
@@ -344,7 +397,8 @@ std::string GetDay(int64_t gap, bool isSign) {
 std::string GetDay(int32_t gap) { return GetDay(int64_t{gap}, false); }
 
 std::string ConvertTime(int64_t sec, std::string_view format) {
-    int64_t elapsed = UnixNow() - sec;
+    int64_t elapsed = 0;
+    if (__builtin_sub_overflow(UnixNow(), sec, &elapsed)) elapsed = 0;  // far from now either way
     if (elapsed > 0 && elapsed < OneDaySec) return dayStr(elapsed) + "前";
     if (elapsed > OneDaySec && elapsed < 2 * OneDaySec) return "昨天";
     return FormatTimeSpan(seconds{ReferenceDayStart(sec)}, format);
@@ -363,12 +417,14 @@ int64_t CurTimeOfMills() { return RoundHalfEven(SinceStart(), 1'000'000); }
 int64_t CurTimeOfSeconds() { return RoundHalfEven(SinceStart(), 1'000'000'000); }
 
 bool checkIsToday(int64_t sec, int64_t nowSec) {
-    const int64_t sinceStart = sec - ReferenceDayStart(nowSec);
+    int64_t sinceStart = 0;
+    if (__builtin_sub_overflow(sec, ReferenceDayStart(nowSec), &sinceStart)) return false;
     return sinceStart > 0 && sinceStart < OneDaySec;
 }
 
 int32_t TimeGapDay(int64_t sec, int64_t nowSec) {
-    const double daysSince = static_cast<double>(sec - ReferenceDayStart(nowSec)) / static_cast<double>(OneDaySec);
+    const double daysSince =
+        (static_cast<double>(sec) - static_cast<double>(ReferenceDayStart(nowSec))) / static_cast<double>(OneDaySec);
     const float rounded = std::ceil(static_cast<float>(daysSince));
     return static_cast<int32_t>(std::clamp(rounded, -2147483648.0F, 2147483520.0F));
 }

@@ -56,15 +56,19 @@ TEST_F(FormatTest, NumShowAbbreviatesWithLatinUnitsAndCutsToOneDecimal) {
                              {5000000000000, "5000B"},
                              {-1500, "-1.5K"},
                              {-1001, "-1.0K"},
+                             {1000000000000000, "1000000B"},
+                             {1234567890123456789, "1234567890.1B"},
                              {std::numeric_limits<int64_t>::min(), "-9223372036.8B"}};
     for (const auto& c : cases) EXPECT_EQ(NumShow(c.value), c.text) << c.value;
     EXPECT_EQ(NumShow(int32_t{-1999}), "-1.9K");
 }
 
 TEST_F(FormatTest, NumShowChineseUsesWanYiBaiyiZhao) {
-    const IntCase cases[] = {{9999, "9999"},         {10000, "1万"},         {12345, "1.2万"},
-                             {99999999, "9999.9万"}, {100000000, "1亿"},     {250000000, "2.5亿"},
-                             {10000000000, "1百亿"}, {1000000000000, "1兆"}, {-12345, "-1.2万"}};
+    const IntCase cases[] = {{9999, "9999"},         {10000, "1万"},
+                             {12345, "1.2万"},       {99999999, "9999.9万"},
+                             {100000000, "1亿"},     {250000000, "2.5亿"},
+                             {10000000000, "1百亿"}, {1000000000000, "1兆"},
+                             {-12345, "-1.2万"},     {1234567890123456789, "1234567.8兆"}};
     for (const auto& c : cases) EXPECT_EQ(NumShowChinese(c.value), c.text) << c.value;
     EXPECT_EQ(NumShowChinese(int32_t{10000}), "1万");
 }
@@ -86,13 +90,28 @@ TEST_F(FormatTest, DotLeftRoundsHalfAwayFromZeroToFixedDecimals) {
         int decimals;
         const char* text;
     };
-    const Case cases[] = {{0.0, 2, "0"},          {-0.0, 3, "0"},
-                          {3.14159, 2, "3.14"},   {2.5, 0, "3"},
-                          {-2.5, 0, "-3"},        {1.5, -3, "2"},
-                          {2.675, 2, "2.68"},     {0.005, 2, "0.01"},
-                          {9.999, 2, "10.00"},    {0.0001, 2, "0.00"},
-                          {-0.0001, 2, "0.00"},   {1234.5, 1, "1234.5"},
-                          {-12.25, 3, "-12.250"}, {1e20, 1, "100000000000000000000.0"}};
+    const Case cases[] = {{0.0, 2, "0"},
+                          {-0.0, 3, "0"},
+                          {3.14159, 2, "3.14"},
+                          {2.5, 0, "3"},
+                          {-2.5, 0, "-3"},
+                          {1.5, -3, "2"},
+                          {2.675, 2, "2.68"},
+                          {0.005, 2, "0.01"},
+                          {9.999, 2, "10.00"},
+                          {0.0001, 2, "0.00"},
+                          {-0.0001, 2, "0.00"},
+                          {1234.5, 1, "1234.5"},
+                          {-12.25, 3, "-12.250"},
+                          {1e20, 1, "100000000000000000000.0"},
+                          {999.9996, 3, "1000.000"},
+                          {0.5, 0, "1"},
+                          {0.4, 0, "0"},
+                          {1e-300, 2, "0.00"},
+                          // Digits beyond the fifteenth are rounded away first, as the platform does.
+                          {0.30000000000000004, 16, "0.3000000000000000"},
+                          {1.0000000000000002, 16, "1.0000000000000000"},
+                          {123456789012345678.0, 0, "123456789012346000"}};
     for (const auto& c : cases) EXPECT_EQ(DotLeft(c.value, c.decimals), c.text) << c.value << " " << c.decimals;
 }
 
@@ -229,6 +248,19 @@ TEST_F(FormatTest, AGivenReferenceInstantUsesItsUtcCalendarDate) {
     EXPECT_TRUE(checkIsToday(Local(2024y / March / 9d, 12h), early));
     EXPECT_FALSE(checkIsToday(Local(2024y / March / 10d, 2h), early));
     EXPECT_EQ(TimeGapDay(Local(2024y / March / 10d, 2h), early), 2);
+}
+
+TEST_F(FormatTest, ReferenceInstantsOutsideTheRepresentableYearsAreRejected) {
+    const int64_t lastSecond = Local(9999y / December / 31d, 23h + 59min + 59s);
+    EXPECT_FALSE(checkIsToday(0, lastSecond));
+    EXPECT_THROW(checkIsToday(0, lastSecond + 1), std::out_of_range);
+    EXPECT_THROW(TimeGapDay(0, std::numeric_limits<int64_t>::max()), std::out_of_range);
+    EXPECT_THROW(TimeGapDay(0, std::numeric_limits<int64_t>::min()), std::out_of_range);
+    EXPECT_THROW(ConvertTime(std::numeric_limits<int64_t>::min() + 1, "d"), std::out_of_range);
+    // A timestamp itself may be anything.
+    EXPECT_FALSE(checkIsToday(std::numeric_limits<int64_t>::min(), 0));
+    EXPECT_EQ(TimeGapDay(std::numeric_limits<int64_t>::min(), 0), std::numeric_limits<int32_t>::min());
+    EXPECT_EQ(TimeGapDay(std::numeric_limits<int64_t>::max(), 0), 2147483520);
 }
 
 TEST_F(FormatTest, ConvertTimeIsRelativeToNow) {
