@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -37,6 +38,8 @@ struct TableCase {
     std::vector<std::string_view> first;
     std::vector<std::string_view> last;
 };
+
+void PrintTo(const TableCase& c, std::ostream* os) { *os << c.name; }
 
 class NameTable : public testing::TestWithParam<TableCase> {};
 
