@@ -1,12 +1,9 @@
 #include "shell/core/BetterListFrame.h"
 
+#include "engine/core/Time.h"
+
 namespace keel {
-namespace {
-int standInFrame = 0;
-}
 
-int BetterListFrame() { return standInFrame; }
-
-void AdvanceBetterListFrame(int frames) { standInFrame += frames; }
+int BetterListFrame() { return static_cast<int>(engine::Time::FrameCount()); }
 
 }  // namespace keel

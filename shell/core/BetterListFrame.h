@@ -1,11 +1,9 @@
 #pragma once
-// The frame number BetterList's pool ages its arrays by: the count of frames since start.
+// The frame number BetterList's pool ages its arrays by: the count of frames since start,
+// as a 32-bit integer.
 
 namespace keel {
 
 int BetterListFrame();
-
-// Stand-in frame counter until the engine's frame loop is available.
-void AdvanceBetterListFrame(int frames);
 
 }  // namespace keel

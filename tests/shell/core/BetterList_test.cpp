@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Player.h"
+
 namespace keel {
 namespace {
 
@@ -72,7 +74,16 @@ List<E> Make(std::initializer_list<int> values) {
     return list;
 }
 
-void AdvanceFrames(int frames) { AdvanceBetterListFrame(frames); }
+// Runs frames of a real player: the pool ages its arrays by the engine's frame count.
+class FrameDriver {
+public:
+    void Advance(int frames) {
+        for (int i = 0; i < frames; ++i) player_.Step(1.0F / 60.0F);
+    }
+
+private:
+    engine::Player player_;
+};
 
 TEST(BetterListGrowth, FirstAddTakes32AndThe33rdMovesTo64ReturningThe32) {
     using E = Item<__LINE__>;
@@ -178,12 +189,13 @@ TEST(BetterListPool, ArraysOfOneLengthComeBackOldestFirstThroughSpareNodes) {
 
 TEST(BetterListPool, AnIdleOddLengthPoolIsEmptiedAfter12000FramesAndAPowerOfTwoNever) {
     using E = Item<__LINE__>;
-    AdvanceFrames(1);
+    FrameDriver frames;
+    frames.Advance(1);
     PutSpare<E>(48);
     PutSpare<E>(64);
     int emptiedAtAge = -1;
     for (int age = 1; age <= 20000; ++age) {
-        AdvanceFrames(1);
+        frames.Advance(1);
         List<E>::CleanOldBuffer();
         List<E>::CleanOldBuffer();  // a second call in the same frame examines nothing
         if (emptiedAtAge < 0 && Spares<E>(48) == 0) emptiedAtAge = age;
@@ -197,15 +209,16 @@ TEST(BetterListPool, AnIdleOddLengthPoolIsEmptiedAfter12000FramesAndAPowerOfTwoN
 
 TEST(BetterListPool, HandingOutANodeResetsItsAge) {
     using E = Item<__LINE__>;
-    AdvanceFrames(1);
+    FrameDriver frames;
+    frames.Advance(1);
     PutSpares<E>(48, 2);
-    AdvanceFrames(11000);
+    frames.Advance(11000);
     List<E> list;
     list.ResizeBuffer(false, 48);  // hands out the node: its age restarts
-    AdvanceFrames(11999);
+    frames.Advance(11999);
     List<E>::CleanOldBuffer();
     EXPECT_EQ(Spares<E>(48), 1);
-    AdvanceFrames(1);
+    frames.Advance(1);
     List<E>::CleanOldBuffer();
     EXPECT_EQ(Spares<E>(48), 0);
 }
