@@ -26,6 +26,15 @@ void FillVector() {
     benchmark::ClobberMemory();
 }
 
+// push_back into a vector that kept its storage from the last run: the per-element cost alone.
+void RefillVector() {
+    static std::vector<int> list;
+    list.clear();
+    for (int i = 0; i < kCount; ++i) list.push_back(i);
+    benchmark::DoNotOptimize(list.data());
+    benchmark::ClobberMemory();
+}
+
 template <void (*Fill)()>
 void Run(benchmark::State& state) {
     Fill();  // warms the pool: every growth length now has a spare array
@@ -38,8 +47,10 @@ void Run(benchmark::State& state) {
 
 void BM_BetterListAdd(benchmark::State& state) { Run<FillBetterList>(state); }
 void BM_BetterListAdd_Baseline(benchmark::State& state) { Run<FillVector>(state); }
+void BM_BetterListAdd_WarmVectorBaseline(benchmark::State& state) { Run<RefillVector>(state); }
 
 }  // namespace
 
 BENCHMARK(BM_BetterListAdd_Baseline)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BetterListAdd_WarmVectorBaseline)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BetterListAdd)->Unit(benchmark::kMicrosecond);
