@@ -19,8 +19,10 @@ void FillBetterList() {
     list.Release();
 }
 
+// The growth is what is measured, so no reserve.
 void FillVector() {
     std::vector<int> list;
+    // NOLINTNEXTLINE(performance-inefficient-vector-operation)
     for (int i = 0; i < kCount; ++i) list.push_back(i);
     benchmark::DoNotOptimize(list.data());
     benchmark::ClobberMemory();

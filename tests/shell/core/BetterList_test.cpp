@@ -38,6 +38,7 @@ template <class E>
 std::vector<int> PoolLengths() {
     const auto& map = List<E>::SharedPool()._bufferMap;
     std::vector<int> lengths;
+    lengths.reserve(static_cast<size_t>(map.size));
     for (int i = 0; i < map.size; ++i) lengths.push_back(map.buffer[i].bufferLength);
     return lengths;
 }

@@ -9,7 +9,7 @@ namespace keel {
 namespace {
 
 std::vector<int> Values(const BufferPoolNodeList<int>& list) {
-    return std::vector<int>(list.buffer.get(), list.buffer.get() + list.size);
+    return {list.buffer.get(), list.buffer.get() + list.size};
 }
 
 TEST(BufferPoolNodeList, GrowsFrom4ByDoubling) {

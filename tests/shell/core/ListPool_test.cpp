@@ -98,11 +98,12 @@ TEST(ListPoolThreads, EveryReleasedListIsHandedOutOnceInOrderPerProducer) {
     std::atomic<int> taken{0};
     std::vector<std::vector<size_t>> seen(kConsumers);
     std::vector<std::thread> threads;
+    threads.reserve(kProducers + kConsumers);
     for (int p = 0; p < kProducers; ++p) {
         threads.emplace_back([p] {
             for (int i = 0; i < kPerProducer; ++i) {
                 // Capacity 1 + producer + kProducers * i: unique, and rising per producer.
-                ListPool<E>::Release(ListOfCapacity<E>(static_cast<size_t>(1 + p + kProducers * i)));
+                ListPool<E>::Release(ListOfCapacity<E>(1U + static_cast<size_t>(p + kProducers * i)));
             }
         });
     }
@@ -138,6 +139,7 @@ TEST(ListPoolThreads, BorrowingFromManyThreadsStaysBoundedAndHandsOutEmptyLists)
     constexpr int kThreads = 8;
     std::atomic<int> dirty{0};
     std::vector<std::thread> threads;
+    threads.reserve(kThreads);
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
             std::vector<std::vector<E>> held;
