@@ -85,7 +85,7 @@ public:
         if constexpr (std::is_null_pointer_v<T>) {
             NotSupported("");
         } else if constexpr (Storable<T>) {
-            if constexpr (std::is_pointer_v<std::decay_t<T>>) {
+            if constexpr (std::is_pointer_v<T>) {
                 if (value == nullptr) NotSupported("");
             }
             Store(key, ValueText(value));

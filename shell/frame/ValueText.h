@@ -25,7 +25,7 @@ std::string ValueText(const T& value) {
     if constexpr (std::is_null_pointer_v<T>) {
         return "Null";
     } else if constexpr (TextLike<T>) {
-        if constexpr (std::is_pointer_v<std::decay_t<T>>) {
+        if constexpr (std::is_pointer_v<T>) {
             if (value == nullptr) return "Null";
         }
         return std::string(std::string_view(value));

@@ -11,10 +11,14 @@
 namespace keel::DESHelper {
 namespace {
 
-std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t at = text.find(from); at != std::string_view::npos; at = text.find(from)) {
+        out.append(text.substr(0, at)).append(to);
+        text.remove_prefix(at + from.size());
+    }
+    return out.append(text);
 }
 
 std::array<uint8_t, 8> Copy(std::span<const uint8_t> bytes) {
@@ -36,7 +40,7 @@ std::string DesEncrypt(std::string_view normalTxt) {
 
 std::optional<std::string> DesDecrypt(std::optional<std::string_view> securityTxt) {
     if (!securityTxt) return std::nullopt;
-    const std::string text = ReplaceAll(ReplaceAll(std::string(*securityTxt), "_%_", "/"), "-%-", "#");
+    const std::string text = ReplaceAll(ReplaceAll(*securityTxt, "_%_", "/"), "-%-", "#");
     std::vector<uint8_t> cipher;
     try {
         cipher = UtilsExtend::Base64ToBytes(text);

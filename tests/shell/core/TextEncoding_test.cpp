@@ -31,11 +31,11 @@ TEST(DecodeUtf8, ReplacesEachMaximalIllFormedPart) {
     const Case cases[] = {
         {{0xC0, 0x80}, Times(2, kFffd)},                       // overlong: both bytes invalid
         {{0xED, 0xA0, 0x80}, Times(3, kFffd)},                 // a surrogate
-        {{0xE9, 0x80, 0x09}, std::string(kFffd) + "\t"},       // cut short: one replacement
+        {{0xE9, 0x80, 0x09}, "\xEF\xBF\xBD\t"},       // cut short: one replacement
         {{0xF4, 0x90, 0x80, 0x80}, Times(4, kFffd)},           // above U+10FFFF
         {{0xF0, 0x9F, 0x98}, std::string(kFffd)},              // truncated at the end
         {{0x80, 0x80}, Times(2, kFffd)},                       // lone continuation bytes
-        {{0x61, 0xFF, 0x62}, "a" + std::string(kFffd) + "b"},  // never valid
+        {{0x61, 0xFF, 0x62}, "a\xEF\xBF\xBD" "b"},  // never valid
         {{0xF5}, std::string(kFffd)},
     };
     for (const auto& c : cases) EXPECT_EQ(Decode(c.bytes), c.expected);
@@ -52,8 +52,8 @@ TEST(DecodeDetectingBom, TheMarkSelectsTheEncodingAndIsDropped) {
         {{0xFE, 0xFF, 0, 'h', 0xD8, 0x3D, 0xDE, 0x00}, "h\xF0\x9F\x98\x80"},
         {{0xFF, 0xFE, 0, 0, 'h', 0, 0, 0}, "h"},
         {{0, 0, 0xFE, 0xFF, 0, 0x01, 0xF6, 0x00}, "\xF0\x9F\x98\x80"},
-        {{0xFF, 0xFE, 0x00, 0xD8, 'a', 0}, std::string(kFffd) + "a"},  // unpaired surrogate
-        {{0xFF, 0xFE, 'a', 0, 'b'}, "a" + std::string(kFffd)},         // odd last byte
+        {{0xFF, 0xFE, 0x00, 0xD8, 'a', 0}, "\xEF\xBF\xBD" "a"},  // unpaired surrogate
+        {{0xFF, 0xFE, 'a', 0, 'b'}, "a\xEF\xBF\xBD"},         // odd last byte
         {{'n', 'o', ' ', 'm', 'a', 'r', 'k'}, "no mark"},
     };
     for (const auto& c : cases) EXPECT_EQ(DecodeDetectingBom(c.bytes), c.expected);
