@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <sqlite3.h>
 
+#include "engine/core/Application.h"
+
 namespace keel::engine {
 
 // A prepared statement, reset and cleared after every use so that no call sees another's
@@ -122,6 +124,14 @@ void PreferenceStore::Exec(const char* sql) {
 
 void PreferenceStore::Fail(std::string_view what) const {
     throw PreferenceStoreError(fmt::format("preference store {}: {}: {}", path_.string(), what, sqlite3_errmsg(db_)));
+}
+
+PreferenceStore& PreferenceStore::OpenDefault() {
+    const std::filesystem::path folder = Application::PersistentDataPath();
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) throw PreferenceStoreError(fmt::format("cannot create folder {}: {}", folder.string(), ec.message()));
+    return OpenDefault(folder / kFileName);
 }
 
 PreferenceStore& PreferenceStore::OpenDefault(const std::filesystem::path& path) {

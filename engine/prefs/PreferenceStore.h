@@ -9,8 +9,10 @@
 // Threads: main thread only, like the rest of the engine's services (the connection is not
 // shared across threads and the statements are reused between calls).
 //
-// The application opens the process-wide store once (OpenDefault) with a path under its
-// persistent data folder; Default() then serves PlayerCache and the update engine.
+// The application opens the process-wide store once at start-up, normally with OpenDefault(),
+// which uses "prefs.sqlite" in Application::PersistentDataPath(); Default() then serves
+// PlayerCache and the update engine. It is never opened implicitly, so nothing is written to a
+// folder the program did not choose.
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -48,8 +50,11 @@ public:
 
     const std::filesystem::path& Path() const { return path_; }
 
-    // The process-wide store. OpenDefault replaces any store opened before; Default throws
+    // The process-wide store. OpenDefault replaces any store opened before (the no-argument form
+    // opens kFileName in the persistent data folder, creating the folder); Default throws
     // PreferenceStoreError until one is open; CloseDefault closes it.
+    static constexpr const char* kFileName = "prefs.sqlite";
+    static PreferenceStore& OpenDefault();
     static PreferenceStore& OpenDefault(const std::filesystem::path& path);
     static PreferenceStore& Default();
     static void CloseDefault();

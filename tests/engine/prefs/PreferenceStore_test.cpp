@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/core/Application.h"
 #include "support/TempDir.h"
 
 namespace keel::engine {
@@ -82,6 +83,16 @@ TEST_F(PreferenceStoreTest, TheDefaultStoreMustBeOpened) {
     EXPECT_EQ(PreferenceStore::Default().Path(), path_);
     PreferenceStore::CloseDefault();
     EXPECT_THROW(PreferenceStore::Default(), PreferenceStoreError);
+}
+
+TEST_F(PreferenceStoreTest, TheDefaultStoreLivesInThePersistentDataFolder) {
+    const std::string before = Application::PersistentDataPath();
+    Application::SetPersistentDataPath((dir_ / "persistent" / "keel").string());
+    PreferenceStore::OpenDefault().Set("k", "v");
+    Application::SetPersistentDataPath(before);
+    EXPECT_EQ(PreferenceStore::Default().Path(), dir_ / "persistent" / "keel" / PreferenceStore::kFileName);
+    PreferenceStore::CloseDefault();
+    EXPECT_EQ(PreferenceStore(dir_ / "persistent" / "keel" / PreferenceStore::kFileName).Get("k"), "v");
 }
 
 // A child process writes, reports each acknowledged write through a pipe, and is killed with
