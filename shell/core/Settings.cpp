@@ -72,7 +72,7 @@ void Apply(Settings& settings, const std::string& name, const Json& value) {
 
 void ApplyTree(Settings& settings, const std::string& prefix, const Json& node) {
     for (const auto& [key, value] : node.items()) {
-        const std::string name = prefix.empty() ? key : prefix + "." + key;
+        const std::string name = prefix.empty() ? key : fmt::format("{}.{}", prefix, key);
         if (value.is_object())
             ApplyTree(settings, name, value);
         else

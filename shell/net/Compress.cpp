@@ -81,7 +81,9 @@ public:
     Inflater& operator=(const Inflater&) = delete;
 
     std::vector<uint8_t> Run(std::span<const uint8_t> data) {
-        return Pump(stream_, data, std::max<size_t>(4096, data.size() * 4), [this](bool allFed) {
+        // A first guess at the output size; it grows as needed.
+        const size_t guess = std::clamp<size_t>(data.size() * 4, 4096, size_t{64} << 20);
+        return Pump(stream_, data, guess, [this](bool allFed) {
             const int rc = inflate(&stream_, Z_NO_FLUSH);
             const bool inputLeft = stream_.avail_in != 0 || !allFed;
             if (rc == Z_STREAM_END) {

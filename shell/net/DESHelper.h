@@ -11,9 +11,9 @@
 namespace keel::DESHelper {
 
 // The text cipher's key and IV, copied from the installed settings; SettingsError when they are
-// not configured.
-std::array<uint8_t, 8> _KEY();
-std::array<uint8_t, 8> _IV();
+// not configured. The names are the ones callers know, reserved spelling and all.
+std::array<uint8_t, 8> _KEY();  // NOLINT(bugprone-reserved-identifier)
+std::array<uint8_t, 8> _IV();   // NOLINT(bugprone-reserved-identifier)
 
 // base64 of the ciphertext of normalTxt's UTF-8 bytes (1 to 8 bytes of padding, so never empty).
 std::string DesEncrypt(std::string_view normalTxt);
