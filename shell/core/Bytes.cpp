@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <bit>
 
 #include "shell/core/TextEncoding.h"
@@ -41,7 +42,7 @@ std::string CanonicalBase64(std::string_view text) {
     while (padding < 2 && padding < clean.size() && clean[clean.size() - 1 - padding] == '=') ++padding;
     for (size_t i = 0; i + padding < clean.size(); ++i) {
         if (!IsBase64Char(clean[i]))
-            throw FormatError(fmt::format("Invalid base64 text: character {} is not a base64 character", i));
+            throw FormatError(fmt::format("Invalid base64 text: the character at position {} is not base64", i));
     }
     return clean;
 }
@@ -72,24 +73,35 @@ int32_t SingleToInt32Bits(float value) { return std::bit_cast<int32_t>(value); }
 
 float Int32BitsToSingle(int32_t value) { return std::bit_cast<float>(value); }
 
+// OpenSSL's block coders count in int, so long inputs go through in whole quads of this size.
+constexpr size_t kCodeChunk = size_t{3} << 24;
+
 std::string ToBase64(std::span<const uint8_t> bys) {
     std::string out(4 * ((bys.size() + 2) / 3) + 1, '\0');
-    const int n =
-        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bys.data(), static_cast<int>(bys.size()));
-    out.resize(static_cast<size_t>(n));
+    size_t written = 0;
+    for (size_t at = 0; at < bys.size(); at += kCodeChunk) {
+        const auto part = bys.subspan(at, std::min(kCodeChunk, bys.size() - at));
+        written += static_cast<size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data() + written),
+                                                       part.data(), static_cast<int>(part.size())));
+    }
+    out.resize(written);
     return out;
 }
 
 std::vector<uint8_t> Base64ToBytes(std::string_view base64String) {
     const std::string clean = CanonicalBase64(base64String);
     std::vector<uint8_t> out(clean.size() / 4 * 3);
-    const int n = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(clean.data()),
-                                  static_cast<int>(clean.size()));
-    if (n < 0) throw FormatError("Invalid base64 text");
-    // The block decoder counts the bytes the padding stands for; they are not data.
+    const size_t textChunk = kCodeChunk / 3 * 4;
+    for (size_t at = 0; at < clean.size(); at += textChunk) {
+        const size_t size = std::min(textChunk, clean.size() - at);
+        if (EVP_DecodeBlock(out.data() + at / 4 * 3, reinterpret_cast<const unsigned char*>(clean.data() + at),
+                            static_cast<int>(size)) < 0)
+            throw FormatError("Invalid base64 text");
+    }
+    // The block decoder writes a byte for each "=" too; they are not data.
     size_t padding = 0;
     for (auto it = clean.rbegin(); it != clean.rend() && *it == '='; ++it) ++padding;
-    out.resize(static_cast<size_t>(n) - padding);
+    out.resize(out.size() - padding);
     return out;
 }
 
