@@ -35,6 +35,11 @@ Tweener& Tweener::SetTarget(const void* target) {
     return *this;
 }
 
+Tweener& Tweener::SetLink(const Object& owner) {
+    link_ = owner.Life();
+    return *this;
+}
+
 Tweener& Tweener::SetIgnoreTimeScale(bool ignore) {
     ignoreTimeScale_ = ignore;
     return *this;
@@ -60,7 +65,8 @@ void Tweener::Pause() {
 
 void Tweener::Kill(bool complete) {
     if (!IsActive()) return;
-    if (complete) {
+    // A tween whose linked object is gone can set nothing any more, so it cannot complete.
+    if (complete && !LinkLost()) {
         Finish();
         return;
     }
@@ -69,6 +75,10 @@ void Tweener::Kill(bool complete) {
 
 void Tweener::Advance(float dt) {
     if (state_ != State::Running) return;
+    if (LinkLost()) {
+        state_ = State::Killed;
+        return;
+    }
     elapsed_ += dt;
     // A cycle's overshoot carries into the next one, so loops keep their pace. Loops of zero
     // length would never leave this loop; they end (or, endless, end a cycle) once per step.

@@ -8,6 +8,7 @@
 #include <memory>
 #include <type_traits>
 
+#include "engine/core/Object.h"
 #include "engine/tweening/TweenEase.h"
 
 namespace keel::engine {
@@ -71,6 +72,9 @@ public:
     Tweener& SetLoops(int loops, LoopMode mode = LoopMode::Restart);
     // Groups the tween under an owner so that Tweens::Kill(owner) stops it.
     Tweener& SetTarget(const void* target);
+    // Ties the tween to the object its setter touches: once that object has been destroyed the
+    // tween is killed (without completion) before it would set anything again.
+    Tweener& SetLink(const Object& owner);
     // Step by unscaled (real) frame time instead of the scaled game time (the default).
     Tweener& SetIgnoreTimeScale(bool ignore);
     // Called once, after the final value is set. Not called on a plain Kill or for endless loops.
@@ -109,6 +113,7 @@ private:
     enum class State { Running, Paused, Complete, Killed };
 
     static std::shared_ptr<Tweener> Make(float duration, Apply apply);
+    bool LinkLost() const { return link_ && !link_->alive; }
     bool IsLastCycle() const { return loops_ >= 0 && completedLoops_ + 1 >= loops_; }
     bool IsBackward() const { return loopMode_ == LoopMode::Yoyo && completedLoops_ % 2 == 1; }
     void ApplyAt(float timeFraction);
@@ -122,6 +127,7 @@ private:
     TweenEase ease_ = TweenEase::OutQuad;
     bool ignoreTimeScale_ = false;
     const void* target_ = nullptr;
+    std::shared_ptr<Liveness> link_;
     State state_ = State::Running;
     Apply apply_;
     std::function<void()> onComplete_;
