@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "engine/core/SceneObject.h"
+#include "engine/core/Time.h"
 
 namespace keel::MyTween {
 
@@ -43,13 +44,10 @@ void Tween::Update() {
 }
 
 void Tween::StepAll() {
-    // By index and with the count taken first: a callback may create tweens, which append to
-    // (and may reallocate) the list; those are stepped from the next frame on.
-    const size_t count = tweenStates.size();
-    for (size_t i = 0; i < count; ++i) {
-        TweenState* state = tweenStates[i].get();
-        if (state->owner_ == this) state->Update();
-    }
+    // Only the states listed now: tweens created by callbacks during the step wait for the next
+    // frame. Every listed state belongs here, as retired ones leave the list at each step's end.
+    TweenState::StepEach(tweenStates, tweenStates.size(), engine::Time::DeltaTime(),
+                         engine::Time::RealtimeSinceStartup());
 }
 
 void Tween::RetireScheduled() {
@@ -58,12 +56,15 @@ void Tween::RetireScheduled() {
         TweenState& state = *removeTweenState[i];
         if (state.owner_ != this) continue;
         state.owner_ = nullptr;  // retired before its callback, so it completes exactly once
+        retiredAny_ = true;
         state.CompletCallBack();
     }
     removeTweenState.clear();
 }
 
 void Tween::DropRetired() {
+    if (!retiredAny_) return;
+    retiredAny_ = false;
     std::erase_if(tweenStates, [this](const std::shared_ptr<TweenState>& s) { return s->owner_ != this; });
 }
 

@@ -41,6 +41,7 @@ private:
     void DropRetired();
 
     static engine::Ref<Tween> instance;
+    bool retiredAny_ = false;
 };
 
 }  // namespace keel::MyTween

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <variant>
+#include <vector>
 
 #include "engine/math/Quaternion.h"
 #include "engine/math/Vector.h"
@@ -61,6 +62,12 @@ public:
 
 private:
     friend class Tween;
+    // Update with the frame's scaled duration and real time since start-up, which the singleton
+    // reads once for all tweens of a frame.
+    void Step(float deltaTime, float realtime);
+    // Step on the first `count` of `states`, in order.
+    static void StepEach(const std::vector<std::shared_ptr<TweenState>>& states, size_t count, float deltaTime,
+                         float realtime);
     // The singleton whose list holds this state, until it is retired.
     Tween* owner_ = nullptr;
 };
