@@ -74,11 +74,8 @@ void Tweener::Kill(bool complete) {
 }
 
 void Tweener::Advance(float dt) {
+    if (LinkLost() && IsActive()) state_ = State::Killed;
     if (state_ != State::Running) return;
-    if (LinkLost()) {
-        state_ = State::Killed;
-        return;
-    }
     elapsed_ += dt;
     // A cycle's overshoot carries into the next one, so loops keep their pace. Loops of zero
     // length would never leave this loop; they end (or, endless, end a cycle) once per step.

@@ -12,7 +12,7 @@ engine::Ref<Tween> Tween::instance;
 Tween& Tween::Instance() {
     if (Tween* t = instance.Get(); t != nullptr && !t->IsDestroying()) return *t;
     engine::SceneObject* object = engine::SceneObject::Create("Tween");
-    Tween* t = object->AddComponent<Tween>();
+    auto* t = object->AddComponent<Tween>();
     instance = t;
     t->Init();
     return *t;
@@ -52,7 +52,7 @@ void Tween::StepAll() {
 
 void Tween::RetireScheduled() {
     // The size is re-read: a completion callback that stops another tween retires it in this pass.
-    for (size_t i = 0; i < removeTweenState.size(); ++i) {
+    for (size_t i = 0; i < removeTweenState.size(); ++i) {  // NOLINT(modernize-loop-convert): it grows
         TweenState& state = *removeTweenState[i];
         if (state.owner_ != this) continue;
         state.owner_ = nullptr;  // retired before its callback, so it completes exactly once

@@ -11,8 +11,7 @@ using engine::Vector3;
 
 TweenEx::StatePtr TweenEx::Make(TweenValue start, TweenValue end, float tweenTime, bool ignoreTimeScale,
                                 std::function<void(TweenState&)> lerp) {
-    StatePtr state = TweenState::Create(std::move(start), std::move(end), tweenTime,
-                                        engine::Time::RealtimeSinceStartup(), ignoreTimeScale);
+    StatePtr state = TweenState::Create(start, end, tweenTime, engine::Time::RealtimeSinceStartup(), ignoreTimeScale);
     state->SetLerp(std::move(lerp));
     return state;
 }

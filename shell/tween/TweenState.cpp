@@ -20,8 +20,7 @@ bool CycleEnded(float curTime, float tweenTime) {
 
 std::shared_ptr<TweenState> TweenState::Create(TweenValue startState, TweenValue endState, float tweenTime,
                                                float startTime, bool ignoreTimeScale) {
-    auto state = std::make_shared<TweenState>(Key{}, std::move(startState), std::move(endState), tweenTime, startTime,
-                                              ignoreTimeScale);
+    auto state = std::make_shared<TweenState>(Key{}, startState, endState, tweenTime, startTime, ignoreTimeScale);
     Tween::Instance().AddTweenState(state);
     return state;
 }
@@ -30,8 +29,8 @@ TweenState::TweenState(Key, TweenValue startState, TweenValue endState, float tw
                        bool ignoreTimeScale)
     : TweenTime(tweenTime),
       StartTime(startTime),
-      StartState(std::move(startState)),
-      EndState(std::move(endState)),
+      StartState(startState),
+      EndState(endState),
       IgnoreTimeScale(ignoreTimeScale) {}
 
 TweenState& TweenState::SetEaseType(Ease::EaseType type) {

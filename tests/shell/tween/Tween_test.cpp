@@ -200,10 +200,10 @@ TEST_F(TweenEngine, CallbacksThatCreateOrStopTweens) {
     std::vector<std::string> events;
     std::vector<float> late;
     std::shared_ptr<TweenState> b = Counting(10.0F, &late);
-    b->OnComplete([&] { events.push_back("b complete"); });
+    b->OnComplete([&] { events.emplace_back("b complete"); });
     auto a = TweenState::Create(0.0F, 1.0F, 0.25F, 0, false);
     a->SetLerp([](TweenState&) {}).OnComplete([&] {
-        events.push_back("a complete");
+        events.emplace_back("a complete");
         Tween::Instance().RemoveTweenState(*b);
         Tween::Instance().RemoveTweenState(*b);
     });
