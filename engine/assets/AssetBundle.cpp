@@ -19,6 +19,7 @@ namespace keel::engine {
 namespace {
 
 constexpr size_t kNoParent = static_cast<size_t>(-1);
+constexpr uint64_t kMaxIndexSize = 64 << 20;
 
 std::string Lower(std::string_view text) {
     std::string out(text);
@@ -102,7 +103,7 @@ void AssetBundle::Impl::ReadIndex() {
     for (const auto& entry : zip->Names())
         if (!ZipReader::IsSafeEntryName(entry)) throw AssetError("entry " + entry + " escapes the bundle");
     if (!zip->Has(kIndexEntry)) throw AssetError("missing bundle.json");
-    const auto index = nlohmann::json::parse(zip->Read(kIndexEntry), nullptr, false);
+    const auto index = nlohmann::json::parse(zip->Read(kIndexEntry, kMaxIndexSize), nullptr, false);
     if (index.is_discarded() || !index.is_object()) throw AssetError("bundle.json is not a JSON object");
     const auto nameIt = index.find("name");
     if (nameIt == index.end() || !nameIt->is_string()) throw AssetError("bundle.json has no bundle name");
@@ -111,7 +112,10 @@ void AssetBundle::Impl::ReadIndex() {
         throw AssetError("bundle name " + name + " is not a plain name");
     const auto assets = index.find("assets");
     if (assets == index.end() || !assets->is_array()) throw AssetError("bundle.json has no assets array");
-    for (const auto& item : *assets) Add(ReadDescriptor(item, false), item.value("subAssets", nlohmann::json()));
+    for (const auto& item : *assets) {
+        Descriptor descriptor = ReadDescriptor(item, false);  // first: it checks that item is an object
+        Add(std::move(descriptor), item.value("subAssets", nlohmann::json()));
+    }
     for (const auto& d : descriptors) {
         if (d.type != AssetType::Sprite || d.parent != kNoParent) continue;
         const auto texture = d.data.find("texture");

@@ -203,7 +203,9 @@ BundleCache::PendingEntry BundleCache::BeginStore(std::string_view name, const H
         state->Fail("cannot hash " + state->name);
     state->folder = root_ / std::string(name);
     std::error_code ec;
-    fs::create_directories(state->folder, ec);
+    // A new bundle folder is flushed into the root too, or a crash could lose the folder entry.
+    if (fs::create_directories(state->folder, ec) && !SyncFolder(root_))
+        Log::Warning("Bundle cache folder " + root_.string() + " could not be flushed");
     if (ec) state->Fail("cannot create cache folder " + state->folder.string() + ": " + ec.message());
     if (!state->error.empty()) return PendingEntry(std::move(state));
     state->temp = state->folder / TempName(hash);

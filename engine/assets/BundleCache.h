@@ -6,6 +6,10 @@
 // are ever kept, and every entry is written to a temporary file, flushed, then renamed into
 // place, so a crash never leaves a half-written file under a valid hash. Bundle names must be
 // [a-z0-9_.-]+ and not "." or ".."; any other name is refused before a path is built from it.
+// Stored entries are trusted: reads do not hash them again.
+//
+// The cache keeps no state of its own beyond its root, so it may be used from any one thread at a
+// time; a PendingEntry may be fed from a transfer thread while the main thread uses the cache.
 #include <cstdint>
 #include <filesystem>
 #include <memory>

@@ -87,13 +87,13 @@ bool ZipReader::Has(std::string_view name) const {
     return zip_name_locate(archive_, std::string(name).c_str(), ZIP_FL_ENC_RAW) >= 0;
 }
 
-std::vector<uint8_t> ZipReader::Read(std::string_view name) const {
+std::vector<uint8_t> ZipReader::Read(std::string_view name, uint64_t maxSize) const {
     const std::string key(name);
     zip_stat_t stat;
     zip_stat_init(&stat);
     if (zip_stat(archive_, key.c_str(), 0, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0)
         throw ZipError("archive has no entry " + key);
-    if (stat.size > kMaxEntrySize) throw ZipError("archive entry " + key + " is too large");
+    if (stat.size > maxSize) throw ZipError("archive entry " + key + " is too large");
     zip_file_t* file = zip_fopen_index(archive_, stat.index, 0);
     if (file == nullptr) throw ZipError("cannot read archive entry " + key + ": " + zip_strerror(archive_));
     std::vector<uint8_t> bytes(static_cast<size_t>(stat.size));

@@ -33,7 +33,8 @@ public:
     // Entry names in archive order.
     const std::vector<std::string>& Names() const { return names_; }
     bool Has(std::string_view name) const;
-    std::vector<uint8_t> Read(std::string_view name) const;
+    // Throws ZipError for a missing or damaged entry, or one larger than maxSize.
+    std::vector<uint8_t> Read(std::string_view name, uint64_t maxSize = kMaxEntrySize) const;
 
     // Whether an entry name stays inside the archive's folder when extracted: relative, with
     // forward slashes, no "." or ".." segment, no empty segment.

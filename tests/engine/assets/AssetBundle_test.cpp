@@ -186,6 +186,8 @@ TEST(AssetBundle, MalformedBundlesAreClearErrors) {
         {"no index", RawZip({{"a", Bytes("x")}}), "missing bundle.json"},
         {"bad json", RawZip({{"bundle.json", Bytes("{\"name\": ")}}), "bundle.json is not a JSON object"},
         {"no assets", IndexOnly({{"name", "ui_p"}}), "no assets array"},
+        {"asset not an object", IndexOnly({{"name", "ui_p"}, {"assets", {3}}}),
+         "an asset of the index is not an object"},
         {"path as name", IndexOnly({{"name", "../ui_p"}, {"assets", json::array()}}), "not a plain name"},
         {"escaping entry", RawZip({{"bundle.json", Bytes(R"({"name":"ui_p","assets":[]})")}, {"../evil", Bytes("x")}}),
          "entry ../evil escapes the bundle"},
