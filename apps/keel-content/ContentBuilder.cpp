@@ -191,12 +191,21 @@ std::vector<uint8_t> ManifestBundle(std::vector<engine::BundleManifest::Entry> e
     return writer.Write();
 }
 
+std::string Sign(const std::string& key, const std::string& text, const fs::path& keyFile) {
+    try {
+        return engine::ContentSignature::Sign(key, text);
+    } catch (const engine::SignatureError& e) {
+        throw ContentError(keyFile.string() + ": " + e.what());
+    }
+}
+
 }  // namespace
 
 BuildReport BuildContent(const BuildOptions& options, const BuildProgress& progress) {
-    // Read the key first so a bad key fails before anything is written.
+    // Try the key first so a bad key fails before anything is written.
     std::optional<std::string> key;
     if (options.privateKey) key = ReadFileText(*options.privateKey);
+    if (key) Sign(*key, "", *options.privateKey);
     const auto folders = FindBundleFolders(options.assetsDir);
     std::vector<std::string> names;
     for (const auto& [name, folder] : folders) names.push_back(name);
@@ -225,11 +234,7 @@ BuildReport BuildContent(const BuildOptions& options, const BuildProgress& progr
     const std::string text = manifest.ToJson();
     report.manifest = android / "UpdateManifest.txt";
     if (key) {
-        try {
-            WriteFileAtomically(android / "UpdateManifest.txt.sig", engine::ContentSignature::Sign(*key, text));
-        } catch (const engine::SignatureError& e) {
-            throw ContentError(options.privateKey->string() + ": " + e.what());
-        }
+        WriteFileAtomically(android / "UpdateManifest.txt.sig", Sign(*key, text, *options.privateKey));
         report.signedManifest = true;
     } else {
         fs::remove(android / "UpdateManifest.txt.sig");  // a signature of an earlier build would not match

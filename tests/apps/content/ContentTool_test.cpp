@@ -235,6 +235,12 @@ TEST_F(ContentTool, BadInputFailsWithAMessageNamingIt) {
         }
     }
     EXPECT_EQ(Build(dir / "out").exitCode, 0);
+
+    const Outcome wrongKey =
+        RunTool({"build", assets.string(), "--version", "1", "--out", (dir / "fresh").string(), "--key", pub.string()});
+    EXPECT_EQ(wrongKey.exitCode, 1);
+    EXPECT_NE(wrongKey.output.find("not an Ed25519 private key"), std::string::npos) << wrongKey.output;
+    EXPECT_FALSE(fs::exists(dir / "fresh"));
 }
 
 TEST_F(ContentTool, EveryCommandHasHelpAndKeygenKeepsExistingKeys) {
