@@ -97,7 +97,7 @@ void WebRequest::Send() {
     TransferThread::Instance().Start(transfer_);
 }
 
-bool WebRequest::IsDone() {
+bool WebRequest::IsDone() const {
     if (!sent_) return false;
     if (!completed_ && transfer_->done.load(std::memory_order_acquire)) {
         completed_ = true;
@@ -106,11 +106,11 @@ bool WebRequest::IsDone() {
     return completed_;
 }
 
-void WebRequest::Complete() {
+void WebRequest::Complete() const {
     if (bundle_ && transfer_->result == WebRequestResult::Success) CheckAndStoreBundle();
 }
 
-void WebRequest::CheckAndStoreBundle() {
+void WebRequest::CheckAndStoreBundle() const {
     const auto& [name, hash] = bundle_->version;
     const Hash128 received{std::span<const uint8_t, 16>(transfer_->bodyHash)};
     if (received != hash) {
@@ -122,41 +122,41 @@ void WebRequest::CheckAndStoreBundle() {
         Fail(WebRequestResult::DataProcessingError, "Bundle '" + name + "' could not be stored: " + error);
 }
 
-void WebRequest::Fail(WebRequestResult result, std::string error) {
+void WebRequest::Fail(WebRequestResult result, std::string error) const {
     transfer_->result = result;
     transfer_->error = std::move(error);
     transfer_->body.clear();
 }
 
-WebRequestResult WebRequest::Result() { return IsDone() ? transfer_->result : WebRequestResult::InProgress; }
+WebRequestResult WebRequest::Result() const { return IsDone() ? transfer_->result : WebRequestResult::InProgress; }
 
-bool WebRequest::IsNetworkError() {
+bool WebRequest::IsNetworkError() const {
     const auto result = Result();
     return result == WebRequestResult::ConnectionError || result == WebRequestResult::DataProcessingError;
 }
 
-bool WebRequest::IsHttpError() { return Result() == WebRequestResult::ProtocolError; }
+bool WebRequest::IsHttpError() const { return Result() == WebRequestResult::ProtocolError; }
 
-const std::string& WebRequest::Error() { return IsDone() ? transfer_->error : kNoText; }
+const std::string& WebRequest::Error() const { return IsDone() ? transfer_->error : kNoText; }
 
-long WebRequest::ResponseCode() { return IsDone() ? transfer_->responseCode : 0; }
+long WebRequest::ResponseCode() const { return IsDone() ? transfer_->responseCode : 0; }
 
-const std::vector<std::pair<std::string, std::string>>& WebRequest::ResponseHeaders() {
+const std::vector<std::pair<std::string, std::string>>& WebRequest::ResponseHeaders() const {
     return IsDone() ? transfer_->headers : kNoHeaders;
 }
 
-std::optional<std::string> WebRequest::GetResponseHeader(std::string_view name) {
+std::optional<std::string> WebRequest::GetResponseHeader(std::string_view name) const {
     for (const auto& [key, value] : ResponseHeaders())
         if (EqualsIgnoreCase(key, name)) return value;
     return std::nullopt;
 }
 
-std::span<const uint8_t> WebRequest::Data() {
+std::span<const uint8_t> WebRequest::Data() const {
     if (!IsDone()) return {};
     return transfer_->body;
 }
 
-std::string WebRequest::Text() {
+std::string WebRequest::Text() const {
     const auto bytes = Data();
     return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }

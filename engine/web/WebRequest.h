@@ -2,7 +2,7 @@
 // A web request: GET (text or bytes), HEAD, url-encoded form POST, and bundle requests
 // (unversioned, or versioned by a content hash through a BundleStore). Transfers run on the
 // process's transfer thread; the main thread polls IsDone() once per frame or awaits the request
-// from a routine. "file://" URLs and plain file paths read local files the same way.
+// from a routine (co_await request). "file://" URLs and plain file paths read local files the same way.
 //
 // Main thread only, except ReceivedBytes(), which any thread may read. Destroying a request
 // whose transfer still runs cancels the transfer.
@@ -46,19 +46,20 @@ public:
     void Send();
 
     // True once the request has ended, successfully or not. The outcome below is valid from then on.
-    bool IsDone();
-    WebRequestResult Result();
-    bool IsNetworkError();
-    bool IsHttpError();
+    // Also runs, once, the main-thread end of a bundle request (hash check, store).
+    bool IsDone() const;
+    WebRequestResult Result() const;
+    bool IsNetworkError() const;
+    bool IsHttpError() const;
     // Why the request failed; empty on success.
-    const std::string& Error();
+    const std::string& Error() const;
     // The HTTP status code; 0 for file reads, requests served from a store and failed connections.
-    long ResponseCode();
+    long ResponseCode() const;
     // A response header by name, in any letter case.
-    std::optional<std::string> GetResponseHeader(std::string_view name);
-    const std::vector<std::pair<std::string, std::string>>& ResponseHeaders();
-    std::span<const uint8_t> Data();
-    std::string Text();
+    std::optional<std::string> GetResponseHeader(std::string_view name) const;
+    const std::vector<std::pair<std::string, std::string>>& ResponseHeaders() const;
+    std::span<const uint8_t> Data() const;
+    std::string Text() const;
 
     // Body bytes received so far; grows while the transfer runs. 0 when served from a store.
     uint64_t ReceivedBytes() const;
@@ -73,15 +74,15 @@ private:
     };
 
     WebRequest(std::string_view url, WebMethod method);
-    void Complete();
-    void CheckAndStoreBundle();
-    void Fail(WebRequestResult result, std::string error);
+    void Complete() const;
+    void CheckAndStoreBundle() const;
+    void Fail(WebRequestResult result, std::string error) const;
 
     std::string url_;
     std::shared_ptr<Transfer> transfer_;
     std::optional<Bundle> bundle_;
     bool sent_ = false;
-    bool completed_ = false;
+    mutable bool completed_ = false;
     bool fromStore_ = false;
 };
 

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "engine/core/Player.h"
 #include "engine/web/WebRequest.h"
 #include "support/TempDir.h"
 
@@ -19,7 +20,10 @@ using namespace std::chrono_literals;
 WebRequest Fetch(WebRequest request) {
     request.Send();
     const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (!request.IsDone() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    while (!request.IsDone() && std::chrono::steady_clock::now() < deadline) {
+        engine::Player::Current().Step(1.0f / 60);
+        std::this_thread::yield();
+    }
     EXPECT_TRUE(request.IsDone()) << request.Url();
     return request;
 }
@@ -37,6 +41,7 @@ protected:
         std::ofstream(dir_ / "secret.txt") << "outside";
     }
 
+    engine::Player player_;
     TempDir dir_;
     ContentServer server_{dir_ / "root"};
 };

@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "engine/core/Player.h"
+#include "engine/core/Routine.h"
 #include "support/ContentServer.h"
 #include "support/TempDir.h"
 
@@ -17,10 +19,16 @@ using test::ContentFaults;
 using test::ContentServer;
 using namespace std::chrono_literals;
 
-// Waits (bounded) for a request polled the way the frame loop polls it.
+constexpr float kFrame = 1.0f / 60;
+
+// Steps frames until the request is done, as the frame loop polls it (bounded by wall time).
 void Finish(WebRequest& request) {
+    auto& player = Player::Current();
     const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (!request.IsDone() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    while (!request.IsDone() && std::chrono::steady_clock::now() < deadline) {
+        player.Step(kFrame);
+        std::this_thread::yield();
+    }
     ASSERT_TRUE(request.IsDone()) << request.Url();
 }
 
@@ -50,6 +58,7 @@ protected:
     }
     std::filesystem::path Content() const { return dir_ / "content"; }
 
+    Player player_;
     test::TempDir dir_;
     ContentServer server_{dir_ / "content"};
 };
@@ -69,6 +78,42 @@ TEST_F(WebRequestTest, GetDeliversTextAndExactBytes) {
     ASSERT_EQ(bytes.Data().size(), expected.size());
     EXPECT_TRUE(std::equal(bytes.Data().begin(), bytes.Data().end(), expected.begin(),
                            [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); }));
+}
+
+TEST_F(WebRequestTest, RoutineAwaitsTheRequest) {
+    std::string text;
+    int64_t doneFrame = -1;
+    auto request = WebRequest::Get(server_.Url("hello.txt"));
+    Routines::Start([](WebRequest& r, std::string& out, int64_t& frame) -> Routine {
+        r.Send();
+        co_await r;
+        out = r.Text();
+        frame = Time::FrameCount();
+    }(request, text, doneFrame));
+    EXPECT_EQ(doneFrame, -1);
+    Finish(request);
+    player_.Step(kFrame);  // the routine resumes in the routine phase after the request is done
+    EXPECT_EQ(text, "hello world");
+    EXPECT_GE(doneFrame, 0);
+}
+
+TEST_F(WebRequestTest, AwaitingAStoredBundleResumesOnTheSameFrame) {
+    class OneEntry final : public BundleStore {
+    public:
+        std::optional<std::vector<uint8_t>> Lookup(std::string_view, const Hash128&) override {
+            return std::vector<uint8_t>{1, 2, 3};
+        }
+        std::string Store(std::string_view, const Hash128&, std::span<const uint8_t>) override { return "unused"; }
+    } store;
+    bool resumed = false;
+    Routines::Start([](BundleStore& s, bool& done) -> Routine {
+        auto request = WebRequest::GetAssetBundle("http://127.0.0.1:1/x", {"x", Hash128::OfContent("x")}, s);
+        request.Send();
+        co_await request;
+        done = request.Data().size() == 3;
+        co_await NextFrame{};
+    }(store, resumed));
+    EXPECT_TRUE(resumed);
 }
 
 TEST_F(WebRequestTest, OutcomeIsHiddenUntilDone) {
@@ -157,6 +202,7 @@ TEST_F(WebRequestTest, ErrorStatusesAreHttpErrors) {
 }
 
 TEST(WebRequestConnection, RefusedConnectionIsANetworkError) {
+    Player player;
     test::TempDir dir;
     int port = 0;
     { port = ContentServer(dir.Path()).Port(); }  // a port nobody listens on any more
@@ -175,7 +221,8 @@ TEST_F(WebRequestTest, ReceivedByteCountGrowsDuringTheTransfer) {
     const auto deadline = std::chrono::steady_clock::now() + 20s;
     while (!request.IsDone() && std::chrono::steady_clock::now() < deadline) {
         if (seen.empty() || seen.back() != request.ReceivedBytes()) seen.push_back(request.ReceivedBytes());
-        std::this_thread::sleep_for(5ms);
+        player_.Step(kFrame);
+        std::this_thread::yield();
     }
     ASSERT_TRUE(request.IsDone());
     EXPECT_EQ(request.ReceivedBytes(), 256u * 1024);
@@ -292,8 +339,7 @@ TEST_F(WebRequestTest, DestroyingARunningRequestCancelsIt) {
         auto request = WebRequest::Get(server_.Url("big.bin"));
         request.Send();
         const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (request.ReceivedBytes() == 0 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(1ms);
+        while (request.ReceivedBytes() == 0 && std::chrono::steady_clock::now() < deadline) player_.Step(kFrame);
         EXPECT_GT(request.ReceivedBytes(), 0u);
     }
     {
