@@ -15,6 +15,8 @@ namespace {
 
 // Bodies announce their length; trust it for reserving only up to this many bytes.
 constexpr curl_off_t kMaxReserve = curl_off_t{256} << 20;
+// Larger reads than the default 16 KiB: fewer callbacks and system calls on fast links.
+constexpr long kReceiveBuffer = 512L * 1024;
 
 std::string_view Trim(std::string_view text) {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
@@ -129,6 +131,7 @@ void TransferThread::Loop() {
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 32L);
         curl_easy_setopt(easy, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
+        curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBuffer);
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Running::OnBody);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, r.get());
         curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Running::OnHeader);

@@ -238,6 +238,7 @@ TEST_F(WebRequestTest, FileUrlsAndPlainPathsReadLocalFiles) {
         EXPECT_EQ(request.Text(), "hello world") << url;
         EXPECT_EQ(request.ResponseCode(), 0) << url;
     }
+    EXPECT_EQ(Fetch(WebRequest::Head(path)).GetResponseHeader("CONTENT-LENGTH"), "11");
     WriteFile(Content() / "with space %.txt", "spaced");
     EXPECT_EQ(Fetch(WebRequest::Get((Content() / "with space %.txt").string())).Text(), "spaced");
 
