@@ -101,9 +101,19 @@ std::filesystem::path OutputFile(const char* name) {
     return std::filesystem::temp_directory_path() / (std::string(name) + "-" + std::to_string(getpid()));
 }
 
-void WebRequest_VersionedBundle64MiB(benchmark::State& state) {
+// Keeps the last stored bundle in memory; never serves a lookup.
+class MemoryStore final : public BundleStore {
+public:
+    std::optional<std::vector<uint8_t>> Lookup(std::string_view, const Hash128&) override { return std::nullopt; }
+    std::string Store(std::string_view, const Hash128&, std::span<const uint8_t> bytes) override {
+        kept.assign(bytes.begin(), bytes.end());
+        return "";
+    }
+    std::vector<uint8_t> kept;
+};
+
+void Transfer(benchmark::State& state, BundleStore& store) {
     Server& server = SharedServer();
-    FileStore store(OutputFile("keel-web-bench-store"));
     for (auto _ : state) {
         auto request = WebRequest::GetAssetBundle(server.Url(), {"big_p", server.Hash()}, store);
         request.Send();
@@ -111,13 +121,10 @@ void WebRequest_VersionedBundle64MiB(benchmark::State& state) {
         if (request.Result() != keel::engine::WebRequestResult::Success) state.SkipWithError(request.Error().c_str());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBundleSize));
-    std::filesystem::remove(OutputFile("keel-web-bench-store"));
 }
-BENCHMARK(WebRequest_VersionedBundle64MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
-void CurlCommandLine_Baseline(benchmark::State& state) {
+void Curl(benchmark::State& state, const std::string& output) {
     Server& server = SharedServer();
-    const std::string output = OutputFile("keel-web-bench-curl").string();
     for (auto _ : state) {
         const pid_t pid = Spawn({"curl", "-sf", "-o", output, server.Url()}, -1);
         int status = 0;
@@ -125,8 +132,32 @@ void CurlCommandLine_Baseline(benchmark::State& state) {
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("curl failed");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBundleSize));
-    std::filesystem::remove(output);
 }
-BENCHMARK(CurlCommandLine_Baseline)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+// Stored into a file, as the bundle cache does, against curl writing a file.
+void WebRequest_VersionedBundle64MiB_ToFile(benchmark::State& state) {
+    const auto file = OutputFile("keel-web-bench-store");
+    FileStore store(file);
+    Transfer(state, store);
+    std::filesystem::remove(file);
+}
+BENCHMARK(WebRequest_VersionedBundle64MiB_ToFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+void CurlToFile_Baseline(benchmark::State& state) {
+    const auto file = OutputFile("keel-web-bench-curl");
+    Curl(state, file.string());
+    std::filesystem::remove(file);
+}
+BENCHMARK(CurlToFile_Baseline)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+// Kept in memory (hash check and a copy into the store) against curl discarding the body.
+void WebRequest_VersionedBundle64MiB_InMemory(benchmark::State& state) {
+    MemoryStore store;
+    Transfer(state, store);
+}
+BENCHMARK(WebRequest_VersionedBundle64MiB_InMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+void CurlToDevNull_Baseline(benchmark::State& state) { Curl(state, "/dev/null"); }
+BENCHMARK(CurlToDevNull_Baseline)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
 }  // namespace

@@ -71,6 +71,7 @@ public:
     std::string Url(std::string_view relativePath) const;
     const std::filesystem::path& Root() const { return root_; }
 
+    // Replaces the faults; restarts the fail-first count and the fail-rate draws from the seed.
     void SetFaults(ContentFaults faults);
     // Requests that asked for a path relative to the prefix (whatever their outcome).
     int Hits(std::string_view relativePath) const;
