@@ -107,77 +107,84 @@ void TransferThread::Post(Command command) {
     curl_multi_wakeup(multi_);
 }
 
+namespace {
+
+void Configure(CURL* easy, const Transfer& t, void* user, char* errorBuffer) {
+    curl_easy_setopt(easy, CURLOPT_URL, t.url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, user);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    // Local files are read only when asked for, never through a redirect.
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 32L);
+    curl_easy_setopt(easy, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBuffer);
+    if (t.timeout.count() > 0) curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(t.timeout.count()));
+    if (t.method == WebMethod::Head) curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    if (t.method == WebMethod::Post) {
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.postBody.size()));
+        curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, t.postBody.c_str());
+    }
+}
+
+}  // namespace
+
+void TransferThread::Add(std::shared_ptr<Transfer> transfer) {
+    auto r = std::make_unique<Running>();
+    r->transfer = std::move(transfer);
+    r->easy = curl_easy_init();
+    if (r->transfer->hashBody) {
+        r->digest = EVP_MD_CTX_new();
+        EVP_DigestInit_ex(r->digest, EVP_sha256(), nullptr);
+    }
+    Configure(r->easy, *r->transfer, r.get(), r->errorBuffer);
+    curl_easy_setopt(r->easy, CURLOPT_WRITEFUNCTION, &Running::OnBody);
+    curl_easy_setopt(r->easy, CURLOPT_WRITEDATA, r.get());
+    curl_easy_setopt(r->easy, CURLOPT_HEADERFUNCTION, &Running::OnHeader);
+    curl_easy_setopt(r->easy, CURLOPT_HEADERDATA, r.get());
+    curl_multi_add_handle(static_cast<CURLM*>(multi_), r->easy);
+    Transfer* key = r->transfer.get();
+    running_.emplace(key, std::move(r));
+}
+
+void TransferThread::Drop(Transfer* transfer) {
+    const auto it = running_.find(transfer);
+    if (it == running_.end()) return;
+    curl_multi_remove_handle(static_cast<CURLM*>(multi_), it->second->easy);
+    curl_easy_cleanup(it->second->easy);
+    running_.erase(it);
+}
+
+void TransferThread::Finish(void* easy, int code) {
+    void* user = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_PRIVATE, &user);
+    auto& r = *static_cast<Running*>(user);
+    const std::shared_ptr<Transfer> transfer = r.transfer;
+    Transfer& t = *transfer;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &t.responseCode);
+    if (r.digest != nullptr) {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        EVP_DigestFinal_ex(r.digest, digest, &length);
+        std::copy_n(digest, t.bodyHash.size(), t.bodyHash.begin());
+    }
+    if (code != CURLE_OK) {
+        t.result = WebRequestResult::ConnectionError;
+        t.error = r.errorBuffer[0] != '\0' ? r.errorBuffer : curl_easy_strerror(static_cast<CURLcode>(code));
+    } else if (t.responseCode >= 400) {
+        t.result = WebRequestResult::ProtocolError;
+        t.error = !t.statusLine.empty() ? t.statusLine : "HTTP error " + std::to_string(t.responseCode);
+    } else {
+        t.result = WebRequestResult::Success;
+    }
+    Drop(&t);
+    transfer->done.store(true, std::memory_order_release);
+}
+
 void TransferThread::Loop() {
     auto* multi = static_cast<CURLM*>(multi_);
-    std::unordered_map<Transfer*, std::unique_ptr<Running>> running;
-    using RunningMap = decltype(running);
-
-    const auto add = [&](std::shared_ptr<Transfer> transfer) {
-        auto r = std::make_unique<Running>();
-        r->transfer = std::move(transfer);
-        const Transfer& t = *r->transfer;
-        CURL* easy = curl_easy_init();
-        r->easy = easy;
-        if (t.hashBody) {
-            r->digest = EVP_MD_CTX_new();
-            EVP_DigestInit_ex(r->digest, EVP_sha256(), nullptr);
-        }
-        curl_easy_setopt(easy, CURLOPT_URL, t.url.c_str());
-        curl_easy_setopt(easy, CURLOPT_PRIVATE, r.get());
-        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, r->errorBuffer);
-        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
-        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 32L);
-        curl_easy_setopt(easy, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
-        curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBuffer);
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Running::OnBody);
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, r.get());
-        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Running::OnHeader);
-        curl_easy_setopt(easy, CURLOPT_HEADERDATA, r.get());
-        if (t.timeout.count() > 0) curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(t.timeout.count()));
-        if (t.method == WebMethod::Head) curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
-        if (t.method == WebMethod::Post) {
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.postBody.size()));
-            curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, t.postBody.c_str());
-        }
-        curl_multi_add_handle(multi, easy);
-        running.emplace(r->transfer.get(), std::move(r));
-    };
-
-    const auto drop = [&](RunningMap::iterator it) {
-        curl_multi_remove_handle(multi, it->second->easy);
-        curl_easy_cleanup(it->second->easy);
-        running.erase(it);
-    };
-
-    const auto finish = [&](CURL* easy, CURLcode code) {
-        void* user = nullptr;
-        curl_easy_getinfo(easy, CURLINFO_PRIVATE, &user);
-        auto* r = static_cast<Running*>(user);
-        std::shared_ptr<Transfer> transfer = r->transfer;
-        Transfer& t = *transfer;
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &t.responseCode);
-        if (r->digest != nullptr) {
-            unsigned char digest[EVP_MAX_MD_SIZE];
-            unsigned int length = 0;
-            EVP_DigestFinal_ex(r->digest, digest, &length);
-            std::copy_n(digest, t.bodyHash.size(), t.bodyHash.begin());
-        }
-        if (code != CURLE_OK) {
-            t.result = WebRequestResult::ConnectionError;
-            t.error = r->errorBuffer[0] != '\0' ? r->errorBuffer : curl_easy_strerror(code);
-        } else if (t.responseCode >= 400) {
-            t.result = WebRequestResult::ProtocolError;
-            t.error = !t.statusLine.empty() ? t.statusLine : "HTTP error " + std::to_string(t.responseCode);
-        } else {
-            t.result = WebRequestResult::Success;
-        }
-        drop(running.find(&t));
-        transfer->done.store(true, std::memory_order_release);
-    };
-
     while (true) {
         std::vector<Command> commands;
         {
@@ -186,21 +193,21 @@ void TransferThread::Loop() {
             commands.swap(commands_);
         }
         for (auto& command : commands) {
-            if (!command.abort) {
-                add(std::move(command.transfer));
-            } else if (auto it = running.find(command.transfer.get()); it != running.end()) {
-                drop(it);
+            if (command.abort) {
+                Drop(command.transfer.get());
+            } else {
+                Add(std::move(command.transfer));
             }
         }
         int active = 0;
         curl_multi_perform(multi, &active);
         int left = 0;
         while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
-            if (message->msg == CURLMSG_DONE) finish(message->easy_handle, message->data.result);
+            if (message->msg == CURLMSG_DONE) Finish(message->easy_handle, message->data.result);
         }
         curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
     }
-    while (!running.empty()) drop(running.begin());
+    while (!running_.empty()) Drop(running_.begin()->first);
 }
 
 }  // namespace keel::engine

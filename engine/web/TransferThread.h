@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/web/Transfer.h"
@@ -33,11 +34,16 @@ private:
 
     void Post(Command command);
     void Loop();
+    // The transfer thread's own steps; running_ is touched by that thread only.
+    void Add(std::shared_ptr<Transfer> transfer);
+    void Drop(Transfer* transfer);
+    void Finish(void* easy, int code);
 
     void* multi_;
     std::mutex mutex_;
     std::vector<Command> commands_;
     bool stopping_ = false;
+    std::unordered_map<Transfer*, std::unique_ptr<Running>> running_;
     std::thread thread_;
 };
 
