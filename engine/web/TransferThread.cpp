@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <condition_variable>
 #include <stdexcept>
 #include <string_view>
 #include <unordered_map>
@@ -26,24 +27,105 @@ std::string_view Trim(std::string_view text) {
 
 }  // namespace
 
+// The SHA-256 of a body while it arrives, computed on a helper thread so that hashing overlaps
+// receiving. The transfer thread appends and then publishes how much of the body is final; the
+// helper hashes what is published. Whatever may move the body's storage (growing it past its
+// capacity) waits until the helper is idle and happens under the lock.
+class BodyHasher {
+public:
+    explicit BodyHasher(std::vector<uint8_t>& body) : body_(body), digest_(EVP_MD_CTX_new()) {
+        EVP_DigestInit_ex(digest_, EVP_sha256(), nullptr);
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~BodyHasher() {
+        Stop();
+        EVP_MD_CTX_free(digest_);
+    }
+    BodyHasher(const BodyHasher&) = delete;
+    BodyHasher& operator=(const BodyHasher&) = delete;
+
+    void Append(const uint8_t* data, size_t length) {
+        if (body_.size() + length > body_.capacity()) {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [this] { return hashed_ == published_; });
+            body_.insert(body_.end(), data, data + length);
+            published_ = body_.size();
+        } else {
+            body_.insert(body_.end(), data, data + length);
+            std::lock_guard lock(mutex_);
+            published_ = body_.size();
+        }
+        changed_.notify_all();
+    }
+
+    void Reserve(size_t capacity) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return hashed_ == published_; });
+        body_.reserve(capacity);
+    }
+
+    // Hashes the rest and returns the first 128 bits of the digest.
+    std::array<uint8_t, 16> Finish() {
+        Stop();
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        EVP_DigestFinal_ex(digest_, digest, &length);
+        std::array<uint8_t, 16> first{};
+        std::copy_n(digest, first.size(), first.begin());
+        return first;
+    }
+
+private:
+    void Stop() {
+        {
+            std::lock_guard lock(mutex_);
+            finished_ = true;
+        }
+        changed_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+
+    void Run() {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            changed_.wait(lock, [this] { return published_ > hashed_ || finished_; });
+            if (published_ == hashed_) return;
+            const uint8_t* from = body_.data() + hashed_;
+            const size_t length = published_ - hashed_;
+            lock.unlock();
+            EVP_DigestUpdate(digest_, from, length);
+            lock.lock();
+            hashed_ += length;
+            changed_.notify_all();
+        }
+    }
+
+    std::vector<uint8_t>& body_;
+    EVP_MD_CTX* digest_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    size_t published_ = 0;
+    size_t hashed_ = 0;
+    bool finished_ = false;
+    std::thread thread_;
+};
+
 // A transfer while it runs on the transfer thread, with the libcurl handle that carries it.
 struct TransferThread::Running {
     std::shared_ptr<Transfer> transfer;
     CURL* easy = nullptr;
-    EVP_MD_CTX* digest = nullptr;
+    std::unique_ptr<BodyHasher> hasher;
     char errorBuffer[CURL_ERROR_SIZE] = {};
-
-    ~Running() {
-        if (digest != nullptr) EVP_MD_CTX_free(digest);
-    }
 
     static size_t OnBody(char* data, size_t size, size_t count, void* user) {
         auto& self = *static_cast<Running*>(user);
         const size_t length = size * count;
-        auto& body = self.transfer->body;
-        body.insert(body.end(), reinterpret_cast<const uint8_t*>(data),
-                    reinterpret_cast<const uint8_t*>(data) + length);
-        if (self.digest != nullptr) EVP_DigestUpdate(self.digest, data, length);
+        const auto* bytes = reinterpret_cast<const uint8_t*>(data);
+        if (self.hasher != nullptr) {
+            self.hasher->Append(bytes, length);
+        } else {
+            self.transfer->body.insert(self.transfer->body.end(), bytes, bytes + length);
+        }
         self.transfer->received.fetch_add(length, std::memory_order_relaxed);
         return length;
     }
@@ -67,8 +149,13 @@ struct TransferThread::Running {
 
     void ReserveBody() {
         curl_off_t length = -1;
-        if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0)
-            transfer->body.reserve(static_cast<size_t>(std::min(length, kMaxReserve)));
+        if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK || length <= 0) return;
+        const auto capacity = static_cast<size_t>(std::min(length, kMaxReserve));
+        if (hasher != nullptr) {
+            hasher->Reserve(capacity);
+        } else {
+            transfer->body.reserve(capacity);
+        }
     }
 };
 
@@ -135,10 +222,7 @@ void TransferThread::Add(std::shared_ptr<Transfer> transfer) {
     auto r = std::make_unique<Running>();
     r->transfer = std::move(transfer);
     r->easy = curl_easy_init();
-    if (r->transfer->hashBody) {
-        r->digest = EVP_MD_CTX_new();
-        EVP_DigestInit_ex(r->digest, EVP_sha256(), nullptr);
-    }
+    if (r->transfer->hashBody) r->hasher = std::make_unique<BodyHasher>(r->transfer->body);
     Configure(r->easy, *r->transfer, r.get(), r->errorBuffer);
     curl_easy_setopt(r->easy, CURLOPT_WRITEFUNCTION, &Running::OnBody);
     curl_easy_setopt(r->easy, CURLOPT_WRITEDATA, r.get());
@@ -164,12 +248,7 @@ void TransferThread::Finish(void* easy, int code) {
     const std::shared_ptr<Transfer> transfer = r.transfer;
     Transfer& t = *transfer;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &t.responseCode);
-    if (r.digest != nullptr) {
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int length = 0;
-        EVP_DigestFinal_ex(r.digest, digest, &length);
-        std::copy_n(digest, t.bodyHash.size(), t.bodyHash.begin());
-    }
+    if (r.hasher != nullptr) t.bodyHash = r.hasher->Finish();
     if (code != CURLE_OK) {
         t.result = WebRequestResult::ConnectionError;
         t.error = r.errorBuffer[0] != '\0' ? r.errorBuffer : curl_easy_strerror(static_cast<CURLcode>(code));

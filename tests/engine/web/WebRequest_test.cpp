@@ -328,6 +328,15 @@ TEST_F(WebRequestTest, VersionedBundleFailures) {
     EXPECT_TRUE(store.entries.empty());
 }
 
+TEST_F(WebRequestTest, VersionedBundleOfUnannouncedLengthIsHashedWhileItGrows) {
+    MemoryStore store;
+    server_.SetFaults({.chunked = true, .bytesPerSecond = 2 << 20});
+    const Hash128 hash = Hash128::OfContent(Bytes(256 * 1024));
+    auto request = Fetch(WebRequest::GetAssetBundle(server_.Url("big.bin"), {"big", hash}, store));
+    EXPECT_EQ(request.Result(), WebRequestResult::Success) << request.Error();
+    EXPECT_EQ(store.entries.size(), 1u);
+}
+
 TEST_F(WebRequestTest, UnversionedBundleTouchesNoStore) {
     auto request = Fetch(WebRequest::GetAssetBundle(server_.Url("Android/AssetBundles/ui_p")));
     EXPECT_EQ(request.Result(), WebRequestResult::Success);
