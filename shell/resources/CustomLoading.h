@@ -77,11 +77,11 @@ private:
 
     static engine::Routine Run(std::shared_ptr<State> s) {
         const auto last = static_cast<int32_t>(s->mQueue.size());
-        LoadingItem progress;
-        progress.Length = last;
+        const auto progress = std::make_shared<LoadingItem>();
+        progress->Length = last;
         for (const QueueItem& item : s->mQueue) {
             if (!item.Counter) throw std::invalid_argument("a queued loading item has no weight function");
-            progress.TotalRate += item.Counter();
+            progress->TotalRate += item.Counter();
         }
         int32_t offset = 0;
         while (!s->mQueue.empty()) {
@@ -95,12 +95,12 @@ private:
             } else {
                 co_await engine::NextFrame{};
             }
-            progress.Rate = item.Counter ? item.Counter() : 0;
+            progress->Rate = item.Counter ? item.Counter() : 0;
             if (auto onUpdate = s->OnUpdate) onUpdate(item.value, *result, progress);
             ++offset;
-            progress.Index = offset;
+            progress->Index = offset;
         }
-        if (progress.Index == last) {
+        if (progress->Index == last) {
             if (auto onComplete = s->OnComplete) onComplete();
         }
     }

@@ -4,6 +4,7 @@
 // Main thread only.
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "engine/core/Routine.h"
 #include "shell/resources/LoadingItem.h"
@@ -13,8 +14,10 @@ namespace keel {
 template <class TA, class TR>
 class ILoading {
 public:
-    // Called after each item with the item, its result (TR{} when it handed none) and the progress.
-    using UpdateAction = std::function<void(const TA& item, const TR& result, LoadingItem& progress)>;
+    // Called after each item with the item, its result (TR{} when it handed none) and the run's
+    // progress record, which the action may keep: it outlives the run if held.
+    using UpdateAction =
+        std::function<void(const TA& item, const TR& result, const std::shared_ptr<LoadingItem>& progress)>;
     using CompleteAction = std::function<void()>;
     // Called by Cancel with the number of items dropped.
     using CancelAction = std::function<void(int64_t dropped)>;

@@ -111,7 +111,6 @@ TEST_F(WebRequestTest, AwaitingAStoredBundleResumesOnTheSameFrame) {
         request.Send();
         co_await request;
         done = request.Data().size() == 3;
-        co_await NextFrame{};
     }(store, resumed));
     EXPECT_TRUE(resumed);
 }

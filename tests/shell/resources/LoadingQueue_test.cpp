@@ -51,22 +51,20 @@ std::function<int64_t()> Weight(int64_t w) {
 class LoadingQueueTest : public ::testing::Test {
 protected:
     // Runs the queue's handling routine on the process runner, as the update engine does.
-    // deferred: the routine begins in the next frame instead of at once.
-    void Run(ILoading<std::string, std::string>& queue, bool deferred = false) {
-        queue.SetOnUpdate([this](const std::string& item, const std::string& result, LoadingItem& progress) {
-            reports.push_back({item, result, progress.Index, progress.Length, progress.Rate, progress.TotalRate});
-            records.push_back(&progress);
+    void Run(ILoading<std::string, std::string>& queue) {
+        queue.SetOnUpdate([this](const std::string& item, const std::string& result,
+                                 const std::shared_ptr<LoadingItem>& progress) {
+            reports.push_back({item, result, progress->Index, progress->Length, progress->Rate, progress->TotalRate});
+            records.push_back(progress);
         });
         queue.SetOnComplete([this] { ++completions; });
         queue.SetOnCancel([this](int64_t dropped) { cancels.push_back(dropped); });
         queue.Start();
-        // Nested, so that the queue's routine may end at once without the runner's own routine doing so.
-        Routines::Start([](Routine handle, bool& done, bool defer) -> Routine {
-            if (defer) co_await NextFrame{};
+        // The caller runs the queue's routine nested and resumes once it has ended.
+        Routines::Start([](Routine handle, bool& done) -> Routine {
             co_await std::move(handle);
             done = true;
-            co_await NextFrame{};
-        }(queue.Handle(), ended, deferred));
+        }(queue.Handle(), ended));
     }
     int StepUntilEnded(int limit = 100) {
         for (int frames = 0; frames < limit; ++frames) {
@@ -78,7 +76,7 @@ protected:
 
     Player player;
     std::vector<Report> reports;
-    std::vector<LoadingItem*> records;
+    std::vector<std::shared_ptr<LoadingItem>> records;
     int completions = 0;
     std::vector<int64_t> cancels;
     bool ended = false;
@@ -173,7 +171,7 @@ TEST_F(LoadingQueueTest, CancelClearsCompletionAndProgressBeforeReportingTheCoun
                        (queue.GetOnUpdate() ? " update" : "") + (queue.Count() == 1 ? " queued" : ""));
     });
     queue.SetOnComplete([] {});
-    queue.SetOnUpdate([](const std::string&, const std::string&, LoadingItem&) {});
+    queue.SetOnUpdate([](const std::string&, const std::string&, const std::shared_ptr<LoadingItem>&) {});
     queue.Cancel();
     EXPECT_EQ(seen, (std::vector<std::string>{"1 queued"}));
 }
@@ -197,7 +195,7 @@ TEST_F(LoadingQueueTest, MissingWeightFunctionEndsTheRunWithAnError) {
     test::LogCapture log;
     CustomLoading<std::string, std::string> queue;
     queue.AddItem("a", Worker(0), nullptr);
-    Run(queue, true);
+    Run(queue);
     player.Step(1.0f / 60);
     EXPECT_TRUE(log->Contains("Routine ended by an exception: a queued loading item has no weight function"));
     EXPECT_TRUE(reports.empty());
