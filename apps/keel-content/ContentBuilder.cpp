@@ -10,7 +10,7 @@
 #include "engine/assets/BundleCache.h"
 #include "engine/assets/BundleManifest.h"
 #include "engine/assets/ContentSignature.h"
-#include "engine/assets/Sprite.h"
+#include "engine/assets/SpriteSheet.h"
 #include "engine/assets/Template.h"
 #include "engine/assets/Texture.h"
 #include "shell/startup/UpdateManifest.h"
@@ -62,38 +62,18 @@ json ParseJsonFile(const fs::path& path) {
     return value;
 }
 
-// The sprite descriptors of a texture: one per entry of "sprites", or the file itself as one
-// sprite, or a sprite of the whole image when there is no file.
-json SpriteDescriptors(const fs::path& spriteFile, const std::string& defaultName,
+// The sprite descriptors of a texture, checked against it.
+json SpriteDescriptors(const fs::path& spriteFile, const std::string& imageName,
                        const std::shared_ptr<engine::Texture>& texture) {
-    std::vector<json> sprites;
-    if (!fs::exists(spriteFile)) {
-        sprites.push_back(json::object());
-    } else {
-        const json data = ParseJsonFile(spriteFile);
-        if (!data.is_object()) throw ContentError(spriteFile.string() + " is not a JSON object");
-        if (auto list = data.find("sprites"); list != data.end()) {
-            if (!list->is_array()) throw ContentError(spriteFile.string() + ": sprites must be an array");
-            sprites.assign(list->begin(), list->end());
-        } else {
-            sprites.push_back(data);
-        }
+    try {
+        if (!fs::exists(spriteFile)) return engine::SpriteSheetDescriptors(nullptr, imageName);
+        const json sheet = ParseJsonFile(spriteFile);
+        json descriptors = engine::SpriteSheetDescriptors(&sheet, imageName);
+        engine::CutSprites(texture, descriptors);
+        return descriptors;
+    } catch (const engine::AssetError& e) {
+        throw ContentError(spriteFile.string() + ": " + e.what());
     }
-    json out = json::array();
-    for (const json& s : sprites) {
-        if (!s.is_object()) throw ContentError(spriteFile.string() + ": a sprite must be a JSON object");
-        json d{{"name", s.contains("name") ? s["name"] : json(defaultName)}, {"type", "Sprite"}};
-        if (!d["name"].is_string()) throw ContentError(spriteFile.string() + ": a sprite name must be text");
-        for (const char* member : {"rect", "pivot", "pixelsPerUnit"})
-            if (s.contains(member)) d[member] = s[member];
-        try {
-            engine::Sprite::FromJson(d["name"].get<std::string>(), texture, d);
-        } catch (const engine::AssetError& e) {
-            throw ContentError(spriteFile.string() + ": " + e.what());
-        }
-        out.push_back(std::move(d));
-    }
-    return out;
 }
 
 class BundleBuilder {

@@ -1,6 +1,7 @@
 #include "engine/assets/BundleCache.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -60,7 +61,7 @@ bool IsVersionFile(const fs::directory_entry& entry) {
 // Unique among concurrent writers of this process and of other processes.
 std::string TempName(const Hash128& hash) {
     static std::atomic<uint64_t> counter{0};
-    return "." + hash.ToString() + "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".tmp";
+    return fmt::format(".{}.{}.{}.tmp", hash.ToString(), ::getpid(), counter++);
 }
 
 }  // namespace

@@ -21,12 +21,16 @@ void CheckObject(const nlohmann::json& object, const std::string& where, int dep
     const std::string here = where + "/" + name->get<std::string>();
     if (auto active = object.find("active"); active != object.end() && !active->is_boolean())
         throw AssetError(here + ": active must be true or false");
+    if (auto tag = object.find("tag"); tag != object.end() && !tag->is_string())
+        throw AssetError(here + ": tag must be text");
     for (const char* member : {"position", "rotation", "scale"}) CheckVector(object, member, here);
     if (auto components = object.find("components"); components != object.end()) {
         if (!components->is_array()) throw AssetError(here + ": components must be an array");
         for (const auto& c : *components) {
             if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
                 throw AssetError(here + ": component without a type");
+            if (auto enabled = c.find("enabled"); enabled != c.end() && !enabled->is_boolean())
+                throw AssetError(here + ": enabled of " + c["type"].get<std::string>() + " must be true or false");
             if (auto fields = c.find("fields"); fields != c.end() && !fields->is_object())
                 throw AssetError(here + ": fields of " + c["type"].get<std::string>() + " must be an object");
         }

@@ -1,10 +1,10 @@
 #pragma once
-// A stored tree of scene objects, instantiated into the scene by TemplateInstantiator.
+// A stored tree of scene objects, instantiated into the scene by Instantiate (Instantiate.h).
 //
 // Payload: one JSON object per scene object,
-//   {"name": "Canvas", "active": true,
+//   {"name": "Canvas", "active": true, "tag": "Untagged",
 //    "position": [x, y, z], "rotation": [x, y, z] (Euler degrees), "scale": [x, y, z],
-//    "components": [{"type": "<registered type name>", "fields": {...}}],
+//    "components": [{"type": "<registered type name>", "enabled": true, "fields": {...}}],
 //    "children": [<scene object>, ...]}
 // where only "name" is required. The tree is checked when the template is read, so building it
 // later cannot fail on its shape (an unregistered component type is reported then).

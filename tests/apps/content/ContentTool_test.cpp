@@ -33,7 +33,10 @@ std::string Quote(const std::string& arg) {
 
 Outcome RunTool(const std::vector<std::string>& args) {
     std::string command = Quote(KEEL_CONTENT_BIN);
-    for (const auto& a : args) command += " " + Quote(a);
+    for (const auto& a : args) {
+        command += ' ';
+        command += Quote(a);
+    }
     command += " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) return {-1, "popen failed"};

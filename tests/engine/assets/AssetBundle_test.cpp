@@ -250,5 +250,25 @@ TEST(AssetBundle, AnUnreadablePayloadFailsOnlyThatAsset) {
     EXPECT_EQ(bundle->LoadAsset<TextAsset>("ui_p/ok")->Text(), "ok");
 }
 
+TEST(AssetBundle, DamagedBytesNeverCrash) {
+    const std::vector<uint8_t> good = SampleBundle();
+    test::LogCapture log;
+    size_t opened = 0, attempts = 0;
+    for (size_t at = 0; at < good.size(); at += 3) {
+        for (const uint8_t flip : {uint8_t{0x01}, uint8_t{0x80}, uint8_t{0xFF}}) {
+            std::vector<uint8_t> bad = good;
+            bad[at] ^= flip;
+            ++attempts;
+            if (const auto bundle = AssetBundle::LoadFromMemory(std::move(bad))) {
+                ++opened;
+                bundle->LoadAllAssets();
+                bundle->Unload(true);
+            }
+        }
+        AssetBundle::LoadFromMemory({good.begin(), good.begin() + static_cast<std::ptrdiff_t>(at)});
+    }
+    EXPECT_LT(opened, attempts / 2);  // most damage is caught when opening, the rest when loading
+}
+
 }  // namespace
 }  // namespace keel::engine

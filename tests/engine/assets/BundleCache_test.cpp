@@ -1,5 +1,6 @@
 #include "engine/assets/BundleCache.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -62,7 +63,7 @@ TEST_F(BundleCacheTest, RemovesOtherVersionsOfOneNameOnly) {
     ASSERT_TRUE(cache.Store("ui_p", h2, v2));
     ASSERT_TRUE(cache.Store("prefab_p", h1, v1));
     // A temporary file from a write that never finished is not a version.
-    std::ofstream(dir / "cache" / "ui_p" / ("." + h1.ToString() + ".1.0.tmp")) << "half";
+    std::ofstream(dir / "cache" / "ui_p" / fmt::format(".{}.1.0.tmp", h1.ToString())) << "half";
     EXPECT_EQ(cache.Versions("ui_p"), (std::vector<Hash128>{std::min(h1, h2), std::max(h1, h2)}));
     EXPECT_EQ(cache.RemoveOtherVersions("ui_p", h2), 1u);
     EXPECT_EQ(cache.Versions("ui_p"), std::vector<Hash128>{h2});

@@ -1,5 +1,6 @@
 #include "engine/assets/BundleManifest.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 namespace keel::engine {
@@ -44,10 +45,10 @@ TEST(BundleManifest, ListsBundlesAndDirectDependenciesAsStored) {
 TEST(BundleManifest, ADeepChainNeitherRecursesNorHangs) {
     std::vector<BundleManifest::Entry> entries;
     constexpr int kDepth = 100000;
-    for (int i = 0; i < kDepth; ++i) entries.push_back({"b" + std::to_string(i), {"b" + std::to_string(i + 1)}});
+    for (int i = 0; i < kDepth; ++i) entries.push_back({fmt::format("b{}", i), {fmt::format("b{}", i + 1)}});
     const auto deps = Make(std::move(entries)).GetAllDependencies("b0");
     ASSERT_EQ(deps.size(), static_cast<size_t>(kDepth));
-    EXPECT_EQ(deps.front(), "b" + std::to_string(kDepth));
+    EXPECT_EQ(deps.front(), fmt::format("b{}", kDepth));
     EXPECT_EQ(deps.back(), "b1");
 }
 
