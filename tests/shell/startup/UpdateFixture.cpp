@@ -104,7 +104,7 @@ std::string UpdateFixture::RemoteAddress() const {
     return "127.0.0.1:" + std::to_string(server.Port()) + "/download/ashgrove";
 }
 
-std::optional<std::string> UpdateFixture::Preference() const {
+std::optional<std::string> UpdateFixture::Preference() {
     return engine::PreferenceStore::Default().Get(AssetBundleUpdate::kVersionKey);
 }
 
@@ -114,28 +114,37 @@ std::unique_ptr<AssetBundleUpdate> UpdateFixture::MakeUpdate() const {
     return update;
 }
 
-UpdateRun UpdateFixture::RunStart(AssetBundleUpdate& update, const std::function<void()>& onComplete) {
-    UpdateRun run;
-    const engine::RoutineId id = engine::Routines::Start(update.Start(
-        [&](const LoadingItem& item) {
+engine::RoutineId UpdateFixture::StartUpdate(AssetBundleUpdate& update, UpdateRun& run,
+                                             const std::function<void()>& onComplete) {
+    return engine::Routines::Start(update.Start(
+        [&run](const LoadingItem& item) {
             run.progress.push_back(item);
             run.preferenceAtProgress.push_back(Preference().value_or("<unset>"));
             run.dataSizeAtProgress.push_back(AssetBundleUpdate::curDataSize);
         },
-        [&] {
+        [&run, onComplete] {
             ++run.completes;
             if (onComplete) onComplete();
         },
-        [&](const std::string& error) {
+        [this, &run, &update](const std::string& error) {
             run.exceptions.push_back(error);
             proceed = false;
             update.TryContinue = [this] { return proceed; };
         }));
+}
+
+UpdateRun UpdateFixture::RunStart(AssetBundleUpdate& update, const std::function<void()>& onComplete) {
+    UpdateRun run;
+    const engine::RoutineId id = StartUpdate(update, run, onComplete);
     if (!StepUntil(id)) {
         ADD_FAILURE() << "the update did not end";
         engine::Routines::Stop(id);
     }
     return run;
+}
+
+void UpdateFixture::StepFrames(int n) {
+    for (int i = 0; i < n; ++i) player.Step(0.02F);
 }
 
 bool UpdateFixture::StepUntil(engine::RoutineId id, const std::function<bool()>& until, int maxSeconds) {

@@ -65,12 +65,18 @@ protected:
     std::filesystem::path ServerAndroid() const { return server.Root() / "Android"; }
     std::string RemoteAddress() const;
     int BundleHits(const std::string& name) const { return server.Hits("Android/AssetBundles/" + name); }
-    std::optional<std::string> Preference() const;
+    static std::optional<std::string> Preference();
 
     // The engine as the driver makes it, verifying against the fixture's key.
     std::unique_ptr<AssetBundleUpdate> MakeUpdate() const;
-    // Runs Start like the driver: failures set TryContinue to `proceed`'s predicate.
+    // Starts Start like the driver: every failure clears `proceed` and sets TryContinue to a
+    // predicate reading it. run and update must outlive the routine.
+    engine::RoutineId StartUpdate(AssetBundleUpdate& update, UpdateRun& run,
+                                  const std::function<void()>& onComplete = {});
+    // StartUpdate, then steps frames until it ends.
     UpdateRun RunStart(AssetBundleUpdate& update, const std::function<void()>& onComplete = {});
+    // Steps exactly n frames.
+    void StepFrames(int n);
     // Steps frames until the routine ends or `until` holds (when given); false on time-out.
     bool StepUntil(engine::RoutineId id, const std::function<bool()>& until = {}, int maxSeconds = 20);
 
