@@ -1,0 +1,15 @@
+#include "engine/ui/TextLabel.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/ui/FieldReader.h"
+
+namespace keel::engine {
+
+void TextLabel::Deserialize(const nlohmann::json& fields) {
+    ReadGraphicFields(fields, kTypeName);
+    fields::ReadString(fields, kTypeName, "text", text_);
+    if (int size = 0; fields::ReadInt(fields, kTypeName, "fontSize", size)) SetFontSize(size);
+}
+
+}  // namespace keel::engine
