@@ -42,8 +42,9 @@ constexpr unsigned char kClass = ELFCLASS32;
 // Not every C library names the flag yet; kernels before 6.3 reject it (EINVAL).
 constexpr unsigned kMemfdExec = 0x0010U;
 
+// Recursive: a module's static initialisers run inside LoadModule and may ask for the modules.
 struct Registry {
-    std::mutex mutex;
+    std::recursive_mutex mutex;
     std::deque<Module> modules;  // a deque: the references LoadModule hands out stay valid
 };
 
@@ -105,7 +106,8 @@ private:
 };
 
 FileDescriptor CreateMemoryFile(std::string_view name) {
-    const std::string label = fmt::format("keel-module:{}", name);
+    constexpr size_t kMaxLabel = 249;  // longer names make memfd_create fail
+    const std::string label = fmt::format("keel-module:{}", name).substr(0, kMaxLabel);
     int fd = ::memfd_create(label.c_str(), MFD_CLOEXEC | MFD_ALLOW_SEALING | kMemfdExec);
     if (fd < 0 && errno == EINVAL) fd = ::memfd_create(label.c_str(), MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (fd < 0) FailErrno(name, "cannot create an in-memory file");

@@ -37,9 +37,9 @@ size_t EndOfSegments(const std::vector<uint8_t>& image) {
     return end;
 }
 
-std::string LoadError(const std::vector<uint8_t>& image) {
+std::string LoadError(const std::vector<uint8_t>& image, const std::string& name = "broken") {
     try {
-        LoadModule(image, "broken");
+        LoadModule(image, name);
     } catch (const ModuleLoadError& e) {
         return e.what();
     }
@@ -115,8 +115,9 @@ TEST(LoadModule, BadImagesFailWithTheReason) {
 }
 
 TEST(LoadModule, MissingSymbolReportsTheLoadersText) {
-    const std::string error = LoadError(ReadFile(KEEL_TEST_MODULE_UNRESOLVED));
-    EXPECT_EQ(error.rfind("cannot load module broken: /proc/self/fd/", 0), 0u) << error;
+    const std::string name(300, 'x');  // longer than an in-memory file's name may be
+    const std::string error = LoadError(ReadFile(KEEL_TEST_MODULE_UNRESOLVED), name);
+    EXPECT_EQ(error.rfind("cannot load module " + name + ": /proc/self/fd/", 0), 0u) << error;
     EXPECT_NE(error.find("undefined symbol: keel_test_symbol_nobody_defines"), std::string::npos) << error;
 }
 
