@@ -18,4 +18,6 @@ void Button::Deserialize(const nlohmann::json& fields) {
     if (bool enabled = Enabled(); fields::ReadBool(fields, kTypeName, "enabled", enabled)) SetEnabled(enabled);
 }
 
+nlohmann::json Button::Serialize() const { return {{"interactable", interactable_}, {"enabled", Enabled()}}; }
+
 }  // namespace keel::engine

@@ -25,6 +25,8 @@ public:
     // "interactable" and "enabled" (true/false). Listeners are code; a template cannot carry them.
     // Throws std::invalid_argument, naming the field, when a value has the wrong form.
     void Deserialize(const nlohmann::json& fields);
+    // The field values Deserialize takes (the listeners are not copied).
+    nlohmann::json Serialize() const;
 
 private:
     ClickEvent onClick_;

@@ -12,4 +12,8 @@ void Graphic::ReadGraphicFields(const nlohmann::json& fields, std::string_view t
     if (bool enabled = Enabled(); fields::ReadBool(fields, typeName, "enabled", enabled)) SetEnabled(enabled);
 }
 
+nlohmann::json Graphic::Serialize() const {
+    return {{"color", {color_.r, color_.g, color_.b, color_.a}}, {"enabled", Enabled()}};
+}
+
 }  // namespace keel::engine

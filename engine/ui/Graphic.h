@@ -18,6 +18,8 @@ public:
     // "color" [r, g, b] or [r, g, b, a], "enabled" true/false. Throws std::invalid_argument,
     // naming the field, when a value has the wrong form.
     virtual void Deserialize(const nlohmann::json& fields) { ReadGraphicFields(fields, "Graphic"); }
+    // The field values Deserialize takes, so a copy of the object gets the same ones.
+    virtual nlohmann::json Serialize() const;
 
 protected:
     // The members every graphic reads; typeName goes into error texts.

@@ -15,4 +15,10 @@ void Image::Deserialize(const nlohmann::json& fields) {
     if (float amount = 0; fields::ReadFloat(fields, kTypeName, "fillAmount", amount)) SetFillAmount(amount);
 }
 
+nlohmann::json Image::Serialize() const {
+    auto fields = Graphic::Serialize();
+    fields["fillAmount"] = fillAmount_;
+    return fields;
+}
+
 }  // namespace keel::engine

@@ -25,6 +25,7 @@ public:
     // Graphic's members and "fillAmount" (a number, clamped). Asset references such as the
     // sprite are not resolved here: whoever loads the template sets them.
     void Deserialize(const nlohmann::json& fields) override;
+    nlohmann::json Serialize() const override;
 
 private:
     std::shared_ptr<Sprite> sprite_;

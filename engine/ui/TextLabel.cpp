@@ -12,4 +12,11 @@ void TextLabel::Deserialize(const nlohmann::json& fields) {
     if (int size = 0; fields::ReadInt(fields, kTypeName, "fontSize", size)) SetFontSize(size);
 }
 
+nlohmann::json TextLabel::Serialize() const {
+    auto fields = Graphic::Serialize();
+    fields["text"] = text_;
+    fields["fontSize"] = fontSize_;
+    return fields;
+}
+
 }  // namespace keel::engine

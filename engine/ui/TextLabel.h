@@ -22,6 +22,7 @@ public:
 
     // Graphic's members, "text" (a string) and "fontSize" (a whole number).
     void Deserialize(const nlohmann::json& fields) override;
+    nlohmann::json Serialize() const override;
 
 private:
     std::string text_;

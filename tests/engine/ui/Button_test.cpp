@@ -108,6 +108,7 @@ TEST_F(ButtonTest, DeserializeSetsFlagsAndRejectsWrongForms) {
         EXPECT_STREQ(e.what(), "Button.interactable must be true or false");
     }
     EXPECT_THROW(button->Deserialize(nlohmann::json::array()), std::invalid_argument);
+    EXPECT_EQ(button->Serialize(), (nlohmann::json{{"interactable", false}, {"enabled", false}}));
 }
 
 }  // namespace

@@ -54,6 +54,27 @@ TEST_F(GraphicTest, TextLabelFromTemplateFields) {
     EXPECT_EQ(label->FontSize(), 1);
 }
 
+TEST_F(GraphicTest, SerializedFieldsRebuildTheSameComponent) {
+    auto* image = object->AddComponent<Image>();
+    image->SetFillAmount(0.25f);
+    image->SetColor(Color(0.5f, 0.25f, 1, 0.75f));
+    image->SetEnabled(false);
+    auto* label = object->AddComponent<TextLabel>();
+    label->SetText("下载速度 (1.2K/3M )  5 k/s");
+    label->SetFontSize(30);
+
+    SceneObject* copy = SceneObject::Create("copy");
+    auto* image2 = copy->AddComponent<Image>();
+    image2->Deserialize(image->Serialize());
+    EXPECT_EQ(image2->FillAmount(), 0.25f);
+    EXPECT_EQ(image2->GetColor(), image->GetColor());
+    EXPECT_FALSE(image2->Enabled());
+    auto* label2 = copy->AddComponent<TextLabel>();
+    label2->Deserialize(label->Serialize());
+    EXPECT_EQ(label2->Text(), label->Text());
+    EXPECT_EQ(label2->FontSize(), 30);
+}
+
 TEST_F(GraphicTest, WrongFieldFormsNameTheField) {
     auto* image = object->AddComponent<Image>();
     auto* label = object->AddComponent<TextLabel>();
