@@ -9,6 +9,7 @@
 #include "engine/hotload/LibraryAbi.h"
 #include "engine/hotload/MetadataImage.h"
 #include "engine/hotload/MetadataLoader.h"
+#include "shell/Version.h"
 
 namespace keel::engine {
 namespace {
@@ -29,6 +30,10 @@ std::vector<uint8_t> Rewrite(MetadataImage image) {
     image.fingerprint = ComputeAbiFingerprint(image.library, image.abi, image.headers);
     return WriteMetadataImage(image);
 }
+
+// A program that uses nothing of keel_shell does not load it (the linker drops the library), so
+// this process must use it, as the player does, to carry its record.
+[[maybe_unused]] const bool kUsesShell = !keel::ShellVersion().empty();
 
 TEST(LibraryAbi, EachLibraryCarriesTheRecordOfItsHeaders) {
     for (const std::string_view library : {"keel_engine", "keel_shell"}) {
