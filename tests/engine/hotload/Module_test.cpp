@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/assets/Instantiate.h"
+#include "engine/assets/Template.h"
 #include "engine/core/Player.h"
 #include "engine/core/SceneObject.h"
 #include "engine/ui/TextLabel.h"
@@ -46,24 +49,25 @@ std::string LoadError(const std::vector<uint8_t>& image, const std::string& name
     return "loaded";
 }
 
-TEST(LoadModule, RunsTheModulesInitialisersOnceAndItsComponentsInTheFrameLoop) {
+TEST(LoadModule, RegistersTheModulesComponentTypesOnceAndRunsThemFromTemplates) {
     test::LogCapture log;
     const auto image = ReadFile(KEEL_TEST_MODULE_A);
+    EXPECT_EQ(ComponentRegistry::Global().Find("Greeter_a"), nullptr);
     const Module& module = LoadModule(image, "a");
     EXPECT_EQ(log->Count("module a initialised"), 1u);
     EXPECT_EQ(module.Name(), "a");
+    EXPECT_NE(ComponentRegistry::Global().Find("Greeter_a"), nullptr);
     EXPECT_EQ(&LoadModule(image, "a again"), &module);  // same bytes: the module already loaded
     EXPECT_EQ(log->Count("module a initialised"), 1u);
 
-    auto* build = module.FindFunction<SceneObject*()>("keel_test_module_build");
-    ASSERT_NE(build, nullptr);
-    EXPECT_EQ(module.FindSymbol("keel_no_such_symbol"), nullptr);
-
     Player player;
-    SceneObject* canvas = build();
+    const auto canvas = Template::FromJsonText(
+        "prefab_p/canvas", R"({"name": "Canvas", "components": [{"type": "TextLabel"}, {"type": "Greeter_a"}]})");
+    SceneObject* root = Instantiate(*canvas);
+    ASSERT_NE(root, nullptr);
     player.Step(0.016f);
     EXPECT_TRUE(log->Contains("module a started"));
-    EXPECT_EQ(canvas->GetComponent<TextLabel>()->Text(), "hello from a");
+    EXPECT_EQ(root->GetComponent<TextLabel>()->Text(), "hello from a");
 }
 
 TEST(LoadModule, EachImageIsItsOwnModule) {
@@ -74,6 +78,7 @@ TEST(LoadModule, EachImageIsItsOwnModule) {
     auto* name = b.FindFunction<const char*()>("keel_test_module_name");
     ASSERT_NE(name, nullptr);
     EXPECT_STREQ(name(), "b");
+    EXPECT_EQ(b.FindSymbol("keel_no_such_symbol"), nullptr);
     EXPECT_EQ(LoadedModules().size(), before + 1);
     EXPECT_EQ(LoadedModules().back(), &b);
 }

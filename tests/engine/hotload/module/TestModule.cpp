@@ -1,10 +1,10 @@
-// A logic module for the hot-load tests, built twice (KEEL_TEST_MODULE "a" and "b"). Loading it
-// logs from a static initialiser; keel_test_module_build puts a component of the module's own
-// type on a new scene object, so the test sees the module's code run inside the frame loop.
+// A logic module for the hot-load tests, built twice (KEEL_TEST_MODULE "a" and "b"). Its static
+// initialiser registers the component type "Greeter_<variant>" and logs; a template naming that
+// type then runs the module's code inside the frame loop.
 #include <string>
 
+#include "engine/assets/ComponentRegistry.h"
 #include "engine/core/Log.h"
-#include "engine/core/SceneObject.h"
 #include "engine/ui/TextLabel.h"
 
 namespace {
@@ -19,18 +19,12 @@ public:
     }
 };
 
-const bool kAnnounced = [] {
+const bool kRegistered = [] {
+    keel::engine::ComponentRegistry::Global().Register<Greeter>("Greeter_" + kName);
     keel::engine::Log::Info("module " + kName + " initialised");
     return true;
 }();
 
 }  // namespace
 
-extern "C" keel::engine::SceneObject* keel_test_module_build() {
-    auto* object = keel::engine::SceneObject::Create("Canvas");
-    object->AddComponent<keel::engine::TextLabel>();
-    object->AddComponent<Greeter>();
-    return object;
-}
-
-extern "C" const char* keel_test_module_name() { return kAnnounced ? kName.c_str() : nullptr; }
+extern "C" const char* keel_test_module_name() { return kRegistered ? kName.c_str() : nullptr; }
