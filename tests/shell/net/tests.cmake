@@ -1,0 +1,2 @@
+# The network tests talk to the sample game server, run in-process.
+target_link_libraries(${KEEL_TEST_TARGET} PRIVATE keel_gameserver_core)
