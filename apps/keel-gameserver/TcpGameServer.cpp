@@ -1,3 +1,6 @@
+// clang-format off
+#include "shell/net/TcpNetAsio.h"  // before every other header
+// clang-format on
 #include "apps/keel-gameserver/TcpGameServer.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// clang-format off
+#include "shell/net/TcpNetAsio.h"  // before every other header
+// clang-format on
 #include "shell/net/TcpNet.h"
 
 #include <asio/connect.hpp>
@@ -225,15 +228,14 @@ int TcpNet::ReadBuffer(std::span<uint8_t> newBuffer, int totalCount) {
         else
             record->data.emplace(payload.begin(), payload.end());
         record->MsgId = id;
-        receiveQueue.enqueue(producer_, std::move(record));
+        receiveQueue.Enqueue(std::move(record));
     });
 }
 
 // --- dispatch (main thread) ---
 
 void TcpNet::StartToReadMsg() {
-    std::unique_ptr<ReceiveData> record;
-    while (receiveQueue.try_dequeue(record)) {
+    while (auto record = receiveQueue.TryDequeue()) {
         if (dataReceiveInvoke) dataReceiveInvoke();
         const int id = record->MsgId;
         if (id == heartBeatId) {

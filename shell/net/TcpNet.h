@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "shell/net/ReceiveData.h"
+#include "shell/net/ReceiveDataQueue.h"
 
 namespace keel {
 
@@ -30,7 +31,6 @@ public:
     // A message handler; the payload is none when it could not be deciphered.
     using Handler = std::function<void(std::optional<Bytes>)>;
     using ReceiveData = keel::ReceiveData;
-    using ReceiveQueue = moodycamel::ConcurrentQueue<std::unique_ptr<ReceiveData>>;
     class Updater;
     // One connection attempt's socket; its state is shared with the I/O threads.
     class Link;
@@ -55,7 +55,7 @@ public:
     std::string Addr;
     int Port = 0;
     std::unordered_map<int, Handler> invokeFuncPool;
-    ReceiveQueue receiveQueue;
+    ReceiveDataQueue receiveQueue;
     Updater* lastComponent = nullptr;
     Action disEvent;
     Bytes key;
@@ -121,9 +121,8 @@ private:
     void CountHeartBeat();
     void ForgetUpdater(Updater* updater);
 
-    moodycamel::ProducerToken producer_{receiveQueue};  // keeps one client's messages in order
-    std::mutex beatMutex_;                              // guards heartBeat
-    std::mutex sleepMutex_;                             // the heartbeat's interruptible sleep
+    std::mutex beatMutex_;   // guards heartBeat
+    std::mutex sleepMutex_;  // the heartbeat's interruptible sleep
     std::condition_variable_any beatWake_;
     std::jthread heartBeat;
     std::mutex targetMutex_;  // guards heartBeatTarget_ against the Updater going away

@@ -1,3 +1,6 @@
+// clang-format off
+#include "shell/net/TcpNetAsio.h"  // before every other header
+// clang-format on
 #include "shell/net/TcpNetIo.h"
 
 #include <algorithm>
@@ -50,7 +53,7 @@ private:
 IoService& Service() {
     // The record pool is touched first so that it is built before, and destroyed after, the
     // service whose threads fill it.
-    ReceiveData::queue();
+    ReceiveData::PoolSize();
     static IoService service;
     return service;
 }

@@ -2,13 +2,9 @@
 // The network layer's I/O service: one io_context shared by every TCP client, run by a small
 // pool of I/O threads. Connect completions and receive chains run there, never on the main
 // thread. Internal to the shell (it exposes Asio).
-// clang-format off
-// A standard header first: Asio's configuration reads libstdc++'s feature macros, and every
-// translation unit must see the same ones (aligned allocation), or Asio's inline allocator
-// functions disagree between units.
-#include <cstdlib>
 #include <asio/io_context.hpp>
-// clang-format on
+
+#include "shell/net/TcpNetAsio.h"  // first
 
 namespace keel {
 

@@ -33,6 +33,8 @@ void TcpNet::Updater::Update() {
     tcp->AdoptOutcome(*this);
     const bool up = tcp->GetSocketState() == SocketState::Connected;
     if (connectError || (init && !up)) {
+        // Messages that arrived before the peer closed still reach their handlers.
+        if (init) tcp->StartToReadMsg();
         OnConnectedFailed();
         return;
     }

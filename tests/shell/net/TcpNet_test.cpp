@@ -244,8 +244,10 @@ TEST_F(TcpNetTest, DestroyingAConnectedClientWhileDataFlowsIsSafe) {
         const Bytes f = MakeFrame(80, Encipher(Bytes(64, static_cast<uint8_t>(i))));
         burst.insert(burst.end(), f.begin(), f.end());
     }
+    int received = 0;
+    client->RegistFunc(80, [&](std::optional<Bytes>) { ++received; });
     server->SendRaw(burst);
-    ASSERT_TRUE(StepUntil([&] { return client->receiveQueue.size_approx() > 0; }));
+    ASSERT_TRUE(StepUntil([&] { return received > 0; }));
     updater.reset();
     client.reset();
     StepFor(20ms);

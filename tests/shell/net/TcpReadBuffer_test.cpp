@@ -36,8 +36,7 @@ TEST_P(TcpReadBufferTest, QueuesCompleteFramesAndKeepsTail) {
     EXPECT_EQ(len, c.tail);
     EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + len, c.stream.end() - len));
     std::vector<int> ids;
-    std::unique_ptr<ReceiveData> record;
-    while (tcp.receiveQueue.try_dequeue(record)) ids.push_back(record->MsgId);
+    while (auto record = tcp.receiveQueue.TryDequeue()) ids.push_back(record->MsgId);
     EXPECT_EQ(ids, c.ids);
 }
 
