@@ -1,0 +1,216 @@
+#include "engine/core/World.h"
+
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+#include "engine/core/Log.h"
+#include "engine/core/Player.h"
+
+namespace keel::engine {
+namespace {
+
+constexpr size_t kPrefetchAhead = 8;
+
+// A hook that throws is logged and the frame goes on with the next component.
+template <class F>
+void Guarded(const char* hook, const Component& c, F&& call) {
+    try {
+        call();
+    } catch (const std::exception& e) {
+        Log::Error(std::string("Exception in ") + hook + " of \"" + c.GetSceneObject().Name() + "\": " + e.what());
+    } catch (...) {
+        Log::Error(std::string("Exception in ") + hook + " of \"" + c.GetSceneObject().Name() + "\"");
+    }
+}
+
+}  // namespace
+
+World::~World() { DestroyAll(); }
+
+World* World::CurrentOrNull() {
+    Player* p = Player::CurrentOrNull();
+    return p != nullptr ? &p->GetWorld() : nullptr;
+}
+
+World& World::Current() {
+    World* w = CurrentOrNull();
+    if (w == nullptr) throw std::logic_error("no Player is running");
+    return *w;
+}
+
+SceneObject* World::CreateObject(std::string name, SceneObject* parent) {
+    objects_.push_back(std::unique_ptr<SceneObject>(new SceneObject(*this, std::move(name))));
+    SceneObject* object = objects_.back().get();
+    if (parent != nullptr) object->GetNode().SetParent(&parent->GetNode(), false);
+    return object;
+}
+
+void World::Register(Component& component, bool updates, bool lateUpdates) {
+    components_.push_back(&component);
+    if (updates) updaters_.push_back(&component);
+    if (lateUpdates) lateUpdaters_.push_back(&component);
+    pendingStart_.push_back(&component);
+}
+
+void World::Activate(Component& c) {
+    if (!c.awoken_) {
+        c.awoken_ = true;
+        Guarded("Awake", c, [&] { c.Awake(); });
+    }
+    if (c.enabled_ && !c.enableNotified_ && !c.IsDestroying()) {
+        c.enableNotified_ = true;
+        Guarded("OnEnable", c, [&] { c.OnEnable(); });
+    }
+}
+
+void World::Deactivate(Component& c) {
+    if (!c.enableNotified_) return;
+    c.enableNotified_ = false;
+    Guarded("OnDisable", c, [&] { c.OnDisable(); });
+}
+
+void World::RequestDestroy(SceneObject& object) {
+    if (object.destroying_) return;
+    object.destroying_ = true;
+    destroyObjects_.push_back(&object);
+}
+
+void World::RequestDestroy(Component& component) {
+    if (component.destroying_) return;
+    component.destroying_ = true;
+    destroyComponents_.push_back(&component);
+}
+
+void World::CollectDestroy(SceneObject& object, std::vector<SceneObject*>& out) {
+    out.push_back(&object);
+    for (Node* child : object.GetNode().Children()) CollectDestroy(child->GetSceneObject(), out);
+}
+
+void World::FlushDestroyed() {
+    while (!destroyObjects_.empty() || !destroyComponents_.empty()) {
+        std::vector<SceneObject*> objects;
+        for (SceneObject* o : std::exchange(destroyObjects_, {})) {
+            // A child whose ancestor goes too is collected with the ancestor.
+            bool ancestorGoes = false;
+            for (Node* n = o->GetNode().Parent(); n != nullptr; n = n->Parent())
+                ancestorGoes = ancestorGoes || n->GetSceneObject().destroying_;
+            if (!ancestorGoes) CollectDestroy(*o, objects);
+        }
+        DestroyNow(std::move(objects), std::exchange(destroyComponents_, {}));
+    }
+}
+
+void World::DestroyNow(std::vector<SceneObject*> objects, std::vector<Component*> components) {
+    for (SceneObject* o : objects) {
+        o->destroying_ = true;
+        for (auto& c : o->components_) components.push_back(c.get());
+    }
+    std::sort(components.begin(), components.end());
+    components.erase(std::unique(components.begin(), components.end()), components.end());
+
+    for (Component* c : components) {
+        c->destroying_ = true;
+        Deactivate(*c);
+    }
+    for (Component* c : components) {
+        routines_.StopOwnedBy(c);
+        if (c->awoken_) Guarded("OnDestroy", *c, [&] { c->OnDestroy(); });
+    }
+    for (auto* list : {&components_, &updaters_, &lateUpdaters_})
+        for (Component*& slot : *list)
+            if (slot != nullptr && slot->destroying_) slot = nullptr;
+    std::erase_if(pendingStart_, [](Component* c) { return c->destroying_; });
+    componentsDirty_ = true;
+
+    // Components removed from surviving objects.
+    for (Component* c : components) {
+        SceneObject& owner = c->GetSceneObject();
+        if (!owner.destroying_)
+            std::erase_if(owner.components_, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
+    }
+    // Objects: detach the top of each destroyed subtree from a surviving parent, then free.
+    for (SceneObject* o : objects) {
+        Node* parent = o->GetNode().Parent();
+        if (parent != nullptr && !parent->GetSceneObject().destroying_) o->GetNode().Detach();
+    }
+    std::erase_if(objects_, [](const std::unique_ptr<SceneObject>& o) { return o->destroying_; });
+}
+
+void World::DestroySceneObjects() {
+    for (SceneObject* root : RootObjects(false)) RequestDestroy(*root);
+    FlushDestroyed();
+}
+
+void World::DestroyAll() {
+    routines_.Clear();
+    for (auto& o : objects_)
+        if (o->GetNode().Parent() == nullptr) RequestDestroy(*o);
+    FlushDestroyed();
+}
+
+void World::RunStarts() {
+    // Components that are not active yet keep waiting; those added by a Start wait for the next
+    // frame's pass.
+    std::vector<Component*> ready;
+    std::erase_if(pendingStart_, [&](Component* c) {
+        if (!c->IsActiveAndEnabled()) return false;
+        ready.push_back(c);
+        return true;
+    });
+    for (Component* c : ready) {
+        if (c->destroying_ || c->started_) continue;
+        c->started_ = true;
+        Guarded("Start", *c, [&] { c->Start(); });
+    }
+}
+
+void World::RunUpdates() {
+    const size_t count = updaters_.size();
+    for (size_t i = 0; i < count; ++i) {
+        // Components live apart from each other in memory; fetching a few ahead hides the misses.
+        if (i + kPrefetchAhead < count) __builtin_prefetch(updaters_[i + kPrefetchAhead]);
+        Component* c = updaters_[i];
+        // enableNotified_ caches "enabled and active in the hierarchy" on the component itself.
+        if (c != nullptr && c->started_ && c->enableNotified_) Guarded("Update", *c, [&] { c->Update(); });
+    }
+}
+
+void World::RunLateUpdates() {
+    const size_t count = lateUpdaters_.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kPrefetchAhead < count) __builtin_prefetch(lateUpdaters_[i + kPrefetchAhead]);
+        Component* c = lateUpdaters_[i];
+        if (c != nullptr && c->started_ && c->enableNotified_) Guarded("LateUpdate", *c, [&] { c->LateUpdate(); });
+    }
+    if (componentsDirty_) {
+        std::erase(components_, nullptr);
+        std::erase(updaters_, nullptr);
+        std::erase(lateUpdaters_, nullptr);
+        componentsDirty_ = false;
+    }
+}
+
+void World::Broadcast(void (Component::*hook)()) {
+    const std::vector<Component*> snapshot = components_;
+    for (Component* c : snapshot)
+        if (c != nullptr && !c->destroying_ && c->IsActiveAndEnabled()) Guarded("hook", *c, [&] { (c->*hook)(); });
+}
+
+void World::BroadcastFocus(bool hasFocus) {
+    const std::vector<Component*> snapshot = components_;
+    for (Component* c : snapshot)
+        if (c != nullptr && !c->destroying_ && c->IsActiveAndEnabled())
+            Guarded("OnApplicationFocus", *c, [&] { c->OnApplicationFocus(hasFocus); });
+}
+
+std::vector<SceneObject*> World::RootObjects(bool includeSurvivors) const {
+    std::vector<SceneObject*> roots;
+    for (const auto& o : objects_)
+        if (o->GetNode().Parent() == nullptr && !o->destroying_ && (includeSurvivors || !o->surviveSceneLoad_))
+            roots.push_back(o.get());
+    return roots;
+}
+
+}  // namespace keel::engine
