@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "shell/core/Format.h"
 #include "shell/net/PayloadCipher.h"
@@ -77,9 +78,39 @@ TcpNet::~TcpNet() {
     if (lastComponent && lastComponent->tcp == this) lastComponent->tcp = nullptr;
 }
 
+std::unique_ptr<TcpNet> TcpNet::NewInstance(std::string addr, int port, engine::SceneObject& trans, Action connected) {
+    auto tcp = std::make_unique<TcpNet>();
+    tcp->Addr = std::move(addr);
+    tcp->Port = port;
+    tcp->AttachUpdater(trans);
+    tcp->ConnectToServer(std::move(connected));
+    tcp->obj = &trans;
+    return tcp;
+}
+
+void TcpNet::Reconnect(Action connted) {
+    if (GetSocketState() == SocketState::Connected) return;
+    CloseAll();
+    if (!obj) {
+        Log::Error("TcpNet: the scene object for the Updater is gone; cannot reconnect");
+        return;
+    }
+    AttachUpdater(*obj);
+    OnDisconnected(disEvent);
+    ConnectToServer(std::move(connted));
+}
+
+void TcpNet::AttachUpdater(engine::SceneObject& target) {
+    auto* updater = target.AddComponent<Updater>();
+    lastComponent = updater;
+    updater->SetTcp(this);
+    std::lock_guard lock(targetMutex_);
+    heartBeatTarget_ = updater;
+}
+
 void TcpNet::ConnectToServer(Action onConnected) {
     if (Addr.empty()) {
-        // TODO(engine): Application::Quit once the engine core lands.
+        engine::Application::Quit();
         return;
     }
     const auto address = ParseAddress(Addr);
@@ -166,8 +197,8 @@ void TcpNet::CloseAll() {
     CloseLink(*socket);
     Log::Info("network is closed!");
     if (lastComponent) {
-        // TODO(engine): Destroy(lastComponent) at the end of the frame.
         lastComponent->tcp = nullptr;
+        engine::Destroy(lastComponent.Get());
     }
     StopHeartBeat();
     socket.reset();
@@ -312,13 +343,6 @@ bool TcpNet::CheckHearBeat(std::stop_token stop, const std::shared_ptr<Link>& li
 void TcpNet::CountHeartBeat() {
     std::lock_guard lock(targetMutex_);
     if (heartBeatTarget_) ++heartBeatTarget_->HeartBeatNoReply;
-}
-
-void TcpNet::AttachUpdater(Updater& updater) {
-    lastComponent = &updater;
-    updater.SetTcp(this);
-    std::lock_guard lock(targetMutex_);
-    heartBeatTarget_ = &updater;
 }
 
 void TcpNet::ForgetUpdater(Updater* updater) {

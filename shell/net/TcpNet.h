@@ -19,6 +19,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/Ref.h"
+#include "engine/core/SceneObject.h"
 #include "shell/net/ReceiveData.h"
 #include "shell/net/ReceiveDataQueue.h"
 
@@ -56,7 +58,8 @@ public:
     int Port = 0;
     std::unordered_map<int, Handler> invokeFuncPool;
     ReceiveDataQueue receiveQueue;
-    Updater* lastComponent = nullptr;
+    engine::Ref<engine::SceneObject> obj;  // where the Updaters are created
+    engine::Ref<Updater> lastComponent;
     Action disEvent;
     Bytes key;
     Bytes iv;
@@ -71,10 +74,18 @@ public:
     TcpNet(const TcpNet&) = delete;
     TcpNet& operator=(const TcpNet&) = delete;
 
+    // Makes a client for addr:port, adds its Updater to trans and starts connecting; connected
+    // runs once on the main thread when the connection is seen up.
+    static std::unique_ptr<TcpNet> NewInstance(std::string addr, int port, engine::SceneObject& trans,
+                                               Action connected);
+
     // Starts a connect attempt to Addr:Port. An empty Addr quits the application; an Addr that
     // is not an IPv4 or IPv6 literal throws std::invalid_argument, a port outside 0..65535
     // std::out_of_range.
     void ConnectToServer(Action onConnected);
+    // Unless connected: closes what is left, makes a new Updater (disEvent re-applied) and
+    // starts a new attempt whose one-shot connected callback is connted.
+    void Reconnect(Action connted);
     void ChangeAddrPort(std::string addr, int port);
     const std::string& GetNetAddr() const { return Addr; }
     int GetNetPort() const { return Port; }
@@ -95,8 +106,6 @@ public:
 
     // The current socket's state as seen by the main thread; nullopt without a socket.
     std::optional<SocketState> GetSocketState() const;
-    // Makes updater the current per-frame component of this client.
-    void AttachUpdater(Updater& updater);
 
     static std::optional<Bytes> DecryptFromBytes(std::span<const uint8_t> cryptBytes, std::span<const uint8_t> key,
                                                  std::span<const uint8_t> iv);
@@ -119,6 +128,8 @@ private:
     // Moves a finished connect outcome of the current socket into the Updater (main thread).
     void AdoptOutcome(Updater& updater);
     void CountHeartBeat();
+    // Adds a new Updater to the scene object and makes it the current one.
+    void AttachUpdater(engine::SceneObject& target);
     void ForgetUpdater(Updater* updater);
 
     std::mutex beatMutex_;   // guards heartBeat

@@ -14,12 +14,14 @@ constexpr int MaxHeartBeatNoReply = 4;
 TcpNet::Updater::~Updater() {
     if (!tcp) return;
     tcp->ForgetUpdater(this);
-    if (tcp->lastComponent == this) tcp->lastComponent = nullptr;
 }
 
 void TcpNet::Updater::SetTcp(TcpNet* client) {
     tcp = client;
     init = false;
+    auto& object = GetSceneObject();
+    object.GetNode().SetParent(nullptr);
+    object.DontDestroyOnLoad();
 }
 
 void TcpNet::Updater::OnConnectedFailed() {

@@ -3,11 +3,12 @@
 // one-shot connected and disconnected callbacks and dispatches the queued messages.
 #include <atomic>
 
+#include "engine/core/Component.h"
 #include "shell/net/TcpNet.h"
 
 namespace keel {
 
-class TcpNet::Updater {
+class TcpNet::Updater final : public engine::Component {
 public:
     TcpNet* tcp = nullptr;
     Action connected;     // one-shot, armed by the connect outcome
@@ -17,9 +18,7 @@ public:
     std::atomic<int> HeartBeatNoReply{0};  // heartbeats sent since the last reply
 
     Updater() = default;
-    ~Updater();
-    Updater(const Updater&) = delete;
-    Updater& operator=(const Updater&) = delete;
+    ~Updater() override;
 
     void SetTcp(TcpNet* client);
     void SetOnConnected(Action call) { connected = std::move(call); }
@@ -28,9 +27,9 @@ public:
     // The disconnect notification; it does not close the socket.
     void OnConnectedFailed();
 
-    void Update();
-    void OnApplicationFocus(bool focus);
-    void OnApplicationQuit();
+    void Update() override;
+    void OnApplicationFocus(bool focus) override;
+    void OnApplicationQuit() override;
 };
 
 }  // namespace keel

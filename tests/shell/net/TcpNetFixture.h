@@ -8,6 +8,8 @@
 
 #include "apps/keel-gameserver/TcpGameServer.h"
 #include "engine/core/Clock.h"
+#include "engine/core/Player.h"
+#include "engine/core/SceneObject.h"
 #include "shell/core/Format.h"
 #include "shell/net/PayloadCipher.h"
 #include "shell/net/TcpNet.h"
@@ -54,23 +56,20 @@ protected:
 
     // Makes the client and starts connecting to addr:port (the server by default).
     TcpNet& Connect(std::string addr = "127.0.0.1", int port = -1) {
-        client = std::make_unique<TcpNet>();
-        updater = std::make_unique<TcpNet::Updater>();
-        client->Addr = std::move(addr);
-        client->Port = port < 0 ? server->Port() : port;
-        client->lastSendSec = UtilsExtend::CurTimeOfSeconds();
-        client->AttachUpdater(*updater);
-        client->ConnectToServer([this] {
+        if (!netObject) netObject = engine::SceneObject::Create("Net");
+        client = TcpNet::NewInstance(std::move(addr), port < 0 ? server->Port() : port, *netObject, [this] {
             ++connectedCalls;
             connectedOnThread = std::this_thread::get_id();
-            connectedFrame = frame;
         });
+        client->lastSendSec = UtilsExtend::CurTimeOfSeconds();
         return *client;
     }
 
+    TcpNet::Updater* Updater() const { return client->lastComponent.Get(); }
+
     void Frame() {
         ++frame;
-        if (updater) updater->Update();
+        player.Step(1.0f / 60.0f);
     }
 
     // Runs frames until pred holds (true) or a generous time-out passes (false).
@@ -100,12 +99,12 @@ protected:
     }
 
     LogCapture log;
+    engine::Player player;
+    engine::SceneObject* netObject = nullptr;
     std::unique_ptr<gameserver::TcpGameServer> server;
     std::unique_ptr<TcpNet> client;
-    std::unique_ptr<TcpNet::Updater> updater;
     int frame = 0;
     int connectedCalls = 0;
-    int connectedFrame = -1;
     std::thread::id connectedOnThread;
 };
 

@@ -21,7 +21,48 @@ TEST_F(TcpNetTest, ConnectedFiresOnceOnTheMainThread) {
     EXPECT_EQ(connectedCalls, 1);
     EXPECT_EQ(connectedOnThread, std::this_thread::get_id());
     EXPECT_EQ(log->Count("服务器连接成功"), 1U);
-    EXPECT_TRUE(updater->init);
+    EXPECT_TRUE(Updater()->init);
+}
+
+TEST_F(TcpNetTest, UpdaterObjectBecomesAPersistentRoot) {
+    auto* parent = engine::SceneObject::Create("Parent");
+    netObject = engine::SceneObject::Create("Net", parent);
+    Connect();
+    EXPECT_EQ(netObject->Parent(), nullptr);
+    EXPECT_TRUE(netObject->SurvivesSceneLoad());
+    EXPECT_EQ(netObject->GetComponent<TcpNet::Updater>(), Updater());
+}
+
+TEST_F(TcpNetTest, EmptyAddressQuitsTheApplication) {
+    Connect("");
+    EXPECT_TRUE(player.QuitRequested());
+    EXPECT_EQ(client->socket, nullptr);
+}
+
+TEST_F(TcpNetTest, ReconnectAfterLossReArmsTheDisconnectedHandler) {
+    ASSERT_TRUE(ConnectAndWait());
+    int disconnected = 0;
+    client->OnDisconnected([&] { ++disconnected; });
+    server->CloseClients();
+    ASSERT_TRUE(StepUntil([&] { return disconnected == 1; }));
+    int reconnected = 0;
+    client->Reconnect([&] { ++reconnected; });
+    ASSERT_TRUE(StepUntil([&] { return reconnected == 1 && server->ClientCount() == 1; }));
+    EXPECT_EQ(netObject->GetComponents<TcpNet::Updater>().size(), 1U);
+    server->CloseClients();
+    ASSERT_TRUE(StepUntil([&] { return disconnected == 2; }));
+    StepFor(50ms);
+    EXPECT_EQ(disconnected, 2);
+    EXPECT_EQ(reconnected, 1);
+}
+
+TEST_F(TcpNetTest, ReconnectWhileConnectedDoesNothing) {
+    ASSERT_TRUE(ConnectAndWait());
+    auto* before = Updater();
+    client->Reconnect([] {});
+    StepFor(50ms);
+    EXPECT_EQ(Updater(), before);
+    EXPECT_EQ(server->ConnectionsAccepted(), 1U);
 }
 
 TEST_F(TcpNetTest, EchoIsDecipheredWithTheConfiguredKey) {
@@ -80,10 +121,10 @@ TEST_F(TcpNetTest, HeartbeatReplyResetsCounterAndNeverReachesAHandler) {
     int received = 0;
     client->RegistFunc(TcpNet::heartBeatId, [&](std::optional<Bytes>) { ++handlerCalls; });
     client->SetReceiveInvoke([&] { ++received; });
-    updater->HeartBeatNoReply = 3;
+    Updater()->HeartBeatNoReply = 3;
     server->SendRaw(TcpNet::heartBeatBytes);
     ASSERT_TRUE(StepUntil([&] { return received == 1; }));
-    EXPECT_EQ(updater->HeartBeatNoReply, 0);
+    EXPECT_EQ(Updater()->HeartBeatNoReply, 0);
     EXPECT_EQ(handlerCalls, 0);
 }
 
@@ -183,15 +224,15 @@ TEST_F(TcpNetTest, AnsweredHeartbeatsKeepTheConnection) {
         std::chrono::seconds(20)));
     StepFor(50ms);
     EXPECT_NE(client->socket, nullptr);
-    EXPECT_LT(updater->HeartBeatNoReply, 4);
+    EXPECT_LT(Updater()->HeartBeatNoReply, 4);
 }
 
 TEST_F(TcpNetTest, RegainingFocusSendsOneHeartbeat) {
     ASSERT_TRUE(ConnectAndWait());
     server->SetAnswerHeartbeats(false);
-    updater->OnApplicationFocus(false);
-    updater->OnApplicationFocus(true);
-    EXPECT_EQ(updater->HeartBeatNoReply, 1);
+    player.SetFocus(false);
+    player.SetFocus(true);
+    EXPECT_EQ(Updater()->HeartBeatNoReply, 1);
     ASSERT_TRUE(StepUntil([&] { return server->CountFrames(TcpNet::heartBeatId) == 1; }));
     StepFor(50ms);
     EXPECT_EQ(server->CountFrames(TcpNet::heartBeatId), 1U);
@@ -203,6 +244,8 @@ TEST_F(TcpNetTest, CloseAllTwiceClosesOnce) {
     client->CloseAll();
     EXPECT_EQ(client->socket, nullptr);
     EXPECT_EQ(log->Count("network is closed!"), 1U);
+    Frame();
+    EXPECT_EQ(netObject->GetComponent<TcpNet::Updater>(), nullptr);
     ASSERT_TRUE(StepUntil([&] { return server->CountFrames(0) == 1 && server->ClientCount() == 0; }));
     EXPECT_TRUE(log->Lines(engine::LogLevel::Error).empty());
 }
@@ -219,10 +262,9 @@ TEST_F(TcpNetTest, OversizedFrameClosesTheConnectionWithAnError) {
 }
 
 TEST_F(TcpNetTest, AddressMustBeAnIpLiteral) {
+    netObject = engine::SceneObject::Create("Net");
+    EXPECT_THROW(TcpNet::NewInstance("game.example", 4000, *netObject, {}), std::invalid_argument);
     client = std::make_unique<TcpNet>();
-    client->Addr = "game.example";
-    client->Port = 4000;
-    EXPECT_THROW(client->ConnectToServer({}), std::invalid_argument);
     client->Addr = "127.0.0.1";
     client->Port = 70000;
     EXPECT_THROW(client->ConnectToServer({}), std::out_of_range);
@@ -248,7 +290,6 @@ TEST_F(TcpNetTest, DestroyingAConnectedClientWhileDataFlowsIsSafe) {
     client->RegistFunc(80, [&](std::optional<Bytes>) { ++received; });
     server->SendRaw(burst);
     ASSERT_TRUE(StepUntil([&] { return received > 0; }));
-    updater.reset();
     client.reset();
     StepFor(20ms);
 }
