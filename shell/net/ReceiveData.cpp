@@ -10,7 +10,7 @@ namespace {
 // sequence number per cell). When it is full a returned record is simply freed.
 class RecordPool {
 public:
-    static constexpr size_t Capacity = 4096;  // a power of two
+    static constexpr size_t Capacity = 65536;  // a power of two
 
     RecordPool() {
         for (size_t i = 0; i < Capacity; ++i) cells_[i].sequence.store(i, std::memory_order_relaxed);

@@ -1,7 +1,7 @@
 #pragma once
 // One message taken off the wire, on its way from an I/O thread to the main thread. Records are
-// pooled in a process-wide lock-free pool shared by every client; each message carries a fresh
-// payload, so a handler may keep what it is given.
+// pooled in a process-wide lock-free pool shared by every client, with their payload storage, so
+// a warm pool hands messages over without allocating; a handler copies a payload it keeps.
 #include <atomic>
 #include <cstdint>
 #include <memory>

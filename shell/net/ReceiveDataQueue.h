@@ -61,9 +61,10 @@ private:
         return next;
     }
 
-    ReceiveData stub_;
-    std::atomic<ReceiveData*> head_{&stub_};  // the newest record (producers)
-    ReceiveData* tail_ = &stub_;              // the oldest record (consumer)
+    // Producers and the consumer write different cache lines.
+    alignas(64) std::atomic<ReceiveData*> head_{&stub_};  // the newest record (producers)
+    alignas(64) ReceiveData* tail_ = &stub_;              // the oldest record (consumer)
+    alignas(64) ReceiveData stub_;
 };
 
 }  // namespace keel

@@ -254,10 +254,13 @@ int TcpNet::ReadBuffer(std::span<uint8_t> newBuffer, int totalCount) {
     const bool decipher = needCode.load(std::memory_order_relaxed);
     return NetFrame::CutFrames(newBuffer, totalCount, [&](int32_t id, std::span<const uint8_t> payload) {
         auto record = ReceiveData::GetOne();
-        if (decipher && !payload.empty())
+        if (decipher && !payload.empty()) {
             record->data = DecryptFromBytes(payload, key, iv);
-        else
-            record->data.emplace(payload.begin(), payload.end());
+        } else {
+            // A pooled record keeps its payload's storage: no allocation once the pool is warm.
+            if (!record->data) record->data.emplace();
+            record->data->assign(payload.begin(), payload.end());
+        }
         record->MsgId = id;
         receiveQueue.Enqueue(std::move(record));
     });
@@ -277,7 +280,7 @@ void TcpNet::StartToReadMsg() {
         if (auto it = invokeFuncPool.find(id); it != invokeFuncPool.end()) {
             // A copy, so a handler may replace its own registration.
             const Handler handler = it->second;
-            handler(std::move(record->data));
+            handler(record->data);
         } else {
             Log::Warning("消息id ->" + std::to_string(id) + " 没有注册");
         }

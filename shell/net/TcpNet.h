@@ -30,8 +30,9 @@ class TcpNet {
 public:
     using Bytes = std::vector<uint8_t>;
     using Action = std::function<void()>;
-    // A message handler; the payload is none when it could not be deciphered.
-    using Handler = std::function<void(std::optional<Bytes>)>;
+    // A message handler; the payload is none when it could not be deciphered. The payload's
+    // storage is reused for later messages once the handler returns: copy it to keep it.
+    using Handler = std::function<void(const std::optional<Bytes>&)>;
     using ReceiveData = keel::ReceiveData;
     class Updater;
     // One connection attempt's socket; its state is shared with the I/O threads.
