@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 #include <openssl/provider.h>
 
+#include <climits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -51,6 +52,8 @@ std::vector<uint8_t> Transform(bool encrypt, std::span<const uint8_t> input, std
         throw std::runtime_error(
             "Specified initialization vector (IV) does not match the block size for this algorithm.");
     if (!encrypt && input.size() % kBlock != 0) throw std::runtime_error("The input data is not a complete block.");
+    // OpenSSL counts in int; the padding block must fit as well.
+    if (input.size() > static_cast<size_t>(INT_MAX) - kBlock) throw std::runtime_error("The input data is too long.");
 
     std::unique_ptr<EVP_CIPHER_CTX, CtxDeleter> ctx(EVP_CIPHER_CTX_new());
     if (!ctx || EVP_CipherInit_ex2(ctx.get(), Cipher(), key.data(), iv.data(), encrypt ? 1 : 0, nullptr) != 1)

@@ -1,0 +1,162 @@
+#include "shell/core/Settings.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <fstream>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "engine/core/Log.h"
+
+namespace keel {
+namespace {
+
+using Json = nlohmann::json;
+
+// Where each dotted name lives: a text, a folder or the frame cap (neither accessor).
+struct Field {
+    std::string_view name;
+    std::string* (*text)(Settings&);
+    std::filesystem::path* (*folder)(Settings&);
+};
+
+constexpr std::array kFields = {
+    Field{"Const.ipUrl", [](Settings& s) { return &s.ipUrl; }, nullptr},
+    Field{"Const.updateUrl", [](Settings& s) { return &s.updateUrl; }, nullptr},
+    Field{"payloadCipher.key", [](Settings& s) { return &s.payloadCipher.key; }, nullptr},
+    Field{"payloadCipher.iv", [](Settings& s) { return &s.payloadCipher.iv; }, nullptr},
+    Field{"textCipher.key", [](Settings& s) { return &s.textCipher.key; }, nullptr},
+    Field{"textCipher.iv", [](Settings& s) { return &s.textCipher.iv; }, nullptr},
+    Field{"contentPublicKey", [](Settings& s) { return &s.contentPublicKey; }, nullptr},
+    Field{"ScriptName", [](Settings& s) { return &s.ScriptName; }, nullptr},
+    Field{"ad.AppId", [](Settings& s) { return &s.adAppId; }, nullptr},
+    Field{"ad.UnitID", [](Settings& s) { return &s.adUnitID; }, nullptr},
+    Field{"login.clientId", [](Settings& s) { return &s.loginClientId; }, nullptr},
+    Field{"folders.packagedContent", nullptr, [](Settings& s) { return &s.packagedContentFolder; }},
+    Field{"folders.data", nullptr, [](Settings& s) { return &s.dataFolder; }},
+    Field{"folders.cache", nullptr, [](Settings& s) { return &s.cacheFolder; }},
+    Field{"frameCap", nullptr, nullptr},
+};
+
+const Field* FindField(std::string_view name) {
+    const auto* it = std::find_if(kFields.begin(), kFields.end(), [name](const Field& f) { return f.name == name; });
+    return it == kFields.end() ? nullptr : it;
+}
+
+int ParseFrameCap(std::string_view text) {
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < 0)
+        throw SettingsError("setting frameCap must be a whole number of frames per second, 0 or more");
+    return value;
+}
+
+void Apply(Settings& settings, const std::string& name, const Json& value) {
+    const Field* field = FindField(name);
+    if (field == nullptr) {
+        engine::Log::Warning(fmt::format("keel.json: unknown setting {} ignored", name));
+        return;
+    }
+    if (field->text == nullptr && field->folder == nullptr) {
+        if (!value.is_number_integer()) throw SettingsError("setting frameCap must be a whole number");
+        settings.Set(name, std::to_string(value.get<int64_t>()));
+        return;
+    }
+    if (!value.is_string()) throw SettingsError(fmt::format("setting {} must be a text", name));
+    settings.Set(name, value.get<std::string>());
+}
+
+void ApplyTree(Settings& settings, const std::string& prefix, const Json& node) {
+    for (const auto& [key, value] : node.items()) {
+        const std::string name = prefix.empty() ? key : fmt::format("{}.{}", prefix, key);
+        if (value.is_object())
+            ApplyTree(settings, name, value);
+        else
+            Apply(settings, name, value);
+    }
+}
+
+void CheckKey(const std::string& text, std::string_view name) {
+    const bool ascii =
+        std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!text.empty() && (text.size() != 8 || !ascii))
+        throw SettingsError(fmt::format("setting {} must be 8 ASCII characters (it has {} bytes)", name, text.size()));
+}
+
+std::mutex& CurrentMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::shared_ptr<const Settings>& CurrentSlot() {
+    static std::shared_ptr<const Settings> current = std::make_shared<const Settings>();
+    return current;
+}
+
+}  // namespace
+
+Settings Settings::Load(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw SettingsError(fmt::format("cannot read settings file {}", file.string()));
+    std::ostringstream text;
+    text << in.rdbuf();
+    return Parse(text.str());
+}
+
+Settings Settings::Parse(std::string_view jsonText) {
+    Json root;
+    try {
+        root = Json::parse(jsonText);
+    } catch (const Json::parse_error& e) {
+        throw SettingsError(fmt::format("keel.json is not valid JSON: {}", e.what()));
+    }
+    if (!root.is_object()) throw SettingsError("keel.json must hold one JSON object");
+    Settings settings;
+    ApplyTree(settings, "", root);
+    return settings;
+}
+
+void Settings::Set(std::string_view name, std::string_view value) {
+    const Field* field = FindField(name);
+    if (field == nullptr) throw SettingsError(fmt::format("unknown setting {}", name));
+    if (field->text != nullptr) {
+        std::string text(value);
+        if (name.ends_with(".key") || name.ends_with(".iv")) CheckKey(text, name);
+        *field->text(*this) = std::move(text);
+    } else if (field->folder != nullptr) {
+        *field->folder(*this) = std::filesystem::path(value);
+    } else {
+        frameCap = ParseFrameCap(value);
+    }
+}
+
+void Settings::Validate() const {
+    CheckKey(payloadCipher.key, "payloadCipher.key");
+    CheckKey(payloadCipher.iv, "payloadCipher.iv");
+    CheckKey(textCipher.key, "textCipher.key");
+    CheckKey(textCipher.iv, "textCipher.iv");
+}
+
+std::span<const uint8_t> Settings::Bytes(const std::string& text, std::string_view name) {
+    if (text.empty()) throw SettingsError(fmt::format("setting {} is not configured", name));
+    CheckKey(text, name);
+    return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+std::shared_ptr<const Settings> Settings::Current() {
+    const std::lock_guard lock(CurrentMutex());
+    return CurrentSlot();
+}
+
+void Settings::Install(Settings settings) {
+    settings.Validate();
+    auto installed = std::make_shared<const Settings>(std::move(settings));
+    const std::lock_guard lock(CurrentMutex());
+    CurrentSlot() = std::move(installed);
+}
+
+}  // namespace keel

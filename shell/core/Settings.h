@@ -1,0 +1,83 @@
+#pragma once
+// The shell's deployment settings: server addresses, cipher keys and IVs, the content public key,
+// the logic module's name, the ad and login ids, the folders and the frame cap. Read from
+// keel.json or set by the caller; no value is built in.
+//
+// keel.json is one object; each setting sits at its dotted name, for example
+//   {"Const": {"ipUrl": "127.0.0.1:9000", "updateUrl": "cdn.example.com/download"},
+//    "payloadCipher": {"key": "........", "iv": "........"},
+//    "textCipher": {"key": "........", "iv": "........"},
+//    "contentPublicKey": "<base64>", "ScriptName": "main",
+//    "ad": {"AppId": "..", "UnitID": ".."}, "login": {"clientId": ".."},
+//    "folders": {"packagedContent": "..", "data": "..", "cache": ".."}, "frameCap": 60}
+// The same dotted names select a setting for Set (command-line overrides).
+//
+// Keys and IVs are 8-character ASCII texts (one byte per character); any other form is an error
+// that names the setting but never shows its value. Their values are never logged.
+//
+// The process-wide settings are installed at start-up (Install); Current() hands out a snapshot
+// and may be called from any thread. Spans from the key accessors live as long as the snapshot.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace keel {
+
+class SettingsError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Settings {
+public:
+    struct CipherKey {
+        std::string key;  // 8 ASCII characters, or empty while not configured
+        std::string iv;
+    };
+
+    std::string ipUrl;      // Const.ipUrl: the game server's address
+    std::string updateUrl;  // Const.updateUrl: the content server's address
+    CipherKey payloadCipher;
+    CipherKey textCipher;
+    std::string contentPublicKey;  // base64 of the Ed25519 key that signs the update manifest
+    std::string ScriptName;
+    std::string adAppId;
+    std::string adUnitID;
+    std::string loginClientId;
+    std::filesystem::path packagedContentFolder;
+    std::filesystem::path dataFolder;
+    std::filesystem::path cacheFolder;
+    int frameCap = 60;
+
+    // Reads keel.json; throws SettingsError on a missing file, bad JSON, a value of the wrong
+    // type or a bad key/IV. Unknown names are logged as a warning and ignored.
+    static Settings Load(const std::filesystem::path& file);
+    static Settings Parse(std::string_view jsonText);
+
+    // Sets one setting by its dotted name from text (a command-line override); frameCap takes a
+    // decimal integer. Throws SettingsError on an unknown name or a bad value.
+    void Set(std::string_view name, std::string_view value);
+
+    // The key and IV bytes; throw SettingsError when the pair is not configured.
+    std::span<const uint8_t> PayloadKey() const { return Bytes(payloadCipher.key, "payloadCipher.key"); }
+    std::span<const uint8_t> PayloadIv() const { return Bytes(payloadCipher.iv, "payloadCipher.iv"); }
+    std::span<const uint8_t> TextKey() const { return Bytes(textCipher.key, "textCipher.key"); }
+    std::span<const uint8_t> TextIv() const { return Bytes(textCipher.iv, "textCipher.iv"); }
+
+    // Throws SettingsError when a key or IV is set but is not 8 ASCII characters.
+    void Validate() const;
+
+    // The process-wide settings (empty ones until Install).
+    static std::shared_ptr<const Settings> Current();
+    // Validates and makes these the process-wide settings.
+    static void Install(Settings settings);
+
+private:
+    static std::span<const uint8_t> Bytes(const std::string& text, std::string_view name);
+};
+
+}  // namespace keel

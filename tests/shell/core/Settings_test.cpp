@@ -1,0 +1,121 @@
+#include "shell/core/Settings.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
+
+namespace keel {
+namespace {
+
+constexpr std::string_view kFull = R"({
+  "Const": {"ipUrl": "127.0.0.1:9000", "updateUrl": "cdn.test/download"},
+  "payloadCipher": {"key": "pay-key1", "iv": "pay-iv-1"},
+  "textCipher": {"key": "txt-key1", "iv": "txt-iv-1"},
+  "contentPublicKey": "cHVibGlj",
+  "ScriptName": "logic",
+  "ad": {"AppId": "5001", "UnitID": "9002"},
+  "login": {"clientId": "client-7"},
+  "folders": {"packagedContent": "/pkg", "data": "/data", "cache": "/cache"},
+  "frameCap": 30
+})";
+
+std::string Text(std::span<const uint8_t> bytes) { return {bytes.begin(), bytes.end()}; }
+
+TEST(Settings, ParseFillsEverySetting) {
+    const Settings s = Settings::Parse(kFull);
+    EXPECT_EQ(s.ipUrl, "127.0.0.1:9000");
+    EXPECT_EQ(s.updateUrl, "cdn.test/download");
+    EXPECT_EQ(Text(s.PayloadKey()), "pay-key1");
+    EXPECT_EQ(Text(s.PayloadIv()), "pay-iv-1");
+    EXPECT_EQ(Text(s.TextKey()), "txt-key1");
+    EXPECT_EQ(Text(s.TextIv()), "txt-iv-1");
+    EXPECT_EQ(s.contentPublicKey, "cHVibGlj");
+    EXPECT_EQ(s.ScriptName, "logic");
+    EXPECT_EQ(s.adAppId, "5001");
+    EXPECT_EQ(s.adUnitID, "9002");
+    EXPECT_EQ(s.loginClientId, "client-7");
+    EXPECT_EQ(s.packagedContentFolder, "/pkg");
+    EXPECT_EQ(s.dataFolder, "/data");
+    EXPECT_EQ(s.cacheFolder, "/cache");
+    EXPECT_EQ(s.frameCap, 30);
+}
+
+TEST(Settings, LoadReadsTheFileAndNamesAMissingOne) {
+    const test::TempDir dir;
+    std::ofstream(dir / "keel.json") << kFull;
+    EXPECT_EQ(Settings::Load(dir / "keel.json").ipUrl, "127.0.0.1:9000");
+    EXPECT_THROW(Settings::Load(dir / "absent.json"), SettingsError);
+}
+
+TEST(Settings, BadDocumentsAreClearErrors) {
+    for (const std::string_view bad :
+         {R"({"Const": )", "[1, 2]", R"({"Const": {"ipUrl": 5}})", R"({"frameCap": "fast"})", R"({"frameCap": -1})",
+          R"({"folders": {"data": []}})"}) {
+        EXPECT_THROW(Settings::Parse(bad), SettingsError) << bad;
+    }
+}
+
+TEST(Settings, KeysAndIvsMustBeEightAsciiCharactersAndAreNeverShown) {
+    const std::pair<std::string_view, std::string_view> bad[] = {
+        {"payloadCipher.key", "short17"},
+        {"payloadCipher.iv", "toolong99"},
+        {"textCipher.key", "\xD0\xBA\xD0\xBB\xD1\x8E\xD1\x87"},  // 8 bytes, not ASCII
+        {"textCipher.iv", "1234"},
+    };
+    for (const auto& [name, value] : bad) {
+        Settings s;
+        try {
+            s.Set(name, value);
+            ADD_FAILURE() << name << " accepted";
+        } catch (const SettingsError& e) {
+            const std::string message = e.what();
+            EXPECT_NE(message.find(name), std::string::npos) << message;
+            EXPECT_EQ(message.find(value), std::string::npos) << message;
+        }
+    }
+}
+
+TEST(Settings, UnconfiguredKeysAreAnErrorWhenUsed) {
+    const Settings s;
+    EXPECT_THROW((void)s.PayloadKey(), SettingsError);
+    EXPECT_THROW((void)s.TextIv(), SettingsError);
+}
+
+TEST(Settings, UnknownNamesWarnInTheFileAndFailAsOverrides) {
+    const test::LogCapture log;
+    const Settings s = Settings::Parse(R"({"Const": {"ipUrl": "a", "typo": "b"}})");
+    EXPECT_EQ(s.ipUrl, "a");
+    EXPECT_EQ(log->Lines(engine::LogLevel::Warning),
+              std::vector<std::string>{"keel.json: unknown setting Const.typo ignored"});
+    Settings t;
+    EXPECT_THROW(t.Set("Const.typo", "x"), SettingsError);
+}
+
+TEST(Settings, OverridesBySettingName) {
+    Settings s = Settings::Parse(kFull);
+    s.Set("Const.ipUrl", "10.0.0.2:7000");
+    s.Set("folders.cache", "/tmp/c");
+    s.Set("frameCap", "0");
+    EXPECT_EQ(s.ipUrl, "10.0.0.2:7000");
+    EXPECT_EQ(s.cacheFolder, "/tmp/c");
+    EXPECT_EQ(s.frameCap, 0);
+    EXPECT_THROW(s.Set("frameCap", "12x"), SettingsError);
+}
+
+TEST(Settings, InstallValidatesAndReplacesTheCurrentSettings) {
+    const auto before = Settings::Current();
+    Settings bad;
+    bad.payloadCipher.key = "seven77";
+    EXPECT_THROW(Settings::Install(bad), SettingsError);
+    EXPECT_EQ(Settings::Current(), before);
+
+    Settings::Install(Settings::Parse(kFull));
+    EXPECT_EQ(Settings::Current()->ScriptName, "logic");
+    Settings::Install(*before);
+}
+
+}  // namespace
+}  // namespace keel
