@@ -18,6 +18,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Player.h"
 #include "engine/core/SceneObject.h"
+#include "shell/core/Settings.h"
 #include "shell/net/DesCbc.h"
 #include "shell/net/PayloadCipher.h"
 #include "shell/net/TcpNet.h"
@@ -63,6 +64,12 @@ const Stream& MakeStream(bool enciphered) {
     return s;
 }
 
+void InstallBenchSettings() {
+    keel::Settings settings;
+    settings.payloadCipher = {BenchKey, BenchIv};
+    keel::Settings::Install(settings);
+}
+
 double ResidentBytes() {
     std::ifstream statm("/proc/self/statm");
     long pages = 0, resident = 0;
@@ -82,8 +89,7 @@ struct Client {
 
     Client(uint16_t port, bool needCode) {
         keel::engine::Log::SetConsoleEnabled(false);
-        TcpNet::configuredKey = BenchKey;
-        TcpNet::configuredIv = BenchIv;
+        InstallBenchSettings();
         bool up = false;
         auto* object = keel::engine::SceneObject::Create("Net");
         tcp = TcpNet::NewInstance("127.0.0.1", port, *object, [&up] { up = true; });
@@ -200,8 +206,7 @@ void BM_Memory_100Clients(benchmark::State& state) {
     for (auto _ : state) {
         keel::engine::Player player;
         keel::engine::Log::SetConsoleEnabled(false);
-        TcpNet::configuredKey = BenchKey;
-        TcpNet::configuredIv = BenchIv;
+        InstallBenchSettings();
         const double before = ResidentBytes();
         std::vector<std::unique_ptr<TcpNet>> clients;
         int up = 0;

@@ -3,28 +3,17 @@
 #include <CLI/CLI.hpp>
 #include <csignal>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "apps/keel-gameserver/TcpGameServer.h"
+#include "shell/core/Settings.h"
 
 namespace {
 
 volatile std::sig_atomic_t stopRequested = 0;
 
 void OnSignal(int) { stopRequested = 1; }
-
-// Payload cipher settings from keel.json ({"payloadCipher": {"key": "...", "iv": "..."}}).
-void ReadSettings(const std::string& path, keel::gameserver::GameServerScript& script) {
-    std::ifstream in(path);
-    if (!in) throw std::runtime_error("cannot read settings file " + path);
-    const auto json = nlohmann::json::parse(in);
-    const auto& cipher = json.at("payloadCipher");
-    script.key = cipher.at("key").get<std::string>();
-    script.iv = cipher.at("iv").get<std::string>();
-}
 
 }  // namespace
 
@@ -50,10 +39,10 @@ int main(int argc, char** argv) {
 
     try {
         if (!settings.empty()) {
-            auto fromFile = script;
-            ReadSettings(settings, fromFile);
-            if (script.key.empty()) script.key = fromFile.key;
-            if (script.iv.empty()) script.iv = fromFile.iv;
+            // The clients' own keel.json: its payloadCipher.key and payloadCipher.iv.
+            const auto fromFile = keel::Settings::Load(settings);
+            if (script.key.empty()) script.key = fromFile.payloadCipher.key;
+            if (script.iv.empty()) script.iv = fromFile.payloadCipher.iv;
         }
         if (script.key.size() != 8 || script.iv.size() != 8)
             throw std::runtime_error(

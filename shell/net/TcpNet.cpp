@@ -14,6 +14,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "shell/core/Format.h"
+#include "shell/core/Settings.h"
 #include "shell/net/PayloadCipher.h"
 #include "shell/net/ReadBuffer.h"
 #include "shell/net/TcpNetIo.h"
@@ -66,8 +67,10 @@ std::span<const uint8_t> ByteText(const std::string& text) {
 }  // namespace
 
 TcpNet::TcpNet() : buffer(std::make_unique_for_overwrite<uint8_t[]>(BufferLength)) {
-    const auto k = ByteText(configuredKey);
-    const auto v = ByteText(configuredIv);
+    // Unconfigured settings leave both empty; every payload then fails to decipher (logged).
+    const auto settings = Settings::Current();
+    const auto k = ByteText(settings->payloadCipher.key);
+    const auto v = ByteText(settings->payloadCipher.iv);
     key.assign(k.begin(), k.end());
     iv.assign(v.begin(), v.end());
 }

@@ -48,11 +48,6 @@ public:
     static inline std::array<uint8_t, 8> closeBytes{4, 0, 0, 0, 0, 0, 0, 0};
     static inline std::array<uint8_t, 8> heartBeatBytes{4, 0, 0, 0, 10, 0, 0, 0};
 
-    // The payload cipher's key and IV: 8-character ASCII texts supplied by configuration before
-    // clients are made (the same as the game server's). Nothing is built in.
-    static inline std::string configuredKey;
-    static inline std::string configuredIv;
-
     std::string endPoint;          // "address:port" of the current attempt
     std::shared_ptr<Link> socket;  // null when closed
     std::string Addr;
@@ -70,6 +65,7 @@ public:
     std::unique_ptr<uint8_t[]> buffer;
     std::atomic<int64_t> lastSendSec{0};
 
+    // key and iv come from the payload cipher settings (Settings::Current()).
     TcpNet();
     ~TcpNet();
     TcpNet(const TcpNet&) = delete;

@@ -11,6 +11,7 @@
 #include "engine/core/Player.h"
 #include "engine/core/SceneObject.h"
 #include "shell/core/Format.h"
+#include "shell/core/Settings.h"
 #include "shell/net/PayloadCipher.h"
 #include "shell/net/TcpNet.h"
 #include "shell/net/TcpNetUpdater.h"
@@ -35,8 +36,9 @@ inline Bytes Encipher(const Bytes& plain) {
 class TcpNetFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        TcpNet::configuredKey = TestKey;
-        TcpNet::configuredIv = TestIv;
+        Settings settings;
+        settings.payloadCipher = {TestKey, TestIv};
+        Settings::Install(settings);
         // A frozen clock: no heartbeat goes out unless a test moves it.
         engine::Clock::Set(engine::Clock::time_point(std::chrono::hours(24 * 365 * 50)));
         server = std::make_unique<gameserver::TcpGameServer>(Script());
@@ -45,6 +47,7 @@ protected:
         client.reset();
         server.reset();
         engine::Clock::UseSystem();
+        Settings::Install({});
     }
 
     static gameserver::GameServerScript Script() {
