@@ -78,7 +78,7 @@ TcpNet::TcpNet() : buffer(std::make_unique_for_overwrite<uint8_t[]>(BufferLength
 TcpNet::~TcpNet() {
     CloseAll();
     StopHeartBeat();
-    if (lastComponent && lastComponent->tcp == this) lastComponent->tcp = nullptr;
+    DetachUpdater();
 }
 
 std::unique_ptr<TcpNet> TcpNet::NewInstance(std::string addr, int port, engine::SceneObject& trans, Action connected) {
@@ -104,6 +104,7 @@ void TcpNet::Reconnect(Action connted) {
 }
 
 void TcpNet::AttachUpdater(engine::SceneObject& target) {
+    DetachUpdater();  // one left from an attempt that never got a socket
     auto* updater = target.AddComponent<Updater>();
     lastComponent = updater;
     updater->SetTcp(this);
@@ -199,10 +200,7 @@ void TcpNet::CloseAll() {
     }
     CloseLink(*socket);
     Log::Info("network is closed!");
-    if (lastComponent) {
-        lastComponent->tcp = nullptr;
-        engine::Destroy(lastComponent.Get());
-    }
+    DetachUpdater();
     StopHeartBeat();
     socket.reset();
 }
@@ -254,6 +252,9 @@ void TcpNet::OnReceived(const std::shared_ptr<Link>& link, int index, size_t cou
 }
 
 int TcpNet::ReadBuffer(std::span<uint8_t> newBuffer, int totalCount) {
+    if (totalCount < 0 || static_cast<size_t>(totalCount) > newBuffer.size())
+        throw std::out_of_range("ReadBuffer: " + std::to_string(totalCount) + " bytes in a buffer of " +
+                                std::to_string(newBuffer.size()));
     const bool decipher = needCode.load(std::memory_order_relaxed);
     return NetFrame::CutFrames(newBuffer, totalCount, [&](int32_t id, std::span<const uint8_t> payload) {
         auto record = ReceiveData::GetOne();
@@ -349,6 +350,15 @@ bool TcpNet::CheckHearBeat(std::stop_token stop, const std::shared_ptr<Link>& li
 void TcpNet::CountHeartBeat() {
     std::lock_guard lock(targetMutex_);
     if (heartBeatTarget_) ++heartBeatTarget_->HeartBeatNoReply;
+}
+
+void TcpNet::DetachUpdater() {
+    Updater* updater = lastComponent.Get();
+    if (!updater) return;
+    ForgetUpdater(updater);
+    updater->tcp = nullptr;
+    engine::Destroy(updater);
+    lastComponent.Reset();
 }
 
 void TcpNet::ForgetUpdater(Updater* updater) {

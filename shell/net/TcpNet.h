@@ -128,6 +128,8 @@ private:
     // Adds a new Updater to the scene object and makes it the current one.
     void AttachUpdater(engine::SceneObject& target);
     void ForgetUpdater(Updater* updater);
+    // Unbinds the current Updater, which the engine removes at the end of the frame.
+    void DetachUpdater();
 
     std::mutex beatMutex_;   // guards heartBeat
     std::mutex sleepMutex_;  // the heartbeat's interruptible sleep
