@@ -46,7 +46,7 @@ keel::gameserver::GameServerScript Script() {
 
 struct Stream {
     Bytes bytes;
-    std::vector<Bytes> payloads;  // what goes into the frames (enciphered when `enciphered`)
+    std::vector<std::span<const uint8_t>> payloads;  // every frame's payload, inside bytes
 };
 
 const Stream& MakeStream(bool enciphered) {
@@ -59,8 +59,10 @@ const Stream& MakeStream(bool enciphered) {
         Bytes payload = enciphered ? *keel::PayloadCipher::Encrypt(plain, Text(BenchKey), Text(BenchIv)) : plain;
         const Bytes frame = keel::gameserver::MakeFrame(StreamId, payload);
         s.bytes.insert(s.bytes.end(), frame.begin(), frame.end());
-        if (enciphered && i < 100'000) s.payloads.push_back(std::move(payload));
     }
+    const size_t frameSize = s.bytes.size() / Frames;
+    for (size_t at = 0; at < s.bytes.size(); at += frameSize)
+        s.payloads.emplace_back(s.bytes.data() + at + 8, frameSize - 8);
     return s;
 }
 
