@@ -20,8 +20,9 @@ RoutineId RoutineScheduler::Start(Routine routine, const Component* owner) {
     detail::RoutineTask& ref = *task;
     tasks_.push_back(std::move(task));
     Resume(ref);
+    const RoutineId id = ref.finished ? 0 : ref.id;  // read before a compaction may free the task
     if (running_ == 0) Compact();
-    return ref.finished ? 0 : ref.id;
+    return id;
 }
 
 void RoutineScheduler::Stop(RoutineId id) {

@@ -43,6 +43,16 @@ TEST_F(RoutineTest, RunsAtOnceUpToItsFirstWait) {
     EXPECT_EQ(events, (Events{"begin", "after one frame"}));
 }
 
+TEST_F(RoutineTest, ARoutineThatNeverWaitsEndsAtOnce) {
+    const RoutineId id = Routines::Start([](Events& e) -> Routine {
+        e.push_back("ran");
+        co_return;
+    }(events));
+    EXPECT_EQ(id, 0U);
+    EXPECT_FALSE(Routines::IsRunning(id));
+    EXPECT_EQ(events, (Events{"ran"}));
+}
+
 TEST_F(RoutineTest, EachWaitResumesWhenItsConditionHolds) {
     struct Case {
         const char* name;

@@ -1,0 +1,246 @@
+#include "ContentBuilder.h"
+
+#include <algorithm>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "ContentFiles.h"
+#include "engine/assets/AssetBundleWriter.h"
+#include "engine/assets/BundleCache.h"
+#include "engine/assets/BundleManifest.h"
+#include "engine/assets/ContentSignature.h"
+#include "engine/assets/SpriteSheet.h"
+#include "engine/assets/Template.h"
+#include "engine/assets/Texture.h"
+#include "shell/startup/UpdateManifest.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace keel::content {
+namespace {
+
+constexpr std::string_view kTemplateSuffix = ".template.json";
+constexpr std::string_view kSpriteSuffix = ".sprite.json";
+constexpr std::string_view kPngSuffix = ".png";
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+    return text;
+}
+
+std::string Strip(const std::string& text, std::string_view suffix) {
+    return text.substr(0, text.size() - suffix.size());
+}
+
+// Files below a folder, by their relative path with "/" separators, sorted as asset names sort
+// (lower case), so the order does not depend on how a file system orders or cases names; hidden
+// files and folders (".git", ".DS_Store") are left out.
+std::vector<std::string> ListFiles(const fs::path& folder) {
+    std::vector<std::string> files;
+    for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
+        if (it->path().filename().string().starts_with(".")) {
+            if (it->is_directory()) it.disable_recursion_pending();
+            continue;
+        }
+        if (it->is_regular_file()) files.push_back(fs::relative(it->path(), folder).generic_string());
+    }
+    std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
+        const std::string la = Lower(a), lb = Lower(b);
+        return la != lb ? la < lb : a < b;
+    });
+    return files;
+}
+
+std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+json ParseJsonFile(const fs::path& path) {
+    auto value = json::parse(ReadFileText(path), nullptr, false);
+    if (value.is_discarded()) throw ContentError(path.string() + " is not valid JSON");
+    return value;
+}
+
+// The sprite descriptors of a texture, checked against it.
+json SpriteDescriptors(const fs::path& spriteFile, const std::string& imageName,
+                       const std::shared_ptr<engine::Texture>& texture) {
+    try {
+        if (!fs::exists(spriteFile)) return engine::SpriteSheetDescriptors(nullptr, imageName);
+        const json sheet = ParseJsonFile(spriteFile);
+        json descriptors = engine::SpriteSheetDescriptors(&sheet, imageName);
+        engine::CutSprites(texture, descriptors);
+        return descriptors;
+    } catch (const engine::AssetError& e) {
+        throw ContentError(spriteFile.string() + ": " + e.what());
+    }
+}
+
+class BundleBuilder {
+public:
+    BundleBuilder(std::string name, fs::path folder)
+        : name_(std::move(name)), folder_(std::move(folder)), writer_(name_) {}
+
+    std::vector<uint8_t> Build() {
+        const auto files = ListFiles(folder_);
+        std::set<std::string> present;
+        for (const auto& f : files) present.insert(Lower(f));
+        for (const std::string& rel : files) {
+            const std::string lower = Lower(rel);
+            if (lower.ends_with(kSpriteSuffix)) {
+                if (!present.contains(Strip(lower, kSpriteSuffix) + std::string(kPngSuffix)))
+                    throw ContentError((folder_ / rel).string() + " describes sprites of a missing PNG");
+                continue;  // read with its PNG
+            }
+            if (lower.ends_with(kTemplateSuffix)) {
+                AddTemplate(rel, lower);
+            } else if (lower.ends_with(kPngSuffix)) {
+                AddTexture(rel, lower);
+            } else {
+                Add(name_ + "/" + lower, engine::AssetType::TextAsset, rel, ReadFileBytes(folder_ / rel));
+            }
+        }
+        return writer_.Write();
+    }
+    size_t Assets() const { return names_.size(); }
+
+private:
+    void Add(std::string asset, engine::AssetType type, const std::string& rel, std::vector<uint8_t> bytes,
+             json subAssets = nullptr) {
+        if (!names_.insert(asset).second)
+            throw ContentError((folder_ / rel).string() + " gives the asset name " + asset + " a second time");
+        writer_.Add(std::move(asset), type, name_ + "/" + rel, std::move(bytes), std::move(subAssets));
+    }
+
+    void AddTemplate(const std::string& rel, const std::string& lower) {
+        const std::string asset = name_ + "/" + Strip(lower, kTemplateSuffix);
+        auto bytes = ReadFileBytes(folder_ / rel);
+        try {
+            engine::Template::FromJsonText(asset, std::string(bytes.begin(), bytes.end()));
+        } catch (const engine::AssetError& e) {
+            throw ContentError((folder_ / rel).string() + ": " + e.what());
+        }
+        Add(asset, engine::AssetType::Template, rel, std::move(bytes));
+    }
+
+    void AddTexture(const std::string& rel, const std::string& lower) {
+        const std::string asset = name_ + "/" + Strip(lower, kPngSuffix);
+        auto bytes = ReadFileBytes(folder_ / rel);
+        std::shared_ptr<engine::Texture> texture;
+        try {
+            texture = engine::Texture::FromPng(asset, bytes);
+        } catch (const engine::AssetError& e) {
+            throw ContentError((folder_ / rel).string() + ": " + e.what());
+        }
+        const std::string stem = fs::path(Strip(lower, kPngSuffix)).filename().string();
+        const fs::path spriteFile = folder_ / (Strip(rel, kPngSuffix) + std::string(kSpriteSuffix));
+        Add(asset, engine::AssetType::Texture, rel, std::move(bytes), SpriteDescriptors(spriteFile, stem, texture));
+    }
+
+    std::string name_;
+    fs::path folder_;
+    engine::AssetBundleWriter writer_;
+    std::set<std::string> names_;
+};
+
+std::vector<std::pair<std::string, fs::path>> FindBundleFolders(const fs::path& assets) {
+    if (!fs::is_directory(assets)) throw ContentError(assets.string() + " is not a folder");
+    std::vector<std::pair<std::string, fs::path>> folders;
+    std::set<std::string> seen;
+    for (const auto& entry : fs::directory_iterator(assets)) {
+        const std::string folder = entry.path().filename().string();
+        if (!entry.is_directory() || !Lower(folder).ends_with("_p")) continue;
+        const std::string name = Lower(folder);
+        if (!engine::BundleCache::IsValidBundleName(name))
+            throw ContentError("folder " + folder + " does not give a bundle name of [a-z0-9_.-]");
+        if (!seen.insert(name).second) throw ContentError("two folders give the bundle name " + name);
+        folders.emplace_back(name, entry.path());
+    }
+    std::sort(folders.begin(), folders.end());
+    return folders;
+}
+
+std::vector<engine::BundleManifest::Entry> ReadDependencies(const fs::path& assets,
+                                                            const std::vector<std::string>& bundles) {
+    std::map<std::string, std::vector<std::string>> deps;
+    const fs::path file = assets / "deps.json";
+    if (fs::exists(file)) {
+        const json data = ParseJsonFile(file);
+        if (!data.is_object()) throw ContentError(file.string() + " must map bundle names to lists of bundles");
+        const std::set<std::string> known(bundles.begin(), bundles.end());
+        for (const auto& [bundle, list] : data.items()) {
+            if (!known.contains(bundle)) throw ContentError(file.string() + " names no built bundle " + bundle);
+            if (!list.is_array()) throw ContentError(file.string() + ": dependencies of " + bundle + " not a list");
+            for (const auto& d : list) {
+                if (!d.is_string() || !known.contains(d.get<std::string>()))
+                    throw ContentError(file.string() + ": " + bundle + " depends on an unknown bundle " + d.dump());
+                deps[bundle].push_back(d.get<std::string>());
+            }
+        }
+    }
+    std::vector<engine::BundleManifest::Entry> entries;
+    for (const auto& b : bundles) entries.push_back({b, deps[b]});
+    return entries;
+}
+
+std::vector<uint8_t> ManifestBundle(std::vector<engine::BundleManifest::Entry> entries) {
+    const engine::BundleManifest manifest("assetbundlemanifest", std::move(entries));
+    engine::AssetBundleWriter writer{std::string(engine::BundleManifest::kBundleName)};
+    writer.Add("assetbundlemanifest", engine::AssetType::BundleManifest, "assetbundlemanifest.json",
+               Bytes(manifest.ToJsonText()));
+    return writer.Write();
+}
+
+std::string Sign(const std::string& key, const std::string& text, const fs::path& keyFile) {
+    try {
+        return engine::ContentSignature::Sign(key, text);
+    } catch (const engine::SignatureError& e) {
+        throw ContentError(keyFile.string() + ": " + e.what());
+    }
+}
+
+}  // namespace
+
+BuildReport BuildContent(const BuildOptions& options, const BuildProgress& progress) {
+    // Try the key first so a bad key fails before anything is written.
+    std::optional<std::string> key;
+    if (options.privateKey) key = ReadFileText(*options.privateKey);
+    if (key) Sign(*key, "", *options.privateKey);
+    const auto folders = FindBundleFolders(options.assetsDir);
+    std::vector<std::string> names;
+    for (const auto& [name, folder] : folders) names.push_back(name);
+    const auto dependencies = ReadDependencies(options.assetsDir, names);
+
+    const fs::path android = options.outDir / "Android";
+    const fs::path bundlesDir = android / "AssetBundles";
+    fs::create_directories(bundlesDir);
+    BuildReport report;
+    UpdateManifest manifest;
+    manifest.Version = options.version;
+    manifest.Items.emplace();
+    manifest.Items->reserve(folders.size());
+    for (const auto& [name, folder] : folders) {
+        BundleBuilder builder(name, folder);
+        const std::vector<uint8_t> bytes = builder.Build();
+        WriteFileAtomically(bundlesDir / name, bytes);
+        UpdateItem item{name, engine::Hash128::OfContent(bytes).ToString(), Crc32(bytes),
+                        static_cast<int64_t>(bytes.size())};
+        report.bundles.push_back({name, *item.Hash, item.Size, builder.Assets()});
+        manifest.Items->insert_or_assign(name, std::move(item));
+        if (progress) progress(report.bundles.size(), folders.size(), name);
+    }
+    WriteFileAtomically(bundlesDir / std::string(engine::BundleManifest::kBundleName), ManifestBundle(dependencies));
+
+    const std::string text = manifest.ToJson();
+    report.manifest = android / "UpdateManifest.txt";
+    if (key) {
+        WriteFileAtomically(android / "UpdateManifest.txt.sig", Sign(*key, text, *options.privateKey));
+        report.signedManifest = true;
+    } else {
+        fs::remove(android / "UpdateManifest.txt.sig");  // a signature of an earlier build would not match
+    }
+    WriteFileAtomically(report.manifest, text);
+    return report;
+}
+
+}  // namespace keel::content

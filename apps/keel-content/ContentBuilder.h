@@ -1,0 +1,47 @@
+#pragma once
+// The content build: every top-level folder "<name>_p" of an assets folder becomes the bundle
+// "<name>_p" (lower case). Inside it, "*.template.json" files become templates, "*.png" files
+// textures with their sprites (cut as "<same name>.sprite.json" says, or one sprite of the whole
+// image), and every other file a text asset. Asset names are the bundle name, "/", and the file's
+// path inside the folder in lower case, without ".template.json" or ".png".
+//
+// Output, below <out>/Android: AssetBundles/<bundle> for every bundle, the bundle manifest
+// AssetBundles/AssetBundles, UpdateManifest.txt and, with a signing key, UpdateManifest.txt.sig.
+// Inputs are read in sorted order and archives carry fixed times, so an unchanged folder gives a
+// byte-identical bundle (and the same hash) in every build.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace keel::content {
+
+struct BuildOptions {
+    std::filesystem::path assetsDir;
+    int32_t version = 0;
+    std::filesystem::path outDir;
+    std::optional<std::filesystem::path> privateKey;
+};
+
+struct BuiltBundle {
+    std::string name;
+    std::string hash;
+    int64_t size = 0;
+    size_t assets = 0;
+};
+
+struct BuildReport {
+    std::vector<BuiltBundle> bundles;
+    std::filesystem::path manifest;
+    bool signedManifest = false;
+};
+
+// Called after each bundle: bundles done, bundles in all, the bundle's name.
+using BuildProgress = std::function<void(size_t, size_t, const std::string&)>;
+
+// Throws ContentError (ContentFiles.h) with a message naming the offending file.
+BuildReport BuildContent(const BuildOptions& options, const BuildProgress& progress = {});
+
+}  // namespace keel::content

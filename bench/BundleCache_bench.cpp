@@ -1,0 +1,59 @@
+// Storing a 16 MiB bundle in the bundle cache (hash check, temporary file, fsync, rename, folder
+// fsync) beside the baseline of writing the same bytes to a file and renaming it, unhashed and
+// unflushed: the price of the cache's guarantees.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "engine/assets/BundleCache.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr size_t kSize = 16 << 20;
+
+const std::vector<uint8_t>& Payload() {
+    static const std::vector<uint8_t> bytes = [] {
+        std::vector<uint8_t> b(kSize);
+        for (size_t i = 0; i < b.size(); ++i) b[i] = static_cast<uint8_t>(i * 2654435761u >> 24);
+        return b;
+    }();
+    return bytes;
+}
+
+fs::path Folder() {
+    std::string pattern = (fs::temp_directory_path() / "keel-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    return pattern;
+}
+
+void BM_BundleCache_Store16MiB(benchmark::State& state) {
+    const fs::path root = Folder();
+    keel::engine::BundleCache cache(root);
+    const auto hash = keel::engine::Hash128::OfContent(Payload());
+    for (auto _ : state)
+        if (!cache.Store("bench_p", hash, Payload())) state.SkipWithError("store failed");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
+    fs::remove_all(root);
+}
+BENCHMARK(BM_BundleCache_Store16MiB)->Unit(benchmark::kMillisecond);
+
+void BM_BundleCache_Store16MiB_Baseline(benchmark::State& state) {
+    const fs::path root = Folder();
+    const fs::path temp = root / "entry.tmp", target = root / "entry";
+    for (auto _ : state) {
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || ::write(fd, Payload().data(), kSize) != static_cast<ssize_t>(kSize)) state.SkipWithError("write");
+        ::close(fd);
+        fs::rename(temp, target);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
+    fs::remove_all(root);
+}
+BENCHMARK(BM_BundleCache_Store16MiB_Baseline)->Unit(benchmark::kMillisecond);
+
+}  // namespace

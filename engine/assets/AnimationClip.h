@@ -1,0 +1,42 @@
+#pragma once
+// A keyframe animation as stored data. The payload is a JSON object: "length" in seconds
+// (default 0), "frameRate" (default 60), "loop" (default false), "events" [{"time", "function",
+// "parameter"}] in time order; any further members stay available through Data().
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "engine/assets/Asset.h"
+
+namespace keel::engine {
+
+struct AnimationEvent {
+    float time = 0;
+    std::string function;
+    std::string parameter;
+};
+
+class AnimationClip final : public Asset {
+public:
+    static constexpr AssetType kType = AssetType::AnimationClip;
+    AnimationClip(std::string name, nlohmann::json data);
+
+    // Throws AssetError when the text is not JSON of the form above.
+    static std::shared_ptr<AnimationClip> FromJsonText(std::string name, std::string_view text);
+
+    float Length() const { return length_; }
+    float FrameRate() const { return frameRate_; }
+    bool Loop() const { return loop_; }
+    const std::vector<AnimationEvent>& Events() const { return events_; }
+    const nlohmann::json& Data() const { return data_; }
+
+private:
+    nlohmann::json data_;
+    float length_ = 0;
+    float frameRate_ = 60;
+    bool loop_ = false;
+    std::vector<AnimationEvent> events_;
+};
+
+}  // namespace keel::engine

@@ -1,0 +1,85 @@
+#pragma once
+// The bundle cache on disk: one folder per bundle name below the root, one file per version,
+// named by the bundle's 128-bit content hash (32 lower-case hex digits).
+//
+// Only bytes whose content hash (Hash128::OfContent) equals the version they are stored under
+// are ever kept, and every entry is written to a temporary file, flushed, then renamed into
+// place, so a crash never leaves a half-written file under a valid hash. Bundle names must be
+// [a-z0-9_.-]+ and not "." or ".."; any other name is refused before a path is built from it.
+// Stored entries are trusted: reads do not hash them again.
+//
+// The cache keeps no state of its own beyond its root, so it may be used from any one thread at a
+// time; a PendingEntry may be fed from a transfer thread while the main thread uses the cache.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/math/Hash128.h"
+
+namespace keel::engine {
+
+class BundleCache {
+public:
+    struct StoreResult {
+        bool ok = false;
+        std::string error;           // why nothing was stored
+        std::filesystem::path path;  // the entry, when stored
+        explicit operator bool() const { return ok; }
+    };
+
+    // A version being written: bytes go to a temporary file as they arrive and are hashed on the
+    // way, so a transfer can store while it receives. Commit() moves the file into place only
+    // when the content hash of all appended bytes is the version's hash; an entry dropped without
+    // a commit leaves nothing behind.
+    class PendingEntry {
+    public:
+        PendingEntry(PendingEntry&&) noexcept;
+        PendingEntry& operator=(PendingEntry&&) noexcept;
+        ~PendingEntry();
+        // False once anything has failed; Commit then reports why.
+        bool Append(std::span<const uint8_t> bytes);
+        StoreResult Commit();
+
+    private:
+        friend class BundleCache;
+        struct State;
+        explicit PendingEntry(std::unique_ptr<State> state);
+        std::unique_ptr<State> state_;
+    };
+
+    // Creates the root folder when it is missing; Ready() tells whether that worked.
+    explicit BundleCache(std::filesystem::path root);
+
+    static bool IsValidBundleName(std::string_view name);
+
+    bool Ready() const;
+    const std::filesystem::path& Root() const { return root_; }
+    // The cache folders: the root, while the cache is ready.
+    std::vector<std::filesystem::path> CacheFolders() const;
+
+    bool Contains(std::string_view name, const Hash128& hash) const { return Lookup(name, hash).has_value(); }
+    // The entry's file, when the cache holds that name under that hash.
+    std::optional<std::filesystem::path> Lookup(std::string_view name, const Hash128& hash) const;
+    std::optional<std::vector<uint8_t>> Read(std::string_view name, const Hash128& hash) const;
+    // The hashes held for a name, sorted.
+    std::vector<Hash128> Versions(std::string_view name) const;
+
+    // Starts writing the version; an invalid name fails at Commit without touching the disk.
+    PendingEntry BeginStore(std::string_view name, const Hash128& hash);
+    // BeginStore, Append and Commit in one.
+    StoreResult Store(std::string_view name, const Hash128& hash, std::span<const uint8_t> bytes);
+    // Removes every version of the name except keep; returns how many went.
+    size_t RemoveOtherVersions(std::string_view name, const Hash128& keep);
+    // Removes every entry of every name; true when the cache is empty afterwards.
+    bool ClearAll();
+
+private:
+    std::filesystem::path root_;
+};
+
+}  // namespace keel::engine

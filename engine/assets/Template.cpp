@@ -1,0 +1,56 @@
+#include "engine/assets/Template.h"
+
+#include <algorithm>
+
+namespace keel::engine {
+namespace {
+
+void CheckVector(const nlohmann::json& object, const char* member, const std::string& where) {
+    const auto it = object.find(member);
+    if (it == object.end()) return;
+    if (!it->is_array() || it->size() != 3 ||
+        !std::all_of(it->begin(), it->end(), [](const auto& v) { return v.is_number(); }))
+        throw AssetError(where + ": " + member + " must be three numbers");
+}
+
+void CheckObject(const nlohmann::json& object, const std::string& where, int depth) {
+    if (depth > Template::kMaxDepth) throw AssetError(where + ": nested too deeply");
+    if (!object.is_object()) throw AssetError(where + ": a scene object must be a JSON object");
+    const auto name = object.find("name");
+    if (name == object.end() || !name->is_string()) throw AssetError(where + ": scene object without a name");
+    const std::string here = where + "/" + name->get<std::string>();
+    if (auto active = object.find("active"); active != object.end() && !active->is_boolean())
+        throw AssetError(here + ": active must be true or false");
+    if (auto tag = object.find("tag"); tag != object.end() && !tag->is_string())
+        throw AssetError(here + ": tag must be text");
+    for (const char* member : {"position", "rotation", "scale"}) CheckVector(object, member, here);
+    if (auto components = object.find("components"); components != object.end()) {
+        if (!components->is_array()) throw AssetError(here + ": components must be an array");
+        for (const auto& c : *components) {
+            if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
+                throw AssetError(here + ": component without a type");
+            if (auto enabled = c.find("enabled"); enabled != c.end() && !enabled->is_boolean())
+                throw AssetError(here + ": enabled of " + c["type"].get<std::string>() + " must be true or false");
+            if (auto fields = c.find("fields"); fields != c.end() && !fields->is_object())
+                throw AssetError(here + ": fields of " + c["type"].get<std::string>() + " must be an object");
+        }
+    }
+    if (auto children = object.find("children"); children != object.end()) {
+        if (!children->is_array()) throw AssetError(here + ": children must be an array");
+        for (const auto& child : *children) CheckObject(child, here, depth + 1);
+    }
+}
+
+}  // namespace
+
+Template::Template(std::string name, nlohmann::json root) : Asset(kType, std::move(name)), root_(std::move(root)) {
+    CheckObject(root_, "template " + Name(), 0);
+}
+
+std::shared_ptr<Template> Template::FromJsonText(std::string name, std::string_view text) {
+    auto root = nlohmann::json::parse(text, nullptr, false);
+    if (root.is_discarded()) throw AssetError("template " + name + " is not valid JSON");
+    return std::make_shared<Template>(std::move(name), std::move(root));
+}
+
+}  // namespace keel::engine

@@ -1,0 +1,271 @@
+#include "shell/startup/UpdateManifest.h"
+
+#include <limits>
+#include <nlohmann/json.hpp>
+
+namespace keel {
+
+UpdateItem& UpdateItemMap::operator[](const std::string& key) {
+    const auto [it, added] = index_.try_emplace(key, entries_.size());
+    if (added) entries_.emplace_back(key, UpdateItem{});
+    return entries_[it->second].second;
+}
+
+const UpdateItem* UpdateItemMap::find(std::string_view key) const {
+    const auto it = index_.find(key);
+    return it == index_.end() ? nullptr : &entries_[it->second].second;
+}
+
+const UpdateItem& UpdateItemMap::at(std::string_view key) const {
+    const UpdateItem* item = find(key);
+    if (item == nullptr) throw std::out_of_range("no manifest entry " + std::string(key));
+    return *item;
+}
+
+void UpdateItemMap::reserve(size_t n) {
+    entries_.reserve(n);
+    index_.reserve(n);
+}
+
+namespace {
+
+using Json = nlohmann::json;
+
+// Builds the manifest straight from the parser's events: no document tree, and entries land in
+// the map in text order. Every handler returns false to stop at the first wrong type.
+class Reader {
+public:
+    explicit Reader(UpdateManifest& out) : out_(out) {}
+    const std::string& Error() const { return error_; }
+
+    bool null() { return Value(Kind::Null, 0, 0, nullptr); }
+    bool boolean(bool) { return Value(Kind::Other, 0, 0, nullptr); }
+    bool number_integer(int64_t v) { return Value(Kind::Signed, v, 0, nullptr); }
+    bool number_unsigned(uint64_t v) { return Value(Kind::Unsigned, 0, v, nullptr); }
+    bool number_float(double, const std::string&) { return Value(Kind::Other, 0, 0, nullptr); }
+    bool string(std::string& v) { return Value(Kind::String, 0, 0, &v); }
+    bool binary(Json::binary_t&) { return Value(Kind::Other, 0, 0, nullptr); }
+
+    bool start_object(size_t) {
+        if (skip_ > 0 || (slot_ == Slot::Skip && where_ != Where::Start)) return ++skip_, true;
+        switch (where_) {
+            case Where::Start:
+                where_ = Where::Root;
+                return true;
+            case Where::Root:
+                if (slot_ != Slot::Items) return Fail();
+                out_.Items.emplace();
+                where_ = Where::Items;
+                return true;
+            case Where::Items:
+                item_ = UpdateItem{};
+                where_ = Where::Item;
+                return true;
+            default:
+                return Fail();
+        }
+    }
+    bool end_object() {
+        if (skip_ > 0) return --skip_, true;
+        if (where_ == Where::Item) {
+            out_.Items->insert_or_assign(key_, std::move(item_));
+            where_ = Where::Items;
+        } else {
+            where_ = where_ == Where::Items ? Where::Root : Where::Done;
+        }
+        slot_ = Slot::Skip;
+        return true;
+    }
+    bool start_array(size_t) {
+        if (skip_ > 0 || (slot_ == Slot::Skip && where_ != Where::Start)) return ++skip_, true;
+        return Fail();
+    }
+    bool end_array() { return --skip_, true; }
+
+    bool key(std::string& k) {
+        if (skip_ > 0) return true;
+        switch (where_) {
+            case Where::Root:
+                slot_ = k == "Version" ? Slot::Version : k == "Items" ? Slot::Items : Slot::Skip;
+                break;
+            case Where::Items:
+                key_ = std::move(k);
+                slot_ = Slot::Item;
+                break;
+            default:
+                slot_ = k == "Name"   ? Slot::Name
+                        : k == "Hash" ? Slot::Hash
+                        : k == "CRC"  ? Slot::CRC
+                        : k == "Size" ? Slot::Size
+                                      : Slot::Skip;
+        }
+        return true;
+    }
+
+    bool parse_error(size_t, const std::string&, const nlohmann::detail::exception& e) {
+        error_ = e.what();
+        return false;
+    }
+
+private:
+    enum class Where { Start, Root, Items, Item, Done };
+    enum class Slot { Skip, Version, Items, Item, Name, Hash, CRC, Size };
+    enum class Kind { Null, Signed, Unsigned, String, Other };
+
+    bool Fail() {
+        error_ = where_ == Where::Start ? "the manifest is not a JSON object" : "a manifest member has the wrong type";
+        return false;
+    }
+
+    static std::optional<int64_t> Integer(Kind kind, int64_t s, uint64_t u, int64_t min, int64_t max) {
+        if (kind == Kind::Signed && s >= min && s <= max) return s;
+        if (kind == Kind::Unsigned && u <= static_cast<uint64_t>(max)) return static_cast<int64_t>(u);
+        return std::nullopt;
+    }
+
+    bool Value(Kind kind, int64_t s, uint64_t u, std::string* text) {
+        if (skip_ > 0) return true;
+        if (where_ == Where::Start || where_ == Where::Items) return Fail();
+        const Slot slot = std::exchange(slot_, Slot::Skip);
+        switch (slot) {
+            case Slot::Skip:
+                return true;
+            case Slot::Items:
+                if (kind != Kind::Null) return Fail();
+                out_.Items.reset();
+                return true;
+            case Slot::Name:
+            case Slot::Hash: {
+                if (kind != Kind::Null && kind != Kind::String) return Fail();
+                auto& field = slot == Slot::Name ? item_.Name : item_.Hash;
+                field = text ? std::optional(std::move(*text)) : std::nullopt;
+                return true;
+            }
+            case Slot::Version: {
+                const auto v =
+                    Integer(kind, s, u, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+                if (!v) return Fail();
+                out_.Version = static_cast<int32_t>(*v);
+                return true;
+            }
+            case Slot::CRC: {
+                const auto v = Integer(kind, s, u, 0, std::numeric_limits<uint32_t>::max());
+                if (!v) return Fail();
+                item_.CRC = static_cast<uint32_t>(*v);
+                return true;
+            }
+            case Slot::Size: {
+                const auto v =
+                    Integer(kind, s, u, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max());
+                if (!v) return Fail();
+                item_.Size = *v;
+                return true;
+            }
+            case Slot::Item:
+                return Fail();  // an entry must be an object
+        }
+        return Fail();
+    }
+
+    UpdateManifest& out_;
+    Where where_ = Where::Start;
+    Slot slot_ = Slot::Skip;
+    int skip_ = 0;  // depth inside a skipped member's value
+    std::string key_;
+    UpdateItem item_;
+    std::string error_;
+};
+
+void AppendString(std::string& out, const std::optional<std::string>& value) {
+    if (!value) {
+        out += "null";
+        return;
+    }
+    out += '"';
+    for (const char c : *value) {
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    static constexpr char kHex[] = "0123456789abcdef";
+                    out += "\\u00";
+                    out += kHex[(c >> 4) & 0xF];
+                    out += kHex[c & 0xF];
+                } else {
+                    out += c;
+                }
+        }
+    }
+    out += '"';
+}
+
+}  // namespace
+
+UpdateManifest UpdateManifest::FromJson(std::string_view text) {
+    UpdateManifest manifest;
+    Reader reader(manifest);
+    if (!Json::sax_parse(text, &reader)) {
+        throw UpdateManifestError("unreadable update manifest: " +
+                                  (reader.Error().empty() ? std::string("not a manifest") : reader.Error()));
+    }
+    return manifest;
+}
+
+std::optional<UpdateManifest> UpdateManifest::TryFromJson(std::string_view text) noexcept {
+    try {
+        return FromJson(text);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::string UpdateManifest::ToJson() const {
+    std::string out;
+    out.reserve(32 + (Items ? Items->size() * 120 : 0));
+    out += "{\"Version\":";
+    out += std::to_string(Version);
+    out += ",\"Items\":";
+    if (!Items) {
+        out += "null}";
+        return out;
+    }
+    out += '{';
+    bool first = true;
+    for (const auto& [key, item] : *Items) {
+        if (!std::exchange(first, false)) out += ',';
+        AppendString(out, key);
+        out += ":{\"Name\":";
+        AppendString(out, item.Name);
+        out += ",\"Hash\":";
+        AppendString(out, item.Hash);
+        out += ",\"CRC\":";
+        out += std::to_string(item.CRC);
+        out += ",\"Size\":";
+        out += std::to_string(item.Size);
+        out += '}';
+    }
+    out += "}}";
+    return out;
+}
+
+}  // namespace keel

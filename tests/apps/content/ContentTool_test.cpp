@@ -1,0 +1,269 @@
+// keel-content as a real process on temporary folders: build, verify, tampering, errors.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "../../engine/assets/AssetFixtures.h"
+#include "engine/assets/AssetBundle.h"
+#include "engine/assets/BundleManifest.h"
+#include "engine/assets/Sprite.h"
+#include "engine/assets/Template.h"
+#include "engine/assets/TextAsset.h"
+#include "shell/startup/UpdateManifest.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
+
+namespace keel {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int exitCode;
+    std::string output;
+};
+
+std::string Quote(const std::string& arg) {
+    std::string out = "'";
+    for (char c : arg) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+Outcome RunTool(const std::vector<std::string>& args) {
+    std::string command = Quote(KEEL_CONTENT_BIN);
+    for (const auto& a : args) {
+        command += ' ';
+        command += Quote(a);
+    }
+    command += " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return {-1, "popen failed"};
+    std::string output;
+    char buffer[4096];
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+    const int status = ::pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+void Write(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+void Write(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    Write(path, std::string(bytes.begin(), bytes.end()));
+}
+
+std::string Read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class ContentTool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Write(assets / "Prefab_p" / "Canvas.template.json", R"({"name": "Canvas", "children": [{"name": "Root"}]})");
+        Write(assets / "ui_p" / "Icons" / "Star.png", test::PngHeader(16, 8));
+        Write(assets / "ui_p" / "Icons" / "Star.sprite.json",
+              R"({"sprites": [{"name": "left", "rect": [0, 0, 8, 8]}, {"name": "right", "rect": [8, 0, 8, 8]}]})");
+        Write(assets / "ui_p" / "bg.png", test::PngHeader(4, 4));
+        Write(assets / "ui_p" / ".hidden", "left out");
+        Write(assets / "scripts_p" / "Logic.so",
+              "\x7f"
+              "ELF module");
+        Write(assets / "scripts_p" / "meta" / "mscorlib.dll", "metadata");
+        Write(assets / "notes" / "readme.txt", "not a bundle folder");
+        Write(assets / "deps.json", R"({"prefab_p": ["ui_p", "scripts_p"], "scripts_p": ["ui_p"]})");
+        ASSERT_EQ(RunTool({"keygen", "--out", (dir / "keys" / "content").string()}).exitCode, 0);
+    }
+
+    Outcome Build(const fs::path& out, int version = 5, bool sign = true) {
+        std::vector<std::string> args{"build", assets.string(), "--version", std::to_string(version),
+                                      "--out", out.string()};
+        if (sign) args.insert(args.end(), {"--key", key.string()});
+        return RunTool(args);
+    }
+    Outcome Verify(const fs::path& out, const fs::path& publicKey) {
+        return RunTool({"verify", out.string(), "--pub", publicKey.string()});
+    }
+
+    test::TempDir dir;
+    fs::path assets = dir / "assets";
+    fs::path key = dir / "keys" / "content.key";
+    fs::path pub = dir / "keys" / "content.pub";
+};
+
+TEST_F(ContentTool, BuildsBundlesTheManifestsAndASignatureThatVerify) {
+    const fs::path out = dir / "out";
+    const Outcome built = Build(out);
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+    EXPECT_EQ(fs::status(key).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+    const fs::path android = out / "Android";
+    const auto manifest = UpdateManifest::FromJson(Read(android / "UpdateManifest.txt"));
+    EXPECT_EQ(manifest.Version, 5);
+    std::vector<std::string> keys;
+    for (const auto& [k, item] : *manifest.Items) {
+        keys.push_back(k);
+        const std::string bytes = Read(android / "AssetBundles" / k);
+        EXPECT_EQ(item.Name, k);
+        EXPECT_EQ(item.Size, static_cast<int64_t>(bytes.size()));
+        EXPECT_EQ(item.GetHash(), engine::Hash128::OfContent(bytes));
+        EXPECT_NE(item.CRC, 0u);
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"prefab_p", "scripts_p", "ui_p"}));
+    EXPECT_EQ(Read(android / "UpdateManifest.txt"), manifest.ToJson());  // exactly the compact form
+
+    const auto prefab = engine::AssetBundle::LoadFromFile(android / "AssetBundles" / "prefab_p");
+    ASSERT_TRUE(prefab);
+    EXPECT_EQ(prefab->LoadAsset<engine::Template>("prefab_p/Canvas")->Root()["name"], "Canvas");
+    const auto ui = engine::AssetBundle::LoadFromFile(android / "AssetBundles" / "ui_p");
+    EXPECT_EQ(ui->GetAllAssetNames(), (std::vector<std::string>{"ui_p/bg", "ui_p/icons/star"}));
+    EXPECT_EQ(ui->LoadAssetWithSubAssets<engine::Sprite>("ui_p/icons/star").size(), 2u);
+    EXPECT_EQ(ui->LoadAsset<engine::Sprite>("ui_p/bg")->GetRect(), engine::Rect(0, 0, 4, 4));
+    const auto scripts = engine::AssetBundle::LoadFromFile(android / "AssetBundles" / "scripts_p");
+    EXPECT_EQ(scripts->GetAllAssetNames(),
+              (std::vector<std::string>{"scripts_p/logic.so", "scripts_p/meta/mscorlib.dll"}));
+    EXPECT_EQ(scripts->LoadAsset<engine::TextAsset>("scripts_p/logic.so")->Text(),
+              "\x7f"
+              "ELF module");
+
+    const auto index = engine::AssetBundle::LoadFromFile(android / "AssetBundles" / "AssetBundles");
+    ASSERT_TRUE(index);
+    const auto deps = index->LoadAsset<engine::BundleManifest>("AssetBundleManifest");
+    ASSERT_TRUE(deps);
+    EXPECT_EQ(deps->GetAllDependencies("prefab_p"), (std::vector<std::string>{"ui_p", "scripts_p"}));
+
+    const Outcome verified = Verify(out, pub);
+    EXPECT_EQ(verified.exitCode, 0) << verified.output;
+    EXPECT_NE(verified.output.find("OK: signature and 3 bundles verified"), std::string::npos) << verified.output;
+    EXPECT_EQ(Verify(android, pub).exitCode, 0);  // the Android folder itself works as well
+}
+
+TEST_F(ContentTool, UnchangedBundlesKeepTheirHashAcrossVersions) {
+    ASSERT_EQ(Build(dir / "v1", 1).exitCode, 0);
+    Write(assets / "scripts_p" / "Logic.so",
+          "\x7f"
+          "ELF module, patched");
+    ASSERT_EQ(Build(dir / "v2", 2).exitCode, 0);
+    const auto v1 = UpdateManifest::FromJson(Read(dir / "v1" / "Android" / "UpdateManifest.txt"));
+    const auto v2 = UpdateManifest::FromJson(Read(dir / "v2" / "Android" / "UpdateManifest.txt"));
+    EXPECT_EQ(v1.Items->at("ui_p").Hash, v2.Items->at("ui_p").Hash);
+    EXPECT_EQ(v1.Items->at("prefab_p").Hash, v2.Items->at("prefab_p").Hash);
+    EXPECT_NE(v1.Items->at("scripts_p").Hash, v2.Items->at("scripts_p").Hash);
+    EXPECT_EQ(Read(dir / "v1" / "Android" / "AssetBundles" / "ui_p"),
+              Read(dir / "v2" / "Android" / "AssetBundles" / "ui_p"));
+}
+
+TEST_F(ContentTool, VerifyDetectsTampering) {
+    const fs::path out = dir / "out";
+    ASSERT_EQ(Build(out).exitCode, 0);
+    const fs::path android = out / "Android";
+    const fs::path other = dir / "other";
+    ASSERT_EQ(RunTool({"keygen", "--out", other.string()}).exitCode, 0);
+    const std::string manifest = Read(android / "UpdateManifest.txt");
+    const std::string bundle = Read(android / "AssetBundles" / "ui_p");
+
+    struct Case {
+        const char* what;
+        std::function<void()> tamper;
+        const char* problem;
+    };
+    const std::vector<Case> cases = {
+        {"bundle byte",
+         [&] {
+             std::string b = bundle;
+             b[b.size() / 2] ^= 1;
+             Write(android / "AssetBundles" / "ui_p", b);
+         },
+         "ui_p: hash"},
+        {"bundle swapped",
+         [&] { Write(android / "AssetBundles" / "ui_p", Read(android / "AssetBundles" / "prefab_p")); }, "ui_p: size"},
+        {"bundle gone", [&] { fs::remove(android / "AssetBundles" / "ui_p"); }, "ui_p: file is missing"},
+        {"manifest edited",
+         [&] {
+             std::string m = manifest;
+             m.replace(m.find("\"Version\":5"), 11, "\"Version\":6");
+             Write(android / "UpdateManifest.txt", m);
+         },
+         "signature does not match"},
+        {"signature gone", [&] { fs::remove(android / "UpdateManifest.txt.sig"); },
+         "UpdateManifest.txt.sig is missing"},
+        {"other key", [&] { fs::copy_file(other.string() + ".pub", pub, fs::copy_options::overwrite_existing); },
+         "signature does not match"},
+    };
+    const std::string pubText = Read(pub);
+    for (const auto& c : cases) {
+        ASSERT_EQ(Build(out).exitCode, 0);
+        Write(pub, pubText);
+        ASSERT_EQ(Verify(out, pub).exitCode, 0) << c.what;
+        c.tamper();
+        const Outcome verified = Verify(out, pub);
+        EXPECT_EQ(verified.exitCode, 1) << c.what;
+        EXPECT_NE(verified.output.find(c.problem), std::string::npos) << c.what << ": " << verified.output;
+    }
+}
+
+TEST_F(ContentTool, BadInputFailsWithAMessageNamingIt) {
+    struct Case {
+        const char* what;
+        fs::path file;
+        std::string text;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"template", assets / "Prefab_p" / "Broken.template.json", "{\"children\": 1", "Broken.template.json"},
+        {"sprite rect", assets / "ui_p" / "bg.sprite.json", R"({"rect": [0, 0, 5, 5]})", "rect lies outside"},
+        {"orphan sprite", assets / "ui_p" / "gone.sprite.json", "{}", "describes sprites of a missing PNG"},
+        {"bad png", assets / "ui_p" / "fake.png", "GIF89a", "is not a PNG file"},
+        {"deps", assets / "deps.json", R"({"prefab_p": ["nosuch_p"]})", "unknown bundle"},
+        {"folder name", assets / "Bad Name_p" / "x.txt", "x", "does not give a bundle name"},
+        {"name clash", assets / "ui_p" / "bg.template.json", R"({"name": "x"})", "a second time"},
+    };
+    for (const auto& c : cases) {
+        const std::string before = fs::exists(c.file) ? Read(c.file) : "";
+        Write(c.file, c.text);
+        const Outcome built = Build(dir / "out");
+        EXPECT_EQ(built.exitCode, 1) << c.what;
+        EXPECT_NE(built.output.find(c.message), std::string::npos) << c.what << ": " << built.output;
+        if (before.empty()) {
+            fs::remove_all(c.file.filename() == "x.txt" ? c.file.parent_path() : c.file);
+        } else {
+            Write(c.file, before);
+        }
+    }
+    EXPECT_EQ(Build(dir / "out").exitCode, 0);
+
+    const Outcome wrongKey =
+        RunTool({"build", assets.string(), "--version", "1", "--out", (dir / "fresh").string(), "--key", pub.string()});
+    EXPECT_EQ(wrongKey.exitCode, 1);
+    EXPECT_NE(wrongKey.output.find("not an Ed25519 private key"), std::string::npos) << wrongKey.output;
+    EXPECT_FALSE(fs::exists(dir / "fresh"));
+}
+
+TEST_F(ContentTool, EveryCommandHasHelpAndKeygenKeepsExistingKeys) {
+    for (const char* command : {"build", "keygen", "verify"}) {
+        const Outcome help = RunTool({command, "--help"});
+        EXPECT_EQ(help.exitCode, 0) << command;
+        EXPECT_NE(help.output.find("Usage"), std::string::npos) << command;
+    }
+    EXPECT_NE(RunTool({}).exitCode, 0);
+    const std::string before = Read(key);
+    const Outcome again = RunTool({"keygen", "--out", (dir / "keys" / "content").string()});
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_NE(again.output.find("exists already"), std::string::npos) << again.output;
+    EXPECT_EQ(Read(key), before);
+}
+
+TEST_F(ContentTool, AnUnsignedBuildDropsAStaleSignature) {
+    const fs::path out = dir / "out";
+    ASSERT_EQ(Build(out, 1, true).exitCode, 0);
+    ASSERT_EQ(Build(out, 2, false).exitCode, 0);
+    EXPECT_FALSE(fs::exists(out / "Android" / "UpdateManifest.txt.sig"));
+    EXPECT_NE(Verify(out, pub).output.find("UpdateManifest.txt.sig is missing"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace keel

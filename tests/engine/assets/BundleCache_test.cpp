@@ -1,0 +1,135 @@
+#include "engine/assets/BundleCache.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "AssetFixtures.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
+
+namespace keel::engine {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+
+std::vector<std::string> FilesUnder(const fs::path& folder) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        if (e.is_regular_file()) out.push_back(fs::relative(e.path(), folder).string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+class BundleCacheTest : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    BundleCache cache{dir / "cache"};
+    const std::vector<uint8_t> v1 = Bytes("version one");
+    const std::vector<uint8_t> v2 = Bytes("version two");
+    const Hash128 h1 = Hash128::OfContent(v1);
+    const Hash128 h2 = Hash128::OfContent(v2);
+};
+
+TEST_F(BundleCacheTest, StoresUnderNameAndHashAndReadsBack) {
+    EXPECT_TRUE(cache.Ready());
+    EXPECT_EQ(cache.CacheFolders(), std::vector<fs::path>{dir / "cache"});
+    EXPECT_FALSE(cache.Contains("ui_p", h1));
+    const auto stored = cache.Store("ui_p", h1, v1);
+    ASSERT_TRUE(stored) << stored.error;
+    EXPECT_EQ(stored.path, dir / "cache" / "ui_p" / h1.ToString());
+    EXPECT_EQ(cache.Lookup("ui_p", h1), stored.path);
+    EXPECT_EQ(cache.Read("ui_p", h1), v1);
+    EXPECT_FALSE(cache.Read("ui_p", h2));
+    EXPECT_FALSE(cache.Read("other_p", h1));
+    // Storing the same version again replaces it in place; no temporary file is left behind.
+    ASSERT_TRUE(cache.Store("ui_p", h1, v1));
+    EXPECT_EQ(FilesUnder(dir / "cache"), std::vector<std::string>{"ui_p/" + h1.ToString()});
+}
+
+TEST_F(BundleCacheTest, BytesWithAnotherHashAreRefusedAndNothingIsStored) {
+    const auto result = cache.Store("ui_p", h2, v1);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(result.error, "hash mismatch for bundle ui_p: expected " + h2.ToString() + ", got " + h1.ToString());
+    EXPECT_FALSE(cache.Contains("ui_p", h2));
+    EXPECT_FALSE(cache.Contains("ui_p", h1));
+    EXPECT_TRUE(FilesUnder(dir / "cache").empty());
+}
+
+TEST_F(BundleCacheTest, StreamsAnEntryInPiecesAndKeepsItOnlyWhenCommittedWithTheRightHash) {
+    {
+        auto entry = cache.BeginStore("ui_p", h1);
+        EXPECT_TRUE(entry.Append(std::span(v1).first(4)));
+        EXPECT_TRUE(entry.Append(std::span(v1).subspan(4)));
+        EXPECT_FALSE(cache.Contains("ui_p", h1));  // nothing under the real name until the commit
+        const auto stored = entry.Commit();
+        ASSERT_TRUE(stored) << stored.error;
+        EXPECT_FALSE(entry.Append(v1));
+        EXPECT_FALSE(entry.Commit());
+    }
+    EXPECT_EQ(cache.Read("ui_p", h1), v1);
+    {
+        auto abandoned = cache.BeginStore("ui_p", h2);
+        abandoned.Append(v2);
+    }
+    auto wrong = cache.BeginStore("ui_p", h2);
+    wrong.Append(v2);
+    wrong.Append(v2);  // more bytes than the version has
+    EXPECT_TRUE(wrong.Commit().error.starts_with("hash mismatch for bundle ui_p"));
+    EXPECT_EQ(FilesUnder(dir / "cache"), std::vector<std::string>{"ui_p/" + h1.ToString()});
+}
+
+TEST_F(BundleCacheTest, RemovesOtherVersionsOfOneNameOnly) {
+    ASSERT_TRUE(cache.Store("ui_p", h1, v1));
+    ASSERT_TRUE(cache.Store("ui_p", h2, v2));
+    ASSERT_TRUE(cache.Store("prefab_p", h1, v1));
+    // A temporary file from a write that never finished is not a version.
+    std::ofstream(dir / "cache" / "ui_p" / fmt::format(".{}.1.0.tmp", h1.ToString())) << "half";
+    EXPECT_EQ(cache.Versions("ui_p"), (std::vector<Hash128>{std::min(h1, h2), std::max(h1, h2)}));
+    EXPECT_EQ(cache.RemoveOtherVersions("ui_p", h2), 1u);
+    EXPECT_EQ(cache.Versions("ui_p"), std::vector<Hash128>{h2});
+    EXPECT_TRUE(cache.Contains("prefab_p", h1));
+    EXPECT_EQ(cache.RemoveOtherVersions("ui_p", h2), 0u);
+    EXPECT_EQ(cache.RemoveOtherVersions("never_p", h2), 0u);
+}
+
+TEST_F(BundleCacheTest, ClearAllEmptiesTheCache) {
+    ASSERT_TRUE(cache.Store("ui_p", h1, v1));
+    ASSERT_TRUE(cache.Store("prefab_p", h2, v2));
+    EXPECT_TRUE(cache.ClearAll());
+    EXPECT_FALSE(cache.Contains("ui_p", h1));
+    EXPECT_TRUE(fs::is_empty(dir / "cache"));
+    EXPECT_TRUE(cache.Ready());
+    EXPECT_TRUE(cache.Store("ui_p", h1, v1));
+}
+
+TEST_F(BundleCacheTest, NamesThatCouldLeaveTheFolderAreRejected) {
+    fs::create_directories(dir / "victim");
+    for (const char* name : {"", ".", "..", "../victim", "a/b", "UI_p", "ui p", "ui_p\\x", "/tmp", "ui_p\n"}) {
+        EXPECT_FALSE(BundleCache::IsValidBundleName(name)) << name;
+        const auto result = cache.Store(name, h1, v1);
+        EXPECT_FALSE(result) << name;
+        EXPECT_EQ(result.error, "invalid bundle name '" + std::string(name) + "'");
+        EXPECT_FALSE(cache.Lookup(name, h1)) << name;
+        EXPECT_EQ(cache.RemoveOtherVersions(name, h2), 0u);
+    }
+    for (const char* name : {"ui_p", "a.b-c_9", "...", "scripts_p"}) EXPECT_TRUE(BundleCache::IsValidBundleName(name));
+    EXPECT_TRUE(FilesUnder(dir.Path()).empty());
+}
+
+TEST(BundleCache, NotReadyWhenTheRootCannotBeCreated) {
+    test::TempDir dir;
+    std::ofstream(dir / "file") << "x";
+    test::LogCapture log;
+    BundleCache cache(dir / "file" / "cache");
+    EXPECT_FALSE(cache.Ready());
+    EXPECT_TRUE(cache.CacheFolders().empty());
+    const auto v = Bytes("x");
+    EXPECT_FALSE(cache.Store("ui_p", Hash128::OfContent(v), v));
+    EXPECT_EQ(log->Lines(LogLevel::Error).size(), 1u);
+}
+
+}  // namespace
+}  // namespace keel::engine
