@@ -20,10 +20,10 @@ target_include_directories(keel_asio SYSTEM INTERFACE ${ASIO_INCLUDE_DIR})
 target_compile_definitions(keel_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
 target_link_libraries(keel_asio INTERFACE Threads::Threads)
 
-find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)
+# Debian's cpp-httplib is a compiled library; its header must see the library's own feature macros.
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 add_library(keel_httplib INTERFACE)
-target_include_directories(keel_httplib SYSTEM INTERFACE ${HTTPLIB_INCLUDE_DIR})
-target_link_libraries(keel_httplib INTERFACE Threads::Threads)
+target_link_libraries(keel_httplib INTERFACE PkgConfig::HTTPLIB Threads::Threads)
 
 if(KEEL_BUILD_TESTS)
   find_package(GTest REQUIRED)

@@ -1,0 +1,83 @@
+// keel-serve: serves a content folder under /download/ashgrove/ on 127.0.0.1 for development,
+// with fault injection. Prints the port it listens on as the first line, then one line per request.
+#include <pthread.h>
+
+#include <CLI/CLI.hpp>
+#include <csignal>
+#include <iostream>
+#include <mutex>
+
+#include "support/ContentServer.h"
+
+namespace {
+
+// "404" applies to every path, "404:Android/AssetBundles/ui_p" to that path only.
+void AddStatus(keel::test::ContentFaults& faults, const std::string& text) {
+    const auto colon = text.find(':');
+    const int code = std::stoi(text.substr(0, colon));
+    if (code < 100 || code > 599) throw CLI::ValidationError("--status", "not an HTTP status: " + text);
+    faults.statusByPath[colon == std::string::npos ? "*" : text.substr(colon + 1)] = code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Development content server: serves <root> under /download/ashgrove/ on 127.0.0.1."};
+    std::string root;
+    int port = 0;
+    keel::test::ContentFaults faults;
+    std::vector<std::string> statuses;
+    uint64_t kibPerSecond = 0;
+    int latencyMs = 0;
+    bool quiet = false;
+    app.add_option("--root", root, "folder to serve")->required()->check(CLI::ExistingDirectory);
+    app.add_option("--port", port, "port to listen on; 0 picks a free one")->check(CLI::Range(0, 65535));
+    app.add_option("--fail-first", faults.failFirst, "answer the first N content requests with --fail-status")
+        ->check(CLI::NonNegativeNumber);
+    app.add_option("--fail-rate", faults.failRate, "answer this share (0..1) of content requests with --fail-status")
+        ->check(CLI::Range(0.0, 1.0));
+    app.add_option("--seed", faults.seed, "seed of the --fail-rate draws");
+    app.add_option("--fail-status", faults.failStatus, "status of injected failures")->check(CLI::Range(400, 599));
+    app.add_option("--status", statuses, "CODE or CODE:PATH: answer every path, or PATH, with CODE");
+    app.add_flag("--truncate", faults.truncate, "announce the whole length, send half the body, close");
+    app.add_flag("--chunked", faults.chunked, "send bodies chunked, without Content-Length");
+    app.add_option("--kbps", kibPerSecond, "limit bodies to this many KiB (1024 bytes) per second");
+    app.add_option("--latency-ms", latencyMs, "wait this long before every content response")
+        ->check(CLI::NonNegativeNumber);
+    app.add_flag("--quiet", quiet, "do not print a line per request");
+    CLI11_PARSE(app, argc, argv);
+    try {
+        for (const auto& status : statuses) AddStatus(faults, status);
+    } catch (const std::exception& error) {
+        std::cerr << "keel-serve: bad --status: " << error.what() << "\n";
+        return 2;
+    }
+    faults.bytesPerSecond = kibPerSecond * 1024;
+    faults.latency = std::chrono::milliseconds(latencyMs);
+
+    // Block the stop signals before the server's threads start, so only sigwait below sees them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    try {
+        std::mutex outputMutex;  // outlives the server, whose threads print through it
+        keel::test::ContentServer server(root, faults, "127.0.0.1", port);
+        std::cout << server.Port() << std::endl;
+        if (!quiet) {
+            server.SetRequestLog([&outputMutex](const std::string& line) {
+                std::lock_guard lock(outputMutex);
+                std::cout << line << std::endl;
+            });
+        }
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        server.SetRequestLog(nullptr);
+    } catch (const std::exception& error) {
+        std::cerr << "keel-serve: " << error.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,163 @@
+// A versioned 64 MiB bundle request from keel-serve on loopback, stored to a file, against the
+// curl command-line tool fetching the same URL into a file in the same run (the baseline). keel-serve is the program
+// built beside this benchmark (../apps/keel-serve/keel-serve).
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/web/WebRequest.h"
+
+extern char** environ;
+
+namespace {
+
+using keel::engine::BundleStore;
+using keel::engine::Hash128;
+using keel::engine::WebRequest;
+
+constexpr size_t kBundleSize = size_t{64} << 20;
+
+pid_t Spawn(std::vector<std::string> args, int stdoutFd) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (stdoutFd >= 0) posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) throw std::runtime_error("cannot start " + args[0]);
+    return pid;
+}
+
+// keel-serve serving a folder with one 64 MiB bundle, for the whole run.
+class Server {
+public:
+    Server() {
+        root_ = std::filesystem::temp_directory_path() / ("keel-web-bench-" + std::to_string(getpid()));
+        std::filesystem::create_directories(root_ / "Android/AssetBundles");
+        std::string bytes(kBundleSize, '\0');
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 2654435761u) >> 13);
+        std::ofstream(root_ / "Android/AssetBundles/big_p", std::ios::binary) << bytes;
+        hash_ = Hash128::OfContent(bytes);
+        int pipeFds[2];
+        if (pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
+        const auto serve =
+            std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "apps/keel-serve/keel-serve";
+        pid_ = Spawn({serve.string(), "--root", root_.string(), "--port", "0", "--quiet"}, pipeFds[1]);
+        close(pipeFds[1]);
+        std::string line;
+        char c = 0;
+        while (read(pipeFds[0], &c, 1) == 1 && c != '\n') line += c;
+        close(pipeFds[0]);
+        url_ = "http://127.0.0.1:" + line + "/download/ashgrove/Android/AssetBundles/big_p";
+    }
+    ~Server() {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+        std::filesystem::remove_all(root_);
+    }
+    const std::string& Url() const { return url_; }
+    const Hash128& Hash() const { return hash_; }
+
+private:
+    std::filesystem::path root_;
+    pid_t pid_ = 0;
+    std::string url_;
+    Hash128 hash_;
+};
+
+Server& SharedServer() {
+    static Server server;
+    return server;
+}
+
+// Writes each stored bundle to one file, as a bundle cache does; never serves a lookup, so every
+// request transfers.
+class FileStore final : public BundleStore {
+public:
+    explicit FileStore(std::filesystem::path file) : file_(std::move(file)) {}
+    std::optional<std::vector<uint8_t>> Lookup(std::string_view, const Hash128&) override { return std::nullopt; }
+    std::string Store(std::string_view, const Hash128&, std::span<const uint8_t> bytes) override {
+        std::ofstream out(file_, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return out ? "" : "write failed";
+    }
+
+private:
+    std::filesystem::path file_;
+};
+
+std::filesystem::path OutputFile(const char* name) {
+    return std::filesystem::temp_directory_path() / (std::string(name) + "-" + std::to_string(getpid()));
+}
+
+// Keeps the last stored bundle in memory; never serves a lookup.
+class MemoryStore final : public BundleStore {
+public:
+    std::optional<std::vector<uint8_t>> Lookup(std::string_view, const Hash128&) override { return std::nullopt; }
+    std::string Store(std::string_view, const Hash128&, std::span<const uint8_t> bytes) override {
+        kept.assign(bytes.begin(), bytes.end());
+        return "";
+    }
+    std::vector<uint8_t> kept;
+};
+
+void Transfer(benchmark::State& state, BundleStore& store) {
+    Server& server = SharedServer();
+    for (auto _ : state) {
+        auto request = WebRequest::GetAssetBundle(server.Url(), {"big_p", server.Hash()}, store);
+        request.Send();
+        while (!request.IsDone()) std::this_thread::sleep_for(std::chrono::microseconds(500));
+        if (request.Result() != keel::engine::WebRequestResult::Success) state.SkipWithError(request.Error().c_str());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBundleSize));
+}
+
+void Curl(benchmark::State& state, const std::string& output) {
+    Server& server = SharedServer();
+    for (auto _ : state) {
+        const pid_t pid = Spawn({"curl", "-sf", "-o", output, server.Url()}, -1);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("curl failed");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBundleSize));
+}
+
+// Stored into a file, as the bundle cache does, against curl writing a file.
+void WebRequest_VersionedBundle64MiB_ToFile(benchmark::State& state) {
+    const auto file = OutputFile("keel-web-bench-store");
+    FileStore store(file);
+    Transfer(state, store);
+    std::filesystem::remove(file);
+}
+BENCHMARK(WebRequest_VersionedBundle64MiB_ToFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+void CurlToFile_Baseline(benchmark::State& state) {
+    const auto file = OutputFile("keel-web-bench-curl");
+    Curl(state, file.string());
+    std::filesystem::remove(file);
+}
+BENCHMARK(CurlToFile_Baseline)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+// Kept in memory (hash check and a copy into the store) against curl discarding the body.
+void WebRequest_VersionedBundle64MiB_InMemory(benchmark::State& state) {
+    MemoryStore store;
+    Transfer(state, store);
+}
+BENCHMARK(WebRequest_VersionedBundle64MiB_InMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+void CurlToDevNull_Baseline(benchmark::State& state) { Curl(state, "/dev/null"); }
+BENCHMARK(CurlToDevNull_Baseline)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+}  // namespace

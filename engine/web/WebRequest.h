@@ -1,0 +1,93 @@
+#pragma once
+// A web request: GET (text or bytes), HEAD, url-encoded form POST, and bundle requests
+// (unversioned, or versioned by a content hash through a BundleStore). Transfers run on the
+// process's transfer thread; the main thread polls IsDone() once per frame or awaits the request
+// from a routine (co_await request). "file://" URLs and plain file paths read local files the same way.
+//
+// Main thread only, except ReceivedBytes(), which any thread may read. Destroying a request
+// whose transfer still runs cancels the transfer.
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/web/BundleStore.h"
+#include "engine/web/Transfer.h"
+#include "engine/web/WebForm.h"
+
+namespace keel::engine {
+
+class WebRequest {
+public:
+    static WebRequest Get(std::string_view url);
+    static WebRequest Head(std::string_view url);
+    static WebRequest Post(std::string_view url, const WebForm& form);
+    // A bundle's bytes, neither taken from nor put into any store.
+    static WebRequest GetAssetBundle(std::string_view url);
+    // A bundle version: delivered from store when it holds bundle.name at bundle.hash (no
+    // transfer at all); otherwise fetched from url, and stored only when the bytes hash to
+    // bundle.hash. store must outlive the request.
+    static WebRequest GetAssetBundle(std::string_view url, CachedAssetBundle bundle, BundleStore& store);
+
+    WebRequest(WebRequest&&) noexcept;
+    WebRequest& operator=(WebRequest&&) noexcept;
+    WebRequest(const WebRequest&) = delete;
+    WebRequest& operator=(const WebRequest&) = delete;
+    ~WebRequest();
+
+    // The whole transfer's time limit; 0 (the default) means none. Set before Send().
+    void SetTimeout(std::chrono::milliseconds timeout);
+    // Starts the transfer; a second call does nothing.
+    void Send();
+
+    // True once the request has ended, successfully or not. The outcome below is valid from then on.
+    // Also runs, once, the main-thread end of a bundle request (hash check, store).
+    bool IsDone() const;
+    WebRequestResult Result() const;
+    bool IsNetworkError() const;
+    bool IsHttpError() const;
+    // Why the request failed; empty on success.
+    const std::string& Error() const;
+    // The HTTP status code; 0 for file reads, requests served from a store and failed connections.
+    long ResponseCode() const;
+    // A response header by name, in any letter case.
+    std::optional<std::string> GetResponseHeader(std::string_view name) const;
+    const std::vector<std::pair<std::string, std::string>>& ResponseHeaders() const;
+    std::span<const uint8_t> Data() const;
+    std::string Text() const;
+
+    // Body bytes received so far; grows while the transfer runs. 0 when served from a store.
+    uint64_t ReceivedBytes() const;
+    const std::string& Url() const { return url_; }
+    // True when a versioned bundle request was served from its store.
+    bool FromStore() const { return fromStore_; }
+
+private:
+    struct Bundle {
+        CachedAssetBundle version;
+        BundleStore* store;
+    };
+
+    WebRequest(std::string_view url, WebMethod method);
+    void Complete() const;
+    void CheckAndStoreBundle() const;
+    void Fail(WebRequestResult result, std::string error) const;
+
+    std::string url_;
+    std::shared_ptr<Transfer> transfer_;
+    std::optional<Bundle> bundle_;
+    bool sent_ = false;
+    mutable bool completed_ = false;
+    bool fromStore_ = false;
+};
+
+// The URL a request reads: URLs ("scheme://…") as they are, anything else taken as a file path
+// and turned into an absolute "file://" URL.
+std::string WebRequestUrl(std::string_view urlOrPath);
+
+}  // namespace keel::engine

@@ -1,0 +1,52 @@
+#pragma once
+// Frame-stepped routines that each make one web request (server addresses and packaged files
+// alike) and report through a callback taking a state text and the result: the state is the
+// empty text (bundle and size loads) or none (text and byte loads) on success, otherwise the
+// request's error text. Callbacks may be empty. Run them nested: co_await LoadTextAsset(...).
+// Main thread only.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/assets/AssetBundle.h"
+#include "engine/core/Routine.h"
+#include "engine/math/Hash128.h"
+#include "engine/web/BundleStore.h"
+
+namespace keel {
+
+class AssetBundleLoader {
+public:
+    using State = std::optional<std::string>;
+    using Bundle = std::shared_ptr<engine::AssetBundle>;
+    using BundleCallback = std::function<void(const State&, Bundle)>;
+    using SizeCallback = std::function<void(const State&, int64_t)>;
+    using TextCallback = std::function<void(const State&, std::optional<std::string>)>;
+    using BytesCallback = std::function<void(const State&, std::optional<std::vector<uint8_t>>)>;
+
+    // url joined with the bundle name, versioned by hash128 through the bundle cache; measures
+    // the transfer into AssetBundleUpdate's statistics and keeps only that version in the cache.
+    static engine::Routine LoadAssetBundle(std::string url, std::string assetBundleName, engine::Hash128 hash128,
+                                           uint32_t CRC, BundleCallback callback);
+    // url joined with the bundle name, neither taken from nor put into the cache.
+    static engine::Routine LoadAssetBundle(std::string url, std::string assetBundleName, uint32_t CRC,
+                                           BundleCallback callback);
+    // url itself, versioned by the record.
+    static engine::Routine LoadAssetBundle(std::string url, engine::CachedAssetBundle cachedAssetBundle, uint32_t CRC,
+                                           BundleCallback callback);
+    // HEAD: the "CONTENT-LENGTH" response header (0 when absent or not a number), -1 on failure.
+    static engine::Routine LoadAssetBundleSize(std::string url, SizeCallback callback);
+    // The bundle manifest bundle of a folder: named like the folder's last segment.
+    static engine::Routine LoadAssetBundleManifest(std::string url, BundleCallback callback);
+    static engine::Routine LoadTextAsset(std::string url, TextCallback callback);
+    static engine::Routine LoadByteAsset(std::string url, BytesCallback callback);
+};
+
+// Joins a folder (or URL) and a name as a path: one "/" between them; a rooted name stands alone.
+std::string PathCombine(std::string_view folder, std::string_view name);
+
+}  // namespace keel

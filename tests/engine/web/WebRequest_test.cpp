@@ -1,0 +1,372 @@
+#include "engine/web/WebRequest.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "engine/core/Player.h"
+#include "engine/core/Routine.h"
+#include "support/ContentServer.h"
+#include "support/TempDir.h"
+
+namespace keel::engine {
+namespace {
+
+using test::ContentFaults;
+using test::ContentServer;
+using namespace std::chrono_literals;
+
+constexpr float kFrame = 1.0f / 60;
+
+// Steps frames until the request is done, as the frame loop polls it (bounded by wall time).
+void Finish(WebRequest& request) {
+    auto& player = Player::Current();
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!request.IsDone() && std::chrono::steady_clock::now() < deadline) {
+        player.Step(kFrame);
+        std::this_thread::yield();
+    }
+    ASSERT_TRUE(request.IsDone()) << request.Url();
+}
+
+WebRequest Fetch(WebRequest request) {
+    request.Send();
+    Finish(request);
+    return request;
+}
+
+std::string Bytes(size_t size) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 31 + i / 7) & 0xff);
+    return bytes;
+}
+
+void WriteFile(const std::filesystem::path& path, std::string_view content) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+class WebRequestTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WriteFile(dir_ / "content/hello.txt", "hello world");
+        WriteFile(dir_ / "content/Android/AssetBundles/ui_p", Bytes(4096));
+        WriteFile(dir_ / "content/big.bin", Bytes(256 * 1024));
+    }
+    std::filesystem::path Content() const { return dir_ / "content"; }
+
+    Player player_;
+    test::TempDir dir_;
+    ContentServer server_{dir_ / "content"};
+};
+
+TEST_F(WebRequestTest, GetDeliversTextAndExactBytes) {
+    auto text = Fetch(WebRequest::Get(server_.Url("hello.txt")));
+    EXPECT_EQ(text.Result(), WebRequestResult::Success);
+    EXPECT_FALSE(text.IsNetworkError());
+    EXPECT_FALSE(text.IsHttpError());
+    EXPECT_EQ(text.ResponseCode(), 200);
+    EXPECT_EQ(text.Text(), "hello world");
+    EXPECT_EQ(text.Error(), "");
+    EXPECT_EQ(text.ReceivedBytes(), 11u);
+
+    auto bytes = Fetch(WebRequest::Get(server_.Url("Android/AssetBundles/ui_p")));
+    const std::string expected = Bytes(4096);
+    ASSERT_EQ(bytes.Data().size(), expected.size());
+    EXPECT_TRUE(std::equal(bytes.Data().begin(), bytes.Data().end(), expected.begin(),
+                           [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); }));
+}
+
+TEST_F(WebRequestTest, RoutineAwaitsTheRequest) {
+    std::string text;
+    int64_t doneFrame = -1;
+    auto request = WebRequest::Get(server_.Url("hello.txt"));
+    Routines::Start([](WebRequest& r, std::string& out, int64_t& frame) -> Routine {
+        r.Send();
+        co_await r;
+        out = r.Text();
+        frame = Time::FrameCount();
+    }(request, text, doneFrame));
+    EXPECT_EQ(doneFrame, -1);
+    Finish(request);
+    player_.Step(kFrame);  // the routine resumes in the routine phase after the request is done
+    EXPECT_EQ(text, "hello world");
+    EXPECT_GE(doneFrame, 0);
+}
+
+TEST_F(WebRequestTest, AwaitingAStoredBundleResumesOnTheSameFrame) {
+    class OneEntry final : public BundleStore {
+    public:
+        std::optional<std::vector<uint8_t>> Lookup(std::string_view, const Hash128&) override {
+            return std::vector<uint8_t>{1, 2, 3};
+        }
+        std::string Store(std::string_view, const Hash128&, std::span<const uint8_t>) override { return "unused"; }
+    } store;
+    bool resumed = false;
+    Routines::Start([](BundleStore& s, bool& done) -> Routine {
+        auto request = WebRequest::GetAssetBundle("http://127.0.0.1:1/x", {"x", Hash128::OfContent("x")}, s);
+        request.Send();
+        co_await request;
+        done = request.Data().size() == 3;
+    }(store, resumed));
+    EXPECT_TRUE(resumed);
+}
+
+TEST_F(WebRequestTest, OutcomeIsHiddenUntilDone) {
+    auto request = WebRequest::Get(server_.Url("hello.txt"));
+    EXPECT_FALSE(request.IsDone());
+    EXPECT_EQ(request.Result(), WebRequestResult::InProgress);
+    request.Send();
+    request.Send();  // a second send does nothing
+    Finish(request);
+    EXPECT_EQ(server_.Hits("hello.txt"), 1);
+}
+
+TEST_F(WebRequestTest, HeadReadsHeadersInAnyLetterCase) {
+    auto head = Fetch(WebRequest::Head(server_.Url("big.bin")));
+    EXPECT_EQ(head.ResponseCode(), 200);
+    EXPECT_EQ(head.GetResponseHeader("CONTENT-LENGTH"), std::to_string(256 * 1024));
+    EXPECT_EQ(head.GetResponseHeader("content-length"), std::to_string(256 * 1024));
+    EXPECT_EQ(head.GetResponseHeader("X-Missing"), std::nullopt);
+    EXPECT_TRUE(head.Data().empty());
+    EXPECT_EQ(server_.Hits("big.bin"), 1);
+
+    server_.SetFaults({.chunked = true});
+    auto chunked = Fetch(WebRequest::Head(server_.Url("big.bin")));
+    EXPECT_EQ(chunked.ResponseCode(), 200);
+    EXPECT_EQ(chunked.GetResponseHeader("Content-Length"), std::nullopt);
+}
+
+TEST_F(WebRequestTest, FormPostIsUrlEncodedAndSeenByTheServer) {
+    WebForm form;
+    form.AddField("user", "a b&c=d");
+    form.AddField("note", "\xe4\xbd\xa0\xe5\xa5\xbd+/?");
+    auto post = WebRequest::Post(server_.Url("api/login"), form);
+    post.SetTimeout(10s);
+    Fetch(std::move(post));
+
+    const auto posts = server_.Posts();
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts[0].path, "api/login");
+    EXPECT_EQ(posts[0].contentType, "application/x-www-form-urlencoded");
+    EXPECT_EQ(posts[0].body, "user=a%20b%26c%3Dd&note=%E4%BD%A0%E5%A5%BD%2B%2F%3F");
+    const std::multimap<std::string, std::string> fields{{"user", "a b&c=d"}, {"note", "\xe4\xbd\xa0\xe5\xa5\xbd+/?"}};
+    EXPECT_EQ(posts[0].fields, fields);
+}
+
+TEST_F(WebRequestTest, PostAnswersWithTheBody) {
+    WebForm form;
+    form.AddField("k", "v");
+    auto post = Fetch(WebRequest::Post(server_.Url("echo"), form));
+    EXPECT_EQ(post.ResponseCode(), 200);
+    EXPECT_EQ(post.Text(), "k=v");
+}
+
+TEST_F(WebRequestTest, TimeOutIsANetworkError) {
+    server_.SetFaults({.latency = 5s});
+    auto request = WebRequest::Get(server_.Url("hello.txt"));
+    request.SetTimeout(200ms);
+    const auto start = std::chrono::steady_clock::now();
+    auto kept = Fetch(std::move(request));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
+    EXPECT_TRUE(kept.IsNetworkError());
+    EXPECT_FALSE(kept.IsHttpError());
+    EXPECT_NE(kept.Error().find("timed out"), std::string::npos) << kept.Error();
+}
+
+TEST_F(WebRequestTest, ErrorStatusesAreHttpErrors) {
+    struct Case {
+        std::map<std::string, int> statusByPath;
+        std::string path;
+        long code;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{}, "missing.txt", 404, "HTTP/1.1 404 Not Found"},
+        {{{"hello.txt", 404}}, "hello.txt", 404, "HTTP/1.1 404 Not Found"},
+        {{{"*", 500}}, "hello.txt", 500, "HTTP/1.1 500 Internal Server Error"},
+        {{{"*", 503}, {"hello.txt", 200}}, "hello.txt", 200, ""},
+    };
+    for (const auto& c : cases) {
+        server_.SetFaults({.statusByPath = c.statusByPath});
+        auto request = Fetch(WebRequest::Get(server_.Url(c.path)));
+        EXPECT_EQ(request.ResponseCode(), c.code) << c.path;
+        EXPECT_EQ(request.IsHttpError(), c.code >= 400) << c.path;
+        EXPECT_FALSE(request.IsNetworkError()) << c.path;
+        EXPECT_EQ(request.Error(), c.error) << c.path;
+    }
+}
+
+TEST(WebRequestConnection, RefusedConnectionIsANetworkError) {
+    Player player;
+    test::TempDir dir;
+    int port = 0;
+    { port = ContentServer(dir.Path()).Port(); }  // a port nobody listens on any more
+    auto request = Fetch(WebRequest::Get("http://127.0.0.1:" + std::to_string(port) + "/download/ashgrove/x"));
+    EXPECT_TRUE(request.IsNetworkError());
+    EXPECT_FALSE(request.IsHttpError());
+    EXPECT_EQ(request.ResponseCode(), 0);
+    EXPECT_NE(request.Error().find("onnect"), std::string::npos) << request.Error();
+}
+
+TEST_F(WebRequestTest, ReceivedByteCountGrowsDuringTheTransfer) {
+    server_.SetFaults({.bytesPerSecond = 512 * 1024});
+    auto request = WebRequest::Get(server_.Url("big.bin"));
+    request.Send();
+    std::vector<uint64_t> seen;
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!request.IsDone() && std::chrono::steady_clock::now() < deadline) {
+        if (seen.empty() || seen.back() != request.ReceivedBytes()) seen.push_back(request.ReceivedBytes());
+        player_.Step(kFrame);
+        std::this_thread::yield();
+    }
+    ASSERT_TRUE(request.IsDone());
+    EXPECT_EQ(request.ReceivedBytes(), 256u * 1024);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_GE(std::count_if(seen.begin(), seen.end(), [](uint64_t n) { return n > 0 && n < 256 * 1024; }), 2);
+}
+
+TEST_F(WebRequestTest, FileUrlsAndPlainPathsReadLocalFiles) {
+    const std::string path = (Content() / "hello.txt").string();
+    for (const std::string& url : {"file://" + path, path}) {
+        auto request = Fetch(WebRequest::Get(url));
+        EXPECT_EQ(request.Result(), WebRequestResult::Success) << url << ": " << request.Error();
+        EXPECT_EQ(request.Text(), "hello world") << url;
+        EXPECT_EQ(request.ResponseCode(), 0) << url;
+    }
+    EXPECT_EQ(Fetch(WebRequest::Head(path)).GetResponseHeader("CONTENT-LENGTH"), "11");
+    WriteFile(Content() / "with space %.txt", "spaced");
+    EXPECT_EQ(Fetch(WebRequest::Get((Content() / "with space %.txt").string())).Text(), "spaced");
+
+    const std::string missing = (Content() / "missing.txt").string();
+    for (const std::string& url : {"file://" + missing, missing}) {
+        auto request = Fetch(WebRequest::Get(url));
+        EXPECT_TRUE(request.IsNetworkError()) << url;
+        EXPECT_FALSE(request.Error().empty()) << url;
+        EXPECT_TRUE(request.Data().empty()) << url;
+    }
+}
+
+TEST(WebRequestUrlTest, PathsBecomeAbsoluteFileUrls) {
+    EXPECT_EQ(WebRequestUrl("http://a/b c"), "http://a/b c");
+    EXPECT_EQ(WebRequestUrl("/data/a b/x#1.txt"), "file:///data/a%20b/x%231.txt");
+    EXPECT_EQ(WebRequestUrl("rel.txt"), "file://" + PercentEncode(std::filesystem::absolute("rel.txt").string(), "/"));
+}
+
+// A store in memory that records what reaches it.
+class MemoryStore final : public BundleStore {
+public:
+    std::optional<std::vector<uint8_t>> Lookup(std::string_view name, const Hash128& hash) override {
+        ++lookups;
+        const auto it = entries.find({std::string(name), hash.ToString()});
+        if (it == entries.end()) return std::nullopt;
+        return it->second;
+    }
+    std::string Store(std::string_view name, const Hash128& hash, std::span<const uint8_t> bytes) override {
+        if (!failure.empty()) return failure;
+        entries[{std::string(name), hash.ToString()}] = std::vector<uint8_t>(bytes.begin(), bytes.end());
+        return "";
+    }
+
+    std::map<std::pair<std::string, std::string>, std::vector<uint8_t>> entries;
+    int lookups = 0;
+    std::string failure;
+};
+
+TEST_F(WebRequestTest, VersionedBundleIsStoredOnceAndThenServedWithoutTransfer) {
+    MemoryStore store;
+    const Hash128 hash = Hash128::OfContent(Bytes(4096));
+    const std::string url = server_.Url("Android/AssetBundles/ui_p");
+
+    auto fetched = Fetch(WebRequest::GetAssetBundle(url, {"ui_p", hash}, store));
+    EXPECT_EQ(fetched.Result(), WebRequestResult::Success) << fetched.Error();
+    EXPECT_FALSE(fetched.FromStore());
+    EXPECT_EQ(fetched.Data().size(), 4096u);
+    ASSERT_EQ(store.entries.size(), 1u);
+    EXPECT_EQ(store.entries.begin()->first, std::make_pair(std::string("ui_p"), hash.ToString()));
+    EXPECT_EQ(server_.Hits("Android/AssetBundles/ui_p"), 1);
+
+    auto cached = WebRequest::GetAssetBundle(url, {"ui_p", hash}, store);
+    cached.Send();
+    EXPECT_TRUE(cached.IsDone());  // on the same frame
+    EXPECT_TRUE(cached.FromStore());
+    EXPECT_EQ(cached.Data().size(), 4096u);
+    EXPECT_EQ(cached.ReceivedBytes(), 0u);
+    EXPECT_EQ(server_.Hits("Android/AssetBundles/ui_p"), 1);
+}
+
+TEST_F(WebRequestTest, VersionedBundleWithOtherBytesIsAnErrorAndStoredNowhere) {
+    MemoryStore store;
+    const Hash128 wrong = Hash128::OfContent(std::string_view("other bytes"));
+    auto request = Fetch(WebRequest::GetAssetBundle(server_.Url("Android/AssetBundles/ui_p"), {"ui_p", wrong}, store));
+    EXPECT_EQ(request.Result(), WebRequestResult::DataProcessingError);
+    EXPECT_TRUE(request.IsNetworkError());
+    EXPECT_EQ(request.Error(), "Bundle 'ui_p' failed its hash check: expected " + wrong.ToString() + ", received " +
+                                   Hash128::OfContent(Bytes(4096)).ToString());
+    EXPECT_TRUE(request.Data().empty());
+    EXPECT_TRUE(store.entries.empty());
+}
+
+TEST_F(WebRequestTest, VersionedBundleFailures) {
+    MemoryStore store;
+    const Hash128 hash = Hash128::OfContent(Bytes(4096));
+    store.failure = "disk full";
+    auto unstorable =
+        Fetch(WebRequest::GetAssetBundle(server_.Url("Android/AssetBundles/ui_p"), {"ui_p", hash}, store));
+    EXPECT_TRUE(unstorable.IsNetworkError());
+    EXPECT_EQ(unstorable.Error(), "Bundle 'ui_p' could not be stored: disk full");
+
+    store.failure.clear();
+    server_.SetFaults({.statusByPath = {{"*", 404}}});
+    auto missing = Fetch(WebRequest::GetAssetBundle(server_.Url("Android/AssetBundles/ui_p"), {"ui_p", hash}, store));
+    EXPECT_TRUE(missing.IsHttpError());
+    EXPECT_EQ(missing.Error(), "HTTP/1.1 404 Not Found");
+    EXPECT_TRUE(store.entries.empty());
+}
+
+TEST_F(WebRequestTest, VersionedBundleOfUnannouncedLengthIsHashedWhileItGrows) {
+    MemoryStore store;
+    server_.SetFaults({.chunked = true, .bytesPerSecond = 2 << 20});
+    const Hash128 hash = Hash128::OfContent(Bytes(256 * 1024));
+    auto request = Fetch(WebRequest::GetAssetBundle(server_.Url("big.bin"), {"big", hash}, store));
+    EXPECT_EQ(request.Result(), WebRequestResult::Success) << request.Error();
+    EXPECT_EQ(store.entries.size(), 1u);
+}
+
+TEST_F(WebRequestTest, UnversionedBundleTouchesNoStore) {
+    auto request = Fetch(WebRequest::GetAssetBundle(server_.Url("Android/AssetBundles/ui_p")));
+    EXPECT_EQ(request.Result(), WebRequestResult::Success);
+    EXPECT_EQ(request.Data().size(), 4096u);
+}
+
+TEST_F(WebRequestTest, DestroyingARunningRequestCancelsIt) {
+    server_.SetFaults({.bytesPerSecond = 64 * 1024});
+    {
+        auto request = WebRequest::Get(server_.Url("big.bin"));
+        request.Send();
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (request.ReceivedBytes() == 0 && std::chrono::steady_clock::now() < deadline) player_.Step(kFrame);
+        EXPECT_GT(request.ReceivedBytes(), 0u);
+    }
+    {
+        auto neverAwaited = WebRequest::Get(server_.Url("big.bin"));
+        neverAwaited.Send();
+    }
+    server_.SetFaults({});
+    EXPECT_EQ(Fetch(WebRequest::Get(server_.Url("hello.txt"))).Text(), "hello world");
+}
+
+TEST_F(WebRequestTest, ManyRequestsRunAtOnce) {
+    std::vector<WebRequest> requests;
+    for (int i = 0; i < 24; ++i) requests.push_back(WebRequest::Get(server_.Url(i % 2 ? "hello.txt" : "big.bin")));
+    for (auto& request : requests) request.Send();
+    for (auto& request : requests) Finish(request);
+    for (int i = 0; i < 24; ++i)
+        EXPECT_EQ(requests[i].Data().size(), i % 2 ? 11u : 256u * 1024) << i << ": " << requests[i].Error();
+}
+
+}  // namespace
+}  // namespace keel::engine

@@ -1,0 +1,266 @@
+#include "shell/resources/AssetBundleLoader.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "engine/assets/AssetBundleWriter.h"
+#include "engine/assets/Caching.h"
+#include "engine/assets/TextAsset.h"
+#include "engine/core/Player.h"
+#include "shell/startup/AssetBundleUpdate.h"
+#include "support/ContentServer.h"
+#include "support/TempDir.h"
+
+namespace keel {
+namespace {
+
+using engine::AssetType;
+using engine::Hash128;
+using engine::Routine;
+using State = AssetBundleLoader::State;
+
+std::vector<uint8_t> BundleBytes(const std::string& name, size_t payloadSize) {
+    engine::AssetBundleWriter writer(name);
+    std::vector<uint8_t> payload(payloadSize);
+    for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<uint8_t>(i * 7 + 3);
+    writer.Add(name + "/data", AssetType::TextAsset, "data.bin", payload);
+    return writer.Write();
+}
+
+void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+class AssetBundleLoaderTest : public ::testing::Test {
+protected:
+    AssetBundleLoaderTest() {
+        engine::Caching::SetRoot(cacheDir.Path());
+        bundle = BundleBytes("ui_p", 3000);
+        hash = Hash128::OfContent(bundle);
+        WriteFile(content.Path() / "Android/AssetBundles/ui_p", bundle);
+        WriteFile(content.Path() / "Android/AssetBundles/AssetBundles", BundleBytes("assetbundles", 10));
+        WriteFile(content.Path() / "Android/UpdateManifest.txt", {'{', '}'});
+        AssetBundleUpdate::downloadSpeed = AssetBundleUpdate::downloadSize = 0;
+    }
+
+    // Steps frames of dt until the routine has ended (bounded by a generous wall-clock limit).
+    int Run(Routine routine, float dt = 0.02F) {
+        const engine::RoutineId id = engine::Routines::Start(std::move(routine));
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        int frames = 0;
+        while (engine::Routines::IsRunning(id) && std::chrono::steady_clock::now() < limit) {
+            player.Step(dt);
+            ++frames;
+            std::this_thread::yield();
+        }
+        EXPECT_FALSE(engine::Routines::IsRunning(id)) << "routine did not end";
+        return frames;
+    }
+    std::string Remote(const std::string& path = "") const { return server.Url("Android/AssetBundles/" + path); }
+
+    test::TempDir cacheDir;
+    test::TempDir content;
+    test::ContentServer server{content.Path()};
+    engine::Player player;
+    std::vector<uint8_t> bundle;
+    Hash128 hash;
+};
+
+TEST_F(AssetBundleLoaderTest, VersionedLoadFetchesCachesAndKeepsOnlyThatVersion) {
+    const Hash128 stale = Hash128::OfContent(std::string_view("old"));
+    ASSERT_TRUE(engine::Caching::Cache().Store("ui_p", stale, std::vector<uint8_t>{'o', 'l', 'd'}));
+
+    State state;
+    AssetBundleLoader::Bundle loaded;
+    Run(AssetBundleLoader::LoadAssetBundle(Remote(), "ui_p", hash, 12345, [&](const State& s, auto b) {
+        state = s;
+        loaded = std::move(b);
+    }));
+    EXPECT_EQ(state, State(""));
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->Name(), "ui_p");
+    EXPECT_EQ(AssetBundleUpdate::downloadSize, static_cast<int64_t>(bundle.size()));
+    EXPECT_EQ(engine::Caching::Cache().Versions("ui_p"), std::vector<Hash128>{hash});
+
+    // Again: served from the cache without a transfer.
+    test::ContentFaults failing;
+    failing.failFirst = 100;
+    server.SetFaults(failing);
+    const int hits = server.Hits("Android/AssetBundles/ui_p");
+    ASSERT_TRUE(engine::Caching::Cache().Store("ui_p", stale, std::vector<uint8_t>{'o', 'l', 'd'}));
+    state.reset();
+    Run(AssetBundleLoader::LoadAssetBundle(Remote(), "ui_p", hash, 0, [&](const State& s, auto b) {
+        state = s;
+        loaded = std::move(b);
+    }));
+    EXPECT_EQ(state, State(""));
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(server.Hits("Android/AssetBundles/ui_p"), hits);
+    EXPECT_EQ(engine::Caching::Cache().Versions("ui_p"), std::vector<Hash128>{hash}) << "other versions removed";
+}
+
+TEST_F(AssetBundleLoaderTest, SpeedIsTheLastFrameBytesOverItsDuration) {
+    // Slow the body down so the transfer spans several frames of 0.5 s.
+    test::ContentFaults slow;
+    slow.bytesPerSecond = 20'000;
+    slow.latency = std::chrono::milliseconds(30);
+    server.SetFaults(slow);
+    int64_t previous = 0;
+    int64_t lastDelta = 0;
+    const engine::RoutineId id = engine::Routines::Start(
+        AssetBundleLoader::LoadAssetBundle(Remote(), "ui_p", hash, 0, [](const State&, auto) {}));
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (engine::Routines::IsRunning(id) && std::chrono::steady_clock::now() < limit) {
+        player.Step(0.5F);
+        if (AssetBundleUpdate::downloadSize != previous) {
+            lastDelta = AssetBundleUpdate::downloadSize - previous;
+            previous = AssetBundleUpdate::downloadSize;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));  // let bytes arrive between frames
+    }
+    ASSERT_GT(lastDelta, 0);
+    EXPECT_EQ(previous, static_cast<int64_t>(bundle.size()));
+    EXPECT_EQ(AssetBundleUpdate::downloadSpeed, static_cast<int64_t>(static_cast<float>(lastDelta) / 0.5F));
+}
+
+TEST_F(AssetBundleLoaderTest, FailuresReportTheErrorAndStoreNothing) {
+    auto faults = [](int failFirst, int missingStatus) {
+        test::ContentFaults f;
+        f.failFirst = failFirst;
+        if (missingStatus != 0) f.statusByPath["Android/AssetBundles/ui_p"] = missingStatus;
+        return f;
+    };
+    struct Case {
+        const char* name;
+        test::ContentFaults faults;
+        Hash128 hash;
+    };
+    const std::vector<Case> cases = {
+        {"server error", faults(1, 0), Hash128::OfContent(std::string_view("x"))},
+        {"missing file", faults(0, 404), Hash128::OfContent(std::string_view("x"))},
+        {"bytes that do not match the hash", faults(0, 0), Hash128::OfContent(std::string_view("other"))},
+    };
+    for (const auto& c : cases) {
+        server.SetFaults(c.faults);
+        State state;
+        bool called = false;
+        Run(AssetBundleLoader::LoadAssetBundle(Remote(), "ui_p", c.hash, 0, [&](const State& s, auto b) {
+            called = true;
+            state = s;
+            EXPECT_FALSE(b) << c.name;
+        }));
+        EXPECT_TRUE(called) << c.name;
+        ASSERT_TRUE(state) << c.name;
+        EXPECT_FALSE(state->empty()) << c.name;
+        EXPECT_TRUE(engine::Caching::Cache().Versions("ui_p").empty()) << c.name;
+    }
+}
+
+TEST_F(AssetBundleLoaderTest, UnversionedLoadsBypassTheCache) {
+    State state;
+    AssetBundleLoader::Bundle loaded;
+    Run(AssetBundleLoader::LoadAssetBundle(Remote(), "ui_p", 777u, [&](const State& s, auto b) {
+        state = s;
+        loaded = std::move(b);
+    }));
+    EXPECT_EQ(state, State(""));
+    EXPECT_TRUE(loaded);
+    EXPECT_TRUE(engine::Caching::Cache().Versions("ui_p").empty());
+
+    // The packaged bundle manifest of a folder, read from files.
+    const std::string folder = (content.Path() / "Android/AssetBundles").string();
+    Run(AssetBundleLoader::LoadAssetBundleManifest(folder, [&](const State& s, auto b) {
+        state = s;
+        loaded = std::move(b);
+    }));
+    EXPECT_EQ(state, State(""));
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->Name(), "assetbundles");
+
+    // A request whose bytes are not a bundle succeeds without one.
+    Run(AssetBundleLoader::LoadAssetBundle(server.Url("Android/"), "UpdateManifest.txt", 0u,
+                                           [&](const State& s, auto b) {
+                                               state = s;
+                                               loaded = std::move(b);
+                                           }));
+    EXPECT_EQ(state, State(""));
+    EXPECT_FALSE(loaded);
+}
+
+TEST_F(AssetBundleLoaderTest, SizeTextAndBytes) {
+    const test::ContentFaults plain;
+    test::ContentFaults chunked;
+    chunked.chunked = true;
+    struct SizeCase {
+        const char* name;
+        test::ContentFaults faults;
+        State state;
+        int64_t size;
+    };
+    const std::vector<SizeCase> sizes = {
+        {"content length", plain, State(""), static_cast<int64_t>(bundle.size())},
+        {"no content length", chunked, State(""), 0},
+    };
+    for (const auto& c : sizes) {
+        server.SetFaults(c.faults);
+        State state;
+        int64_t size = -2;
+        Run(AssetBundleLoader::LoadAssetBundleSize(Remote("ui_p"), [&](const State& s, int64_t n) {
+            state = s;
+            size = n;
+        }));
+        EXPECT_EQ(state, c.state) << c.name;
+        EXPECT_EQ(size, c.size) << c.name;
+    }
+    test::ContentFaults failOnce;
+    failOnce.failFirst = 1;
+    server.SetFaults(failOnce);
+    int64_t failedSize = 0;
+    State failedState;
+    Run(AssetBundleLoader::LoadAssetBundleSize(Remote("ui_p"), [&](const State& s, int64_t n) {
+        failedState = s;
+        failedSize = n;
+    }));
+    EXPECT_EQ(failedSize, -1);
+    EXPECT_TRUE(failedState && !failedState->empty());
+
+    server.SetFaults({});
+    State state = State("unset");
+    std::optional<std::string> text;
+    Run(AssetBundleLoader::LoadTextAsset(server.Url("Android/UpdateManifest.txt"), [&](const State& s, auto t) {
+        state = s;
+        text = std::move(t);
+    }));
+    EXPECT_EQ(state, std::nullopt) << "a text success reports none, not the empty text";
+    EXPECT_EQ(text, std::optional<std::string>("{}"));
+
+    std::optional<std::vector<uint8_t>> bytes;
+    Run(AssetBundleLoader::LoadByteAsset(Remote("ui_p"), [&](const State& s, auto b) {
+        state = s;
+        bytes = std::move(b);
+    }));
+    EXPECT_EQ(state, std::nullopt);
+    EXPECT_EQ(bytes, bundle);
+
+    Run(AssetBundleLoader::LoadTextAsset(server.Url("nothing.txt"), [&](const State& s, auto t) {
+        state = s;
+        text = std::move(t);
+    }));
+    EXPECT_TRUE(state && !state->empty());
+    EXPECT_EQ(text, std::nullopt);
+}
+
+TEST(PathCombine, JoinsWithOneSeparator) {
+    EXPECT_EQ(PathCombine("http://h/a/", "b"), "http://h/a/b");
+    EXPECT_EQ(PathCombine("http://h/a", "b"), "http://h/a/b");
+    EXPECT_EQ(PathCombine("", "b"), "b");
+    EXPECT_EQ(PathCombine("/x", "/abs"), "/abs");
+}
+
+}  // namespace
+}  // namespace keel
