@@ -1,0 +1,11 @@
+#pragma once
+// Registers the UI component types under the names templates use for them: "Image", "TextLabel",
+// "Button". Done for ComponentRegistry::Global() when the engine loads; other registries (tests,
+// tools) call it themselves.
+namespace keel::engine {
+
+class ComponentRegistry;
+
+void RegisterUiComponents(ComponentRegistry& registry);
+
+}  // namespace keel::engine

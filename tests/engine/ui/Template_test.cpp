@@ -1,0 +1,75 @@
+#include "engine/assets/Template.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/assets/Instantiate.h"
+#include "engine/core/Player.h"
+#include "engine/core/SceneObject.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/TextLabel.h"
+
+namespace keel::engine {
+namespace {
+
+// The shape of the update screen the start-up driver works on.
+constexpr const char* kUpdateScreen = R"({
+  "name": "Update",
+  "children": [
+    {"name": "pgsDownloader", "children": [
+      {"name": "val", "components": [{"type": "Image", "fields": {"fillAmount": 0.5, "color": [0, 1, 0]}}]},
+      {"name": "txtProgress", "components": [{"type": "TextLabel", "fields": {"text": "0/0", "fontSize": 20}}]},
+      {"name": "txtSpeed", "active": false, "components": [{"type": "TextLabel"}]}]},
+    {"name": "Dialog", "active": false, "children": [
+      {"name": "btnOk", "components": [{"type": "Button"}]},
+      {"name": "btnCancel", "components": [{"type": "Button", "fields": {"interactable": false}}]}]}]
+})";
+
+template <class T>
+T* Find(SceneObject& root, const char* path) {
+    Node* node = root.GetNode().Find(path);
+    return node == nullptr ? nullptr : node->GetSceneObject().GetComponent<T>();
+}
+
+TEST(UiTemplates, TheUpdateScreenIsBuiltFromItsTemplate) {
+    Player player;
+    const auto screen = Template::FromJsonText("prefab_p/update", kUpdateScreen);
+    SceneObject* root = Instantiate(*screen);
+    ASSERT_NE(root, nullptr);
+
+    auto* bar = Find<Image>(*root, "pgsDownloader/val");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->FillAmount(), 0.5f);
+    EXPECT_EQ(bar->GetColor(), Color(0, 1, 0, 1));
+    auto* progress = Find<TextLabel>(*root, "pgsDownloader/txtProgress");
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->Text(), "0/0");
+    EXPECT_EQ(progress->FontSize(), 20);
+    ASSERT_NE(Find<TextLabel>(*root, "pgsDownloader/txtSpeed"), nullptr);
+
+    auto* ok = Find<Button>(*root, "Dialog/btnOk");
+    auto* cancel = Find<Button>(*root, "Dialog/btnCancel");
+    ASSERT_NE(ok, nullptr);
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_FALSE(cancel->Interactable());
+    int clicks = 0;
+    ok->OnClick().AddListener([&] { ++clicks; });
+    EXPECT_FALSE(ok->Click());  // the dialog is off
+    root->GetNode().Find("Dialog")->GetSceneObject().SetActive(true);
+    EXPECT_TRUE(ok->Click());
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST(UiTemplates, CopiesKeepTheFieldValues) {
+    Player player;
+    SceneObject* original = SceneObject::Create("cell");
+    original->AddComponent<TextLabel>()->SetText("copy me");
+    original->AddComponent<Image>()->SetFillAmount(0.75f);
+    SceneObject* copy = Instantiate(*original);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetComponent<TextLabel>()->Text(), "copy me");
+    EXPECT_EQ(copy->GetComponent<Image>()->FillAmount(), 0.75f);
+}
+
+}  // namespace
+}  // namespace keel::engine
