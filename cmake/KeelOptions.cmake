@@ -8,6 +8,11 @@ endif()
 add_library(keel_options INTERFACE)
 target_compile_options(keel_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
                                               -Wold-style-cast -Woverloaded-virtual)
+# GCC 12 reports impossible overlaps in std::string concatenation at -O3 (-Wrestrict false
+# positives inside libstdc++), so that one warning is off for GCC.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(keel_options INTERFACE -Wno-restrict)
+endif()
 if(KEEL_WARNINGS_AS_ERRORS)
   target_compile_options(keel_options INTERFACE -Werror)
 endif()

@@ -48,11 +48,6 @@ bool WriteAll(int fd, std::span<const uint8_t> bytes) {
     return true;
 }
 
-bool SyncFolder(const fs::path& folder) {
-    Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    return fd.Get() >= 0 && ::fsync(fd.Get()) == 0;
-}
-
 // Entries are named by their hash exactly; temporary files and anything else are not versions.
 bool IsVersionFile(const fs::directory_entry& entry) {
     const std::string file = entry.path().filename().string();
@@ -184,8 +179,10 @@ BundleCache::StoreResult BundleCache::PendingEntry::Commit() {
         result.error = s.error;
         return result;
     }
+    // The folders are not flushed: an entry whose rename a power cut undoes is only missing, and a
+    // missing entry is fetched again. What must never happen, a wrong file under a valid hash, the
+    // flushed file before the rename (and the hash check on every read) rules out.
     s.temp.clear();
-    if (!SyncFolder(s.folder)) Log::Warning("Bundle cache folder " + s.folder.string() + " could not be flushed");
     result.ok = true;
     result.path = target;
     return result;
@@ -203,9 +200,7 @@ BundleCache::PendingEntry BundleCache::BeginStore(std::string_view name, const H
         state->Fail("cannot hash " + state->name);
     state->folder = root_ / std::string(name);
     std::error_code ec;
-    // A new bundle folder is flushed into the root too, or a crash could lose the folder entry.
-    if (fs::create_directories(state->folder, ec) && !SyncFolder(root_))
-        Log::Warning("Bundle cache folder " + root_.string() + " could not be flushed");
+    fs::create_directories(state->folder, ec);
     if (ec) state->Fail("cannot create cache folder " + state->folder.string() + ": " + ec.message());
     if (!state->error.empty()) return PendingEntry(std::move(state));
     state->temp = state->folder / TempName(hash);

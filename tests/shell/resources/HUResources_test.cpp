@@ -1,5 +1,6 @@
 #include "shell/resources/HUResources.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "engine/assets/AssetBundleWriter.h"
@@ -20,7 +21,7 @@ std::vector<uint8_t> Bytes(std::string_view s) { return {s.begin(), s.end()}; }
 std::shared_ptr<AssetBundle> MakeBundle(const std::string& name, const std::vector<std::string>& assets) {
     engine::AssetBundleWriter writer(name);
     int entry = 0;
-    for (const auto& a : assets) writer.Add(a, AssetType::TextAsset, "e" + std::to_string(entry++), Bytes(a));
+    for (const auto& a : assets) writer.Add(a, AssetType::TextAsset, fmt::format("e{}", entry++), Bytes(a));
     std::string error;
     auto bundle = AssetBundle::LoadFromMemory(writer.Write(), &error);
     EXPECT_TRUE(bundle) << name << ": " << error;
