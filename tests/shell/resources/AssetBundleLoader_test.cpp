@@ -12,6 +12,7 @@
 #include "engine/core/Player.h"
 #include "shell/startup/AssetBundleUpdate.h"
 #include "support/ContentServer.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 namespace keel {
@@ -63,6 +64,7 @@ protected:
     }
     std::string Remote(const std::string& path = "") const { return server.Url("Android/AssetBundles/" + path); }
 
+    test::LogCapture log;
     test::TempDir cacheDir;
     test::TempDir content;
     test::ContentServer server{content.Path()};
@@ -129,9 +131,10 @@ TEST_F(AssetBundleLoaderTest, SpeedIsTheLastFrameBytesOverItsDuration) {
 }
 
 TEST_F(AssetBundleLoaderTest, FailuresReportTheErrorAndStoreNothing) {
-    auto faults = [](int failFirst, int missingStatus) {
+    auto faults = [](int failFirst, int missingStatus, bool truncate = false) {
         test::ContentFaults f;
         f.failFirst = failFirst;
+        f.truncate = truncate;
         if (missingStatus != 0) f.statusByPath["Android/AssetBundles/ui_p"] = missingStatus;
         return f;
     };
@@ -144,6 +147,7 @@ TEST_F(AssetBundleLoaderTest, FailuresReportTheErrorAndStoreNothing) {
         {"server error", faults(1, 0), Hash128::OfContent(std::string_view("x"))},
         {"missing file", faults(0, 404), Hash128::OfContent(std::string_view("x"))},
         {"bytes that do not match the hash", faults(0, 0), Hash128::OfContent(std::string_view("other"))},
+        {"body cut short", faults(0, 0, true), Hash128::OfContent(std::string_view("x"))},
     };
     for (const auto& c : cases) {
         server.SetFaults(c.faults);
@@ -159,6 +163,21 @@ TEST_F(AssetBundleLoaderTest, FailuresReportTheErrorAndStoreNothing) {
         EXPECT_FALSE(state->empty()) << c.name;
         EXPECT_TRUE(engine::Caching::Cache().Versions("ui_p").empty()) << c.name;
     }
+}
+
+TEST_F(AssetBundleLoaderTest, BundleNamesThatLeaveTheCacheAreRefused) {
+    WriteFile(content.Path() / "Android/ui_p", bundle);  // what "AssetBundles/../ui_p" would reach
+    State state;
+    Run(AssetBundleLoader::LoadAssetBundle(Remote(), "../ui_p", hash, 0, [&](const State& s, auto b) {
+        state = s;
+        EXPECT_FALSE(b);
+    }));
+    ASSERT_TRUE(state);
+    EXPECT_FALSE(state->empty());
+    EXPECT_FALSE(std::filesystem::exists(cacheDir.Path().parent_path() / "ui_p"));
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::recursive_directory_iterator(cacheDir.Path())) ++entries;
+    EXPECT_EQ(entries, 0U);
 }
 
 TEST_F(AssetBundleLoaderTest, UnversionedLoadsBypassTheCache) {
