@@ -1,19 +1,140 @@
 #pragma once
-// The update engine. Its transfer statistics are process-wide: the hash-versioned bundle load
-// writes the speed and the received count, the remote source the size of the bundle it fetches,
-// and the start-up driver shows them. Main thread only.
+// The update engine: reads the remote and the packaged update manifest, compares them with the
+// cache manifest kept in the preference "Version", and loads every bundle of the chosen source
+// (bundle cache, packaged content or content server) into the bundle registry, reporting
+// progress after each bundle.
+//
+// Every step that reads a file or the network repeats until it succeeds: a failure is logged and
+// handed to onException, then the step waits until TryContinue holds (tested once per frame) when
+// the driver has set it, or repeats at once when it has not. There is no attempt limit.
+//
+// Safety: the remote manifest is used only once UpdateManifest.txt.sig verifies it against the
+// content public key; every bundle is requested versioned by its manifest hash, so its bytes are
+// hash-checked before they are cached or registered, whichever source they come from.
+//
+// The transfer statistics are process-wide: the hash-versioned bundle load writes the speed and
+// the received count, the remote source the size of the bundle it fetches, and the start-up
+// driver shows them. Main thread only; the engine must outlive the routines it hands out.
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/assets/AssetBundle.h"
+#include "engine/assets/BundleManifest.h"
+#include "engine/core/Routine.h"
+#include "engine/math/Hash128.h"
+#include "shell/resources/FixedLoading.h"
+#include "shell/resources/LoadingItem.h"
+#include "shell/startup/UpdateManifest.h"
 
 namespace keel {
 
 class AssetBundleUpdate {
 public:
+    using Bundle = std::shared_ptr<engine::AssetBundle>;
+    using UpdateAction = std::function<void(const LoadingItem&)>;
+    using CompleteAction = std::function<void()>;
+    using ExceptionAction = std::function<void(const std::string&)>;
+    using BundleAction = std::function<void(Bundle)>;
+    using ManifestAction = std::function<void(keel::UpdateManifest)>;
+    using SizesAction = std::function<void(std::vector<int64_t>)>;
+    using Queue = FixedLoading<UpdateItem, Bundle>;
+    using Items = std::shared_ptr<const UpdateItemMap>;
+
+    // The preference that holds the cache manifest's text.
+    static constexpr std::string_view kVersionKey = "Version";
+
     // Bytes per second of the bundle transfer in progress, as last measured (never reset).
     static inline int64_t downloadSpeed = 0;
     // Size of the bundle the remote source is fetching now.
     static inline int64_t curDataSize = 0;
     // Bytes received so far by the hash-versioned bundle request in progress.
     static inline int64_t downloadSize = 0;
+
+    // "http://" + the content server address.
+    std::string RemoteAddress;
+    // RemoteAddress + "/Android".
+    std::string RemoteAssetAddress;
+    // The folder of the remote bundles (ends in "/").
+    std::string RemoteAssetBundle;
+    // The remote manifest.
+    std::string RemoteAssetBundleConfig;
+    // The packaged manifest: the packaged-content folder + "/UpdateManifest.txt".
+    std::string UpdateManifest;
+    // Set by the driver when a failure is reported; failed steps wait until it returns true.
+    std::function<bool()> TryContinue;
+    // What the remote source takes as already in the bundle cache.
+    std::optional<keel::UpdateManifest> cacheManifest;
+
+    AssetBundleUpdate(std::string remoteAddress, std::string localPath);
+    AssetBundleUpdate(const AssetBundleUpdate&) = delete;
+    AssetBundleUpdate& operator=(const AssetBundleUpdate&) = delete;
+
+    void SetRemoteAddress(std::string_view remoteAddress);
+    void SetLocalPath(std::string_view localPath);
+    // The key the remote manifest must verify against (PEM, or base64 of the key); without a
+    // call, the contentPublicKey setting is used.
+    void SetContentPublicKey(std::string publicKey) { contentPublicKey_ = std::move(publicKey); }
+
+    // The decision routine: chooses the source and loads it; onUpdate after every bundle,
+    // onComplete once the chosen source has loaded all of its bundles, onException with the
+    // error text of a step that failed and will be repeated. Any action may be empty.
+    engine::Routine Start(UpdateAction onUpdate, CompleteAction onComplete, ExceptionAction onException);
+    // Loads every packaged bundle of the manifest, dependencies first.
+    engine::Routine LoadLocalPackage(keel::UpdateManifest localManifest, UpdateAction onUpdate,
+                                     CompleteAction onComplete, ExceptionAction onException);
+
+    // The bundle-cache folder, or none while the cache has none.
+    static std::optional<std::string> GetCache();
+
+protected:
+    using Failure = std::optional<std::string>;
+    // One try of a step; sets retry to false once the step has succeeded.
+    using Attempt = std::function<engine::Routine(bool& retry)>;
+
+    // The retry protocol around one step: attempts until one succeeds, waiting on TryContinue
+    // between them when it is set (unless told not to).
+    engine::Routine Retry(Attempt attempt, bool waitForTryContinue = true);
+
+    // Reads a manifest; a signed one is delivered only when its signature verifies. A text that
+    // is not a manifest is logged and delivers nothing.
+    engine::Routine LoadConfig(std::string path, ExceptionAction onException, ManifestAction callback,
+                               bool requireSignature = false);
+    // The packaged bundle manifest bundle (not registered).
+    engine::Routine LoadAssetBundleManifest(ExceptionAction onException, BundleAction callback);
+
+    std::unique_ptr<Queue> CreateFixedLoading(const UpdateItemMap& dictionary, UpdateAction onUpdate,
+                                              CompleteAction onComplete, OnHandle<UpdateItem, Bundle> onHandle);
+    engine::Routine LoadDependencies(UpdateItem item, BundleAction result,
+                                     std::shared_ptr<engine::BundleManifest> assetBundleManifest,
+                                     ExceptionAction onException, Items localItems);
+    engine::Routine LoadCachePackage(keel::UpdateManifest localManifest, UpdateAction onUpdate,
+                                     CompleteAction onComplete, ExceptionAction onException);
+    // One bundle of the remote manifest: from the bundle cache when the cache manifest has it
+    // under the same hash, otherwise from the server.
+    engine::Routine Download(UpdateItem updateManifest, BundleAction callback, ExceptionAction onException);
+    // One bundle from a folder, versioned by its hash in items; a failure there switches to the
+    // server for the rest of this load, and only server failures are reported.
+    engine::Routine LoadAssetBundle(std::string path, std::string packageName, Items items, BundleAction callback,
+                                    ExceptionAction onException);
+    // The remote sizes of the items, in order; a failed size request is reported and repeated at once.
+    engine::Routine PackageSize(std::vector<UpdateItem> updateManifests, SizesAction callback,
+                                ExceptionAction onException);
+
+private:
+    engine::Routine RequireManifest(std::string path, bool requireSignature, ExceptionAction onException,
+                                    keel::UpdateManifest& out);
+    engine::Routine ReadManifestText(std::string path, bool requireSignature,
+                                     std::function<void(const Failure&, std::string)> done);
+    static engine::Routine LoadVersioned(std::string folder, std::string name, engine::Hash128 hash,
+                                         std::function<void(const Failure&, Bundle)> done);
+    std::string ContentPublicKey() const;
+
+    std::optional<std::string> contentPublicKey_;
 };
 
 }  // namespace keel
