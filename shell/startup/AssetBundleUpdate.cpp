@@ -355,7 +355,8 @@ Routine AssetBundleUpdate::LoadVersioned(std::string folder, std::string name, e
     return AssetBundleLoader::LoadAssetBundle(
         std::move(folder), std::move(name), hash, 0,
         [bundleName = std::move(bundleName), done = std::move(done)](const State& state, Bundle bundle) {
-            done(BundleFailure(state, bundle, bundleName), std::move(bundle));
+            const Failure failure = BundleFailure(state, bundle, bundleName);
+            done(failure, std::move(bundle));
         });
 }
 

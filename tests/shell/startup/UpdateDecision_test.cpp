@@ -1,0 +1,212 @@
+// The source decision end to end: packaged content, a signed set on a loopback content server, a
+// real bundle cache and preference store; what was logged, transferred, registered and recorded.
+#include <gtest/gtest.h>
+
+#include "UpdateFixture.h"
+#include "engine/assets/Caching.h"
+#include "engine/prefs/PreferenceStore.h"
+
+namespace keel::test {
+namespace {
+
+const BundleSpec A1{"a_p", "A1"};
+const BundleSpec B1{"b_p", "B1"};
+const BundleSpec B2{"b_p", "B2"};
+const BundleSpec B3{"b_p", "B3"};
+const BundleSpec C2{"c_p", "C2"};
+const std::vector<BundleSpec> kLocal = {A1, B1};
+const std::vector<BundleSpec> kRemote = {A1, B2, C2};
+const std::vector<BundleSpec> kCached = {A1, B3};  // what an earlier install left in the cache
+
+engine::Hash128 HashOf(const std::string& name, const std::string& payload) {
+    return engine::Hash128::OfContent(BundleBytes({name, payload}));
+}
+
+using UpdateDecision = UpdateFixture;
+
+TEST_F(UpdateDecision, EachVersionCaseLoadsItsSourceAndRecordsTheManifest) {
+    enum class Pref { Local, Remote, Cached };
+    struct Case {
+        const char* name;
+        int R, L;
+        std::optional<int> C;  // the cache manifest's version; none: no preference
+        bool unreadablePreference;
+        std::vector<std::string> decisions;
+        std::map<std::string, int> hits;
+        std::map<std::string, std::string> registry;
+        Pref pref;
+        size_t progressReports;
+        size_t localCacheLines;
+        size_t errorLines;
+        std::string preferenceWhileLoading;
+    };
+    const std::map<std::string, std::string> local = {{"a_p", "A1"}, {"b_p", "B1"}};
+    const std::map<std::string, std::string> remote = {{"a_p", "A1"}, {"b_p", "B2"}, {"c_p", "C2"}};
+    const std::map<std::string, std::string> cached = {{"a_p", "A1"}, {"b_p", "B3"}};
+    const std::map<std::string, int> none = {{"a_p", 0}, {"b_p", 0}, {"c_p", 0}};
+    const std::map<std::string, int> changed = {{"a_p", 0}, {"b_p", 1}, {"c_p", 1}};
+    const std::map<std::string, int> all = {{"a_p", 1}, {"b_p", 1}, {"c_p", 1}};
+    const Case cases[] = {
+        {"first start, R = L", 5, 5, {}, false, {"Load From Local"}, none, local, Pref::Local, 2, 0, 0, "<unset>"},
+        {"first start, R < L", 4, 5, {}, false, {"Load From Local"}, none, local, Pref::Local, 2, 0, 0, "<unset>"},
+        // Packaged set first (its own two reports, no completion), then only what changed.
+        {"first start, R > L",
+         6,
+         5,
+         {},
+         false,
+         {"Load From Remote"},
+         changed,
+         remote,
+         Pref::Remote,
+         5,
+         1,
+         0,
+         "<unset>"},
+        {"C = R > L", 6, 5, 6, false, {"Load From Cache"}, none, cached, Pref::Cached, 2, 0, 0, "cached"},
+        {"R < C, C = L", 5, 5, 6, false, {"Load From Cache"}, none, cached, Pref::Cached, 2, 0, 0, "cached"},
+        // No packaged load; compared against the cache manifest: a_p is in the cache already.
+        {"R > C > L", 7, 5, 6, false, {"Load From Remote"}, changed, remote, Pref::Remote, 3, 1, 0, "cached"},
+        {"L > C, R = L", 5, 5, 4, false, {"ClearCache", "Load From Local"}, none, local, Pref::Local, 2, 0, 0, ""},
+        // The cleared cache cannot serve a_p: one logged error, then the server, no dialog.
+        {"L > C, R > L", 6, 5, 4, false, {"ClearCache", "Load From Remote"}, all, remote, Pref::Remote, 3, 1, 1, ""},
+        // An unreadable preference counts as none, after one logged error.
+        {"unreadable preference, R > L",
+         6,
+         5,
+         {},
+         true,
+         {"Load From Remote"},
+         changed,
+         remote,
+         Pref::Remote,
+         5,
+         1,
+         1,
+         "not a manifest"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log->Clear();
+        engine::Caching::ClearCache();
+        engine::PreferenceStore::Default().Delete(AssetBundleUpdate::kVersionKey);
+        const UpdateManifest localManifest = WritePackaged(c.L, kLocal);
+        const UpdateManifest remoteManifest = WriteRemote(c.R, kRemote);
+        std::string cachedText;
+        if (c.C) {
+            StoreInCache(kCached);
+            cachedText = ManifestOf(*c.C, kCached).ToJson();
+            engine::PreferenceStore::Default().Set(AssetBundleUpdate::kVersionKey, cachedText);
+        } else if (c.unreadablePreference) {
+            engine::PreferenceStore::Default().Set(AssetBundleUpdate::kVersionKey, "not a manifest");
+        }
+        const std::map<std::string, int> hitsBefore = {
+            {"a_p", BundleHits("a_p")}, {"b_p", BundleHits("b_p")}, {"c_p", BundleHits("c_p")}};
+
+        auto update = MakeUpdate();
+        const UpdateRun run = RunStart(*update);
+
+        EXPECT_EQ(Decisions(), c.decisions);
+        for (const auto& [name, count] : c.hits) EXPECT_EQ(BundleHits(name) - hitsBefore.at(name), count) << name;
+        const auto registry = Registry();
+        EXPECT_EQ(registry, c.registry);
+        for (const auto& [name, payload] : registry)
+            EXPECT_EQ(engine::Caching::Cache().Versions(name), std::vector{HashOf(name, payload)})
+                << name << " is cached under its hash, and only that version";
+        const std::string expectedPref = c.pref == Pref::Local    ? localManifest.ToJson()
+                                         : c.pref == Pref::Remote ? remoteManifest.ToJson()
+                                                                  : cachedText;
+        EXPECT_EQ(Preference(), expectedPref);
+        EXPECT_EQ(run.progress.size(), c.progressReports);
+        EXPECT_EQ(run.completes, 1);
+        EXPECT_TRUE(run.exceptions.empty());
+        EXPECT_EQ(log->Count("local cache"), c.localCacheLines);
+        EXPECT_EQ(log->Lines(engine::LogLevel::Error).size(), c.errorLines);
+        ASSERT_FALSE(run.preferenceAtProgress.empty());
+        EXPECT_EQ(run.preferenceAtProgress.front(),
+                  c.preferenceWhileLoading == "cached" ? cachedText : c.preferenceWhileLoading)
+            << "the preference is only written once loading is over";
+    }
+}
+
+TEST_F(UpdateDecision, ProgressCountsEachQueueFromItsFirstItemWithSizesAsWeights) {
+    const UpdateManifest localManifest = WritePackaged(5, kLocal);
+    const UpdateManifest remoteManifest = WriteRemote(6, kRemote);
+    auto update = MakeUpdate();
+    const UpdateRun run = RunStart(*update);
+    ASSERT_EQ(run.progress.size(), 5U);
+    int64_t localTotal = 0, remoteTotal = 0;
+    for (const auto& [name, item] : *localManifest.Items) localTotal += item.Size;
+    for (const auto& [name, item] : *remoteManifest.Items) remoteTotal += item.Size;
+    const std::vector<std::string> order = {"a_p", "b_p", "a_p", "b_p", "c_p"};
+    for (size_t i = 0; i < run.progress.size(); ++i) {
+        SCOPED_TRACE(i);
+        const bool packaged = i < 2;
+        const LoadingItem& p = run.progress[i];
+        EXPECT_EQ(p.Index, static_cast<int32_t>(packaged ? i : i - 2));
+        EXPECT_EQ(p.Length, packaged ? 2 : 3);
+        EXPECT_EQ(p.TotalRate, packaged ? localTotal : remoteTotal);
+        const auto& items = packaged ? *localManifest.Items : *remoteManifest.Items;
+        EXPECT_EQ(p.Rate, items.at(order[i]).Size);
+        // The remote source shows the size of the bundle in hand, also when the cache serves it.
+        if (!packaged) {
+            EXPECT_EQ(run.dataSizeAtProgress[i], items.at(order[i]).Size);
+        }
+    }
+}
+
+TEST_F(UpdateDecision, PackagedDependenciesLoadFirstAndOnce) {
+    // a_p needs c_p, which is a later queue item; b_p needs x_p, which the manifest does not list.
+    WritePackaged(5, {{"a_p", "A", {"c_p"}}, {"b_p", "B", {"x_p"}}, {"c_p", "C"}});
+    WriteRemote(5, {{"a_p", "A"}, {"b_p", "B"}, {"c_p", "C"}});
+    auto update = MakeUpdate();
+    const UpdateRun run = RunStart(*update);
+    std::vector<std::string> registered;
+    for (const auto& line : log->Lines(engine::LogLevel::Info))
+        if (line.starts_with("cached assetBundle -> ")) registered.push_back(line.substr(22));
+    EXPECT_EQ(registered, (std::vector<std::string>{"c_p", "a_p", "b_p"}));
+    EXPECT_EQ(run.progress.size(), 3U) << "c_p's own item still counts";
+    EXPECT_EQ(run.completes, 1);
+    // A name without a manifest entry has no hash to be checked against: it is not loaded.
+    EXPECT_EQ(log->Lines(engine::LogLevel::Error),
+              std::vector<std::string>{"x_p has no entry in the update manifest and is not loaded"});
+    EXPECT_EQ(Registry(), (std::map<std::string, std::string>{{"a_p", "A"}, {"b_p", "B"}, {"c_p", "C"}}));
+}
+
+TEST_F(UpdateDecision, EmptyRemoteSetCompletesAtOnce) {
+    StoreInCache(kCached);
+    engine::PreferenceStore::Default().Set(AssetBundleUpdate::kVersionKey, ManifestOf(5, kCached).ToJson());
+    WritePackaged(5, kLocal);
+    const UpdateManifest remote = WriteRemote(6, {});
+    auto update = MakeUpdate();
+    const UpdateRun run = RunStart(*update);
+    EXPECT_EQ(Decisions(), std::vector<std::string>{"Load From Remote"});
+    EXPECT_TRUE(run.progress.empty());
+    EXPECT_EQ(run.completes, 1);
+    EXPECT_TRUE(Registry().empty());
+    EXPECT_EQ(Preference(), remote.ToJson());
+}
+
+TEST_F(UpdateDecision, PreferenceIsWrittenBeforeTheSceneSwitchOnCompleteAsksFor) {
+    WritePackaged(5, kLocal);
+    const UpdateManifest remote = WriteRemote(6, kRemote);
+    player.Scenes().AddScene("Update", [] {});
+    player.Scenes().AddScene("main", [] {});
+    player.Scenes().LoadScene(0);
+    player.Step(0.02F);
+    std::optional<std::string> atComplete, atUnload;
+    player.Scenes().AddSceneUnloaded([&](const engine::Scene&) { atUnload = Preference(); });
+    auto update = MakeUpdate();
+    RunStart(*update, [&] {
+        atComplete = Preference();
+        engine::SceneManager::Current().LoadScene(1);
+    });
+    EXPECT_EQ(atComplete, std::nullopt) << "onComplete comes before the write";
+    EXPECT_FALSE(atUnload) << "the switch has not happened yet";
+    EXPECT_TRUE(player.Scenes().LoadPending());
+    player.Step(0.02F);
+    EXPECT_EQ(atUnload, remote.ToJson());
+}
+
+}  // namespace
+}  // namespace keel::test

@@ -1,0 +1,163 @@
+// Addresses and the retry protocol: failed steps are reported, held on TryContinue and repeated
+// with the same address and item; nothing is repeated after a success.
+#include <gtest/gtest.h>
+
+#include "UpdateFixture.h"
+#include "engine/prefs/PreferenceStore.h"
+#include "shell/resources/HUResources.h"
+
+namespace keel::test {
+namespace {
+
+constexpr const char* kManifestPath = "Android/UpdateManifest.txt";
+
+// Reaches the engine's own steps.
+class UpdateProbe : public AssetBundleUpdate {
+public:
+    using AssetBundleUpdate::AssetBundleUpdate;
+    using AssetBundleUpdate::PackageSize;
+};
+
+TEST(UpdateAddresses, FollowTheServerAddressAndThePackagedFolder) {
+    struct Case {
+        const char* remote;
+        const char* local;
+        const char* base;
+    };
+    const Case cases[] = {
+        {"cdn.example.com", "/data/app", "http://cdn.example.com"},
+        {"127.0.0.1:8080/download/ashgrove", "assets", "http://127.0.0.1:8080/download/ashgrove"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.remote);
+        const AssetBundleUpdate update(c.remote, c.local);
+        const std::string base = c.base;
+        EXPECT_EQ(update.RemoteAddress, base);
+        EXPECT_EQ(update.RemoteAssetAddress, base + "/Android");
+        EXPECT_EQ(update.RemoteAssetBundle, base + "/Android/AssetBundles/");
+        EXPECT_EQ(update.RemoteAssetBundleConfig, base + "/Android/UpdateManifest.txt");
+        EXPECT_EQ(update.UpdateManifest, std::string(c.local) + "/UpdateManifest.txt");
+        EXPECT_FALSE(update.TryContinue);
+        EXPECT_FALSE(update.cacheManifest);
+    }
+}
+
+using UpdateRetry = UpdateFixture;
+
+TEST_F(UpdateRetry, ManifestFailuresWaitForTryContinueEachTimeAndStopAtTheFirstSuccess) {
+    WritePackaged(5, {{"a_p", "A"}});
+    WriteRemote(5, {{"a_p", "A"}});
+    ContentFaults faults;
+    faults.failFirst = 2;
+    server.SetFaults(faults);
+    auto update = MakeUpdate();
+    UpdateRun run;
+    const auto id = StartUpdate(*update, run);
+    for (size_t failure = 1; failure <= 2; ++failure) {
+        SCOPED_TRACE(failure);
+        ASSERT_TRUE(StepUntil(id, [&] { return run.exceptions.size() == failure; }));
+        StepFrames(10);
+        EXPECT_EQ(server.Hits(kManifestPath), static_cast<int>(failure)) << "held until TryContinue holds";
+        EXPECT_EQ(run.exceptions.size(), failure);
+        proceed = true;
+    }
+    ASSERT_TRUE(StepUntil(id));
+    EXPECT_EQ(server.Hits(kManifestPath), 3);
+    EXPECT_EQ(server.Hits("Android/UpdateManifest.txt.sig"), 1);
+    EXPECT_EQ(log->Lines(engine::LogLevel::Error), run.exceptions) << "each failure logged as it was reported";
+    EXPECT_EQ(Decisions(), std::vector<std::string>{"Load From Local"});
+    EXPECT_EQ(run.completes, 1);
+}
+
+TEST_F(UpdateRetry, WithoutTryContinueAFailedStepRepeatsAtOnce) {
+    WritePackaged(5, {{"a_p", "A"}});
+    WriteRemote(5, {{"a_p", "A"}});
+    struct Case {
+        const char* name;
+        bool holdingPredicate;  // TryContinue set before the run, never true
+        int manifestHits;       // after the run or after 30 held frames
+    };
+    const Case cases[] = {{"no TryContinue", false, 4}, {"TryContinue that never holds", true, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ContentFaults faults;
+        faults.failFirst = 3;
+        server.SetFaults(faults);
+        const int before = server.Hits(kManifestPath);
+        log->Clear();
+        auto update = MakeUpdate();
+        if (c.holdingPredicate) update->TryContinue = [] { return false; };
+        // No error action: the driver hears nothing and never sets TryContinue.
+        const auto id = engine::Routines::Start(update->Start(nullptr, nullptr, nullptr));
+        if (c.holdingPredicate) {
+            ASSERT_TRUE(StepUntil(id, [&] { return log->Lines(engine::LogLevel::Error).size() == 1; }));
+            StepFrames(30);
+            EXPECT_TRUE(engine::Routines::IsRunning(id));
+            engine::Routines::Stop(id);
+        } else {
+            ASSERT_TRUE(StepUntil(id));
+        }
+        EXPECT_EQ(server.Hits(kManifestPath) - before, c.manifestHits);
+    }
+}
+
+TEST_F(UpdateRetry, ServerFailureInDownloadHoldsThenAsksTheSameBundleAgain) {
+    // An earlier install left a_p and b_p (another b_p) in the cache; the server adds c_p.
+    const std::vector<BundleSpec> cached = {{"a_p", "A1"}, {"b_p", "B3"}};
+    StoreInCache(cached);
+    engine::PreferenceStore::Default().Set(AssetBundleUpdate::kVersionKey, ManifestOf(6, cached).ToJson());
+    WritePackaged(5, {{"a_p", "A1"}});
+    const UpdateManifest remote = WriteRemote(7, {{"a_p", "A1"}, {"b_p", "B2"}, {"c_p", "C2"}});
+    ContentFaults faults;
+    faults.statusByPath["Android/AssetBundles/c_p"] = 500;
+    server.SetFaults(faults);
+
+    auto update = MakeUpdate();
+    UpdateRun run;
+    const auto id = StartUpdate(*update, run);
+    for (size_t failure = 1; failure <= 2; ++failure) {
+        SCOPED_TRACE(failure);
+        ASSERT_TRUE(StepUntil(id, [&] { return run.exceptions.size() == failure; }));
+        StepFrames(10);
+        EXPECT_EQ(BundleHits("c_p"), static_cast<int>(failure));
+        EXPECT_EQ(run.progress.size(), 2U) << "the queue stays on c_p";
+        EXPECT_EQ(AssetBundleUpdate::curDataSize, remote.Items->at("c_p").Size);
+        EXPECT_TRUE(HUResources::Contains("b_p"));
+        EXPECT_FALSE(HUResources::Contains("c_p"));
+        EXPECT_FALSE(Preference() == remote.ToJson());
+        proceed = true;
+        if (failure == 2) server.SetFaults({});
+    }
+    ASSERT_TRUE(StepUntil(id));
+    EXPECT_EQ(BundleHits("c_p"), 3);
+    EXPECT_EQ(BundleHits("b_p"), 1);
+    EXPECT_EQ(BundleHits("a_p"), 0);
+    EXPECT_EQ(run.exceptions.size(), 2U);
+    EXPECT_EQ(run.exceptions[0], run.exceptions[1]);
+    EXPECT_EQ(Registry(), (std::map<std::string, std::string>{{"a_p", "A1"}, {"b_p", "B2"}, {"c_p", "C2"}}));
+    EXPECT_EQ(Preference(), remote.ToJson());
+    EXPECT_EQ(run.completes, 1);
+}
+
+TEST_F(UpdateRetry, PackageSizeReportsAFailedItemAndRepeatsItWithoutWaiting) {
+    WriteText(server.Root() / "a_p", std::string(10, 'a'));
+    WriteText(server.Root() / "b_p", std::string(20, 'b'));
+    ContentFaults faults;
+    faults.failFirst = 1;
+    server.SetFaults(faults);
+    UpdateProbe update(RemoteAddress(), Packaged().string());
+    update.TryContinue = [] { return false; };  // not waited on by this step
+    std::vector<std::string> exceptions;
+    std::optional<std::vector<int64_t>> sizes;
+    const auto id = engine::Routines::Start(update.PackageSize(
+        {UpdateItem{"a_p", std::nullopt, 0, 0}, UpdateItem{"b_p", std::nullopt, 0, 0}},
+        [&](std::vector<int64_t> s) { sizes = std::move(s); }, [&](const std::string& e) { exceptions.push_back(e); }));
+    ASSERT_TRUE(StepUntil(id));
+    EXPECT_EQ(sizes, (std::vector<int64_t>{10, 20}));
+    EXPECT_EQ(exceptions, std::vector<std::string>{"a_p 获取文件大小失败"});
+    EXPECT_EQ(log->Lines(engine::LogLevel::Error).size(), 1U);
+    EXPECT_EQ(server.Hits("a_p"), 2);
+}
+
+}  // namespace
+}  // namespace keel::test

@@ -1,0 +1,191 @@
+// Only verified content is used: the remote manifest must carry a valid signature by the content
+// key, and every bundle, from the server, the package or the cache, must match its hash.
+#include <gtest/gtest.h>
+
+#include "UpdateFixture.h"
+#include "engine/assets/Caching.h"
+#include "engine/prefs/PreferenceStore.h"
+#include "shell/core/Bytes.h"
+#include "shell/core/Settings.h"
+#include "shell/resources/HUResources.h"
+#include "shell/startup/ManifestVerifier.h"
+
+namespace keel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<BundleSpec> kSet = {{"a_p", "A"}, {"b_p", "B"}};
+
+// The DER bytes inside a PEM public key.
+std::vector<uint8_t> DerOf(const std::string& pem) {
+    const auto begin = pem.find('\n') + 1;
+    const auto end = pem.find("-----END");
+    return UtilsExtend::Base64ToBytes(std::string_view(pem).substr(begin, end - begin));
+}
+
+TEST(ManifestVerifier, AcceptsTheKeyAsPemAsBase64OfItsDerOrOfItsRawBytes) {
+    const auto keys = engine::ContentSignature::GenerateKeyPair();
+    const std::string manifest = R"({"Version":1,"Items":{}})";
+    const std::string signature = engine::ContentSignature::Sign(keys.privateKeyPem, manifest);
+    const auto der = DerOf(keys.publicKeyPem);
+    const std::vector<uint8_t> raw(der.end() - 32, der.end());
+    struct Case {
+        const char* name;
+        std::string key;
+        bool usable;
+    };
+    const Case cases[] = {
+        {"PEM", keys.publicKeyPem, true},
+        {"base64 of the DER", UtilsExtend::ToBase64(der), true},
+        {"base64 of the raw key", UtilsExtend::ToBase64(raw), true},
+        {"empty", "", false},
+        {"not base64", "not a key!", false},
+        {"base64 of something else", UtilsExtend::ToBase64(std::vector<uint8_t>(40, 7)), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ManifestVerifier verifier(c.key);
+        EXPECT_EQ(verifier.HasKey(), c.usable);
+        EXPECT_EQ(verifier.Check(manifest, signature).has_value(), !c.usable);
+        EXPECT_TRUE(verifier.Check(manifest + " ", signature).has_value()) << "exact bytes only";
+    }
+}
+
+using UpdateSafety = UpdateFixture;
+
+TEST_F(UpdateSafety, AManifestThatDoesNotVerifyIsAFailedStepAndNeverUsed) {
+    const std::string notVerified = "UpdateManifest.txt does not verify against the content public key";
+    const std::string otherKeySignature =
+        engine::ContentSignature::Sign(engine::ContentSignature::GenerateKeyPair().privateKeyPem, "x");
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& android)> spoil;
+        std::optional<std::string> key;  // replaces the fixture's key
+        std::string error;               // the reported text, or its beginning
+    };
+    const Case cases[] = {
+        {"manifest changed after signing",
+         [](const fs::path& a) { WriteText(a / "UpdateManifest.txt", ManifestOf(9, kSet).ToJson()); }, std::nullopt,
+         notVerified},
+        {"signature by another key",
+         [&](const fs::path& a) {
+             WriteText(a / "UpdateManifest.txt.sig",
+                       engine::ContentSignature::Sign(engine::ContentSignature::GenerateKeyPair().privateKeyPem,
+                                                      ManifestOf(6, kSet).ToJson()));
+         },
+         std::nullopt, notVerified},
+        {"signature of other bytes",
+         [&](const fs::path& a) { WriteText(a / "UpdateManifest.txt.sig", otherKeySignature); }, std::nullopt,
+         notVerified},
+        {"no signature", [](const fs::path& a) { fs::remove(a / "UpdateManifest.txt.sig"); }, std::nullopt,
+         "UpdateManifest.txt.sig could not be read: "},
+        {"no key configured", [](const fs::path&) {}, std::string(),
+         "UpdateManifest.txt not verified: no usable content public key is configured"},
+    };
+    WritePackaged(5, kSet);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log->Clear();
+        WriteRemote(6, {{"a_p", "A2"}, {"b_p", "B2"}});
+        c.spoil(ServerAndroid());
+        auto update = MakeUpdate();
+        if (c.key) update->SetContentPublicKey(*c.key);
+        UpdateRun run;
+        const auto id = StartUpdate(*update, run);
+        ASSERT_TRUE(StepUntil(id, [&] { return !run.exceptions.empty(); }));
+        StepFrames(10);
+        ASSERT_EQ(run.exceptions.size(), 1U);
+        EXPECT_TRUE(run.exceptions[0].starts_with(c.error)) << run.exceptions[0];
+        EXPECT_EQ(log->Lines(engine::LogLevel::Error), run.exceptions);
+        EXPECT_TRUE(Decisions().empty()) << "no decision on an unverified manifest";
+        EXPECT_EQ(BundleHits("a_p") + BundleHits("b_p"), 0);
+        EXPECT_TRUE(fs::is_empty(engine::Caching::Cache().Root()));
+        EXPECT_TRUE(HUResources::Backup().empty());
+        EXPECT_EQ(Preference(), std::nullopt);
+        engine::Routines::Stop(id);
+    }
+}
+
+TEST_F(UpdateSafety, AFixedManifestIsTakenOnceTheDriverRetries) {
+    WritePackaged(5, kSet);
+    const UpdateManifest remote = WriteRemote(6, {{"a_p", "A2"}, {"b_p", "B2"}});
+    fs::remove(ServerAndroid() / "UpdateManifest.txt.sig");
+    auto update = MakeUpdate();
+    UpdateRun run;
+    const auto id = StartUpdate(*update, run);
+    ASSERT_TRUE(StepUntil(id, [&] { return !run.exceptions.empty(); }));
+    WriteRemote(6, {{"a_p", "A2"}, {"b_p", "B2"}});
+    proceed = true;
+    ASSERT_TRUE(StepUntil(id));
+    EXPECT_EQ(Decisions(), std::vector<std::string>{"Load From Remote"});
+    EXPECT_EQ(Preference(), remote.ToJson());
+}
+
+TEST_F(UpdateSafety, AServerBundleThatFailsItsHashIsNeitherCachedNorRegistered) {
+    WritePackaged(5, kSet);
+    WriteRemote(6, {{"a_p", "A"}, {"b_p", "B2"}});
+    WriteBytes(ServerAndroid() / "AssetBundles" / "b_p", BundleBytes({"b_p", "evil"}));
+    auto update = MakeUpdate();
+    UpdateRun run;
+    const auto id = StartUpdate(*update, run);
+    ASSERT_TRUE(StepUntil(id, [&] { return !run.exceptions.empty(); }));
+    EXPECT_TRUE(run.exceptions[0].starts_with("Bundle 'b_p' failed its hash check")) << run.exceptions[0];
+    const auto evil = engine::Hash128::OfContent(BundleBytes({"b_p", "evil"}));
+    const auto b2 = engine::Hash128::OfContent(BundleBytes({"b_p", "B2"}));
+    EXPECT_FALSE(engine::Caching::Cache().Contains("b_p", evil));
+    EXPECT_FALSE(engine::Caching::Cache().Contains("b_p", b2));
+    EXPECT_FALSE(HUResources::Contains("b_p")) << "the packaged b_p was taken out for the new one";
+    EXPECT_EQ(Preference(), std::nullopt);
+    engine::Routines::Stop(id);
+}
+
+TEST_F(UpdateSafety, DamagedPackagedOrCachedCopiesAreReplacedFromTheServerWithoutADialog) {
+    struct Case {
+        const char* name;
+        bool fromCache;
+    };
+    for (const Case c : {Case{"packaged copy", false}, Case{"cached copy", true}}) {
+        SCOPED_TRACE(c.name);
+        log->Clear();
+        engine::Caching::ClearCache();
+        engine::PreferenceStore::Default().Delete(AssetBundleUpdate::kVersionKey);
+        WritePackaged(5, kSet);
+        WriteRemote(5, kSet);
+        const auto bHash = engine::Hash128::OfContent(BundleBytes(kSet[1]));
+        if (c.fromCache) {
+            StoreInCache(kSet);
+            engine::PreferenceStore::Default().Set(AssetBundleUpdate::kVersionKey, ManifestOf(5, kSet).ToJson());
+            WriteText(*engine::Caching::Cache().Lookup("b_p", bHash), "damaged on disk");
+        } else {
+            WriteBytes(Packaged() / "AssetBundles" / "b_p", BundleBytes({"b_p", "changed after shipping"}));
+        }
+        const int before = BundleHits("b_p");
+        auto update = MakeUpdate();
+        const UpdateRun run = RunStart(*update);
+        EXPECT_EQ(Decisions(), std::vector<std::string>{c.fromCache ? "Load From Cache" : "Load From Local"});
+        EXPECT_EQ(BundleHits("b_p") - before, 1);
+        EXPECT_EQ(log->Lines(engine::LogLevel::Error).size(), 1U);
+        EXPECT_TRUE(run.exceptions.empty());
+        EXPECT_EQ(Registry(), (std::map<std::string, std::string>{{"a_p", "A"}, {"b_p", "B"}}));
+        const auto stored = engine::Caching::Cache().Read("b_p", bHash);
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(engine::Hash128::OfContent(*stored), bHash) << "the cache holds a good copy again";
+    }
+}
+
+TEST_F(UpdateSafety, TheKeyComesFromTheSettingsUnlessTheEngineIsGivenOne) {
+    Settings settings;
+    settings.contentPublicKey = UtilsExtend::ToBase64(DerOf(Keys().publicKeyPem));
+    Settings::Install(settings);
+    WritePackaged(5, kSet);
+    WriteRemote(5, kSet);
+    AssetBundleUpdate update(RemoteAddress(), Packaged().string());
+    const UpdateRun run = RunStart(update);
+    Settings::Install(Settings{});
+    EXPECT_TRUE(run.exceptions.empty());
+    EXPECT_EQ(Decisions(), std::vector<std::string>{"Load From Local"});
+}
+
+}  // namespace
+}  // namespace keel::test
