@@ -1,6 +1,7 @@
 // The driver running the real update engine in a Player against the test's content server that
 // answers every request with a failure: the dialog holds the engine, "btnOk" lets it repeat the
 // step, and the speed label follows the transfer statistics.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -44,7 +45,7 @@ protected:
         engine::Application::SetStreamingAssetsPath((dir_.Path() / "packaged").string());
         engine::PreferenceStore::OpenDefault(dir_.Path() / "prefs.sqlite");
         engine::Caching::SetRoot(dir_.Path() / "bundles");
-        Const::updateUrl = "127.0.0.1:" + std::to_string(server_.Port()) + "/download/ashgrove";
+        Const::updateUrl = fmt::format("127.0.0.1:{}/download/ashgrove", server_.Port());
         const auto screen = UpdateScreen();
         player_.Scenes().AddScene("Update", [screen] { engine::Instantiate(*screen); });
         player_.Scenes().AddScene("main", [] {});

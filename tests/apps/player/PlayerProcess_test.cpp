@@ -1,5 +1,6 @@
 // keel-player as a program: content version 1 packaged, version 2 on a server (nginx, or the
 // test's own content server with injected failures), the real sample module taking over.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -39,7 +40,12 @@ Result RunCommand(const std::string& command) {
     return result;
 }
 
-std::string Quote(const fs::path& path) { return "'" + path.string() + "'"; }
+std::string Quote(const fs::path& path) {
+    std::string quoted = path.string();
+    quoted.insert(quoted.begin(), '\'');
+    quoted.push_back('\'');
+    return quoted;
+}
 
 void WriteText(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
@@ -72,9 +78,9 @@ protected:
         WriteText(work / "src2/extra_p/notes.txt", "a bundle new in version 2\n");
         for (int version : {1, 2}) {
             const auto built =
-                RunCommand(std::string(KEEL_CONTENT_BIN) + " build " + Quote(work / ("src" + std::to_string(version))) +
-                           " --version " + std::to_string(version) + " --out " +
-                           Quote(work / ("v" + std::to_string(version))) + " --key " + Quote(work / "content.key"));
+                RunCommand(fmt::format("{} build {} --version {} --out {} --key {}", KEEL_CONTENT_BIN,
+                                       Quote(work / fmt::format("src{}", version)), version,
+                                       Quote(work / fmt::format("v{}", version)), Quote(work / "content.key")));
             ASSERT_EQ(built.exitCode, 0) << built.output;
         }
     }
@@ -91,11 +97,11 @@ protected:
 
     // A fresh data folder per call; the remaining options as given.
     Result Play(int port, const std::string& options = "") {
-        const fs::path data = Work() / ("data" + std::to_string(++runs_));
+        const fs::path data = Work() / fmt::format("data{}", ++runs_);
         return RunCommand(
             "timeout 120 " + std::string(KEEL_PLAYER_BIN) + " --packaged " + Quote(Work() / "v1/Android") + " --data " +
             Quote(data) + " --public-key-file " + Quote(Work() / "content.pub") +
-            " --script-name logic.so --ip-url 127.0.0.1:9000 --update-url 127.0.0.1:" + std::to_string(port) +
+            " --script-name logic.so --ip-url 127.0.0.1:9000 --update-url " + fmt::format("127.0.0.1:{}", port) +
             "/download/ashgrove --frame-cap 0 " + options + " </dev/null");
     }
 
@@ -200,7 +206,7 @@ TEST_F(PlayerProcess, FailureWithoutTerminalOrAutoRetryPrintsItAndExitsNonZero) 
     keel::test::ContentServer server(Work() / "v2", keel::test::ContentFaults{.failFirst = 1000});
     const Result result = Play(server.Port());
     EXPECT_EQ(result.exitCode, 1) << result.output;
-    EXPECT_NE(result.output.find("keel-player: update failed: 127.0.0.1:" + std::to_string(server.Port()) +
+    EXPECT_NE(result.output.find(fmt::format("keel-player: update failed: 127.0.0.1:{}", server.Port()) +
                                  "/download/ashgrove-reason:"),
               std::string::npos)
         << result.output;
@@ -211,8 +217,7 @@ TEST_F(PlayerProcess, AutoRetryConfirmsTheDialogUntilTheServerAnswers) {
     keel::test::ContentServer server(Work() / "v2", keel::test::ContentFaults{.failFirst = 2});
     const Result result = Play(server.Port(), "--auto-retry 0.05");
     ASSERT_EQ(result.exitCode, 0) << result.output;
-    EXPECT_EQ(Count(result.output, "[INFO] 127.0.0.1:" + std::to_string(server.Port()) + "/download/ashgrove-reason:"),
-              2U)
+    EXPECT_EQ(Count(result.output, fmt::format("[INFO] 127.0.0.1:{}/download/ashgrove-reason:", server.Port())), 2U)
         << result.output;
     EXPECT_NE(result.output.find("logic-sample: running"), std::string::npos);
 }
