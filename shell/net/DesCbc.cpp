@@ -55,7 +55,9 @@ std::vector<uint8_t> Transform(bool encrypt, std::span<const uint8_t> input, std
     // OpenSSL counts in int; the padding block must fit as well.
     if (input.size() > static_cast<size_t>(INT_MAX) - kBlock) throw std::runtime_error("The input data is too long.");
 
-    std::unique_ptr<EVP_CIPHER_CTX, CtxDeleter> ctx(EVP_CIPHER_CTX_new());
+    // One context per thread, initialised afresh on every call: each call starts a new CBC chain
+    // from the IV without paying for a context allocation.
+    thread_local const std::unique_ptr<EVP_CIPHER_CTX, CtxDeleter> ctx(EVP_CIPHER_CTX_new());
     if (!ctx || EVP_CipherInit_ex2(ctx.get(), Cipher(), key.data(), iv.data(), encrypt ? 1 : 0, nullptr) != 1)
         Fail("DES-CBC initialisation failed");
 

@@ -9,6 +9,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
+#include "engine/ui/Image.h"
 #include "shell/tween/TweenEx.h"
 #include "shell/tween/TweenState.h"
 #include "support/LogCapture.h"
@@ -289,6 +290,21 @@ TEST_F(TweenEngine, UiEntryPointsAnimateTheirProperties) {
     Frames(1, 0.25F);
     EXPECT_EQ(picture->color.r, 0.9F) << "red, green and blue are read again and kept";
     EXPECT_FLOAT_EQ(picture->color.a, 0.25F);
+}
+
+TEST_F(TweenEngine, ImageEntryPointsDriveTheEngineImage) {
+    auto* image = target->AddComponent<engine::Image>();
+    image->SetFillAmount(0);
+    image->SetColor({0.2F, 0.4F, 0.6F, 1});
+    TweenEx::DoFillAmount(*image, 1, 1.0F, false);
+    TweenEx::DoAphach(*image, 0, 1.0F, false);
+    Frames(1, 0.5F);
+    EXPECT_FLOAT_EQ(image->FillAmount(), 0.5F);
+    EXPECT_FLOAT_EQ(image->GetColor().a, 0.5F);
+    EXPECT_FLOAT_EQ(image->GetColor().r, 0.2F);
+    Frames(1, 0.5F);
+    EXPECT_FLOAT_EQ(image->FillAmount(), 1.0F);
+    EXPECT_FLOAT_EQ(image->GetColor().a, 0.0F);
 }
 
 }  // namespace

@@ -1,0 +1,233 @@
+// clang-format off
+#include "shell/net/TcpNetAsio.h"  // before every other header
+// clang-format on
+#include "apps/keel-gameserver/TcpGameServer.h"
+
+#include <algorithm>
+#include <asio.hpp>
+#include <chrono>
+#include <deque>
+#include <list>
+#include <mutex>
+#include <thread>
+
+namespace keel::gameserver {
+namespace {
+
+constexpr auto PieceGap = std::chrono::milliseconds(15);
+
+}  // namespace
+
+class Connection;
+
+struct TcpGameServer::State {
+    asio::io_context context;
+    asio::ip::tcp::acceptor acceptor{context};
+    std::thread thread;
+
+    mutable std::mutex mutex;  // guards what follows (the I/O thread and callers share it)
+    GameServerScript script;
+    bool answerHeartbeats = true;
+    std::vector<ReceivedFrame> frames;
+    size_t accepted = 0;
+    std::list<std::shared_ptr<Connection>> connections;  // I/O thread only
+    size_t connectionCount = 0;
+};
+
+class Connection : public std::enable_shared_from_this<Connection> {
+public:
+    Connection(asio::ip::tcp::socket socket, TcpGameServer::State& server, GameServerScript script)
+        : socket_(std::move(socket)), timer_(socket_.get_executor()), server_(server), session_(std::move(script)) {}
+
+    void Start() { Read(); }
+
+    void Send(std::vector<Bytes> pieces) {
+        for (size_t i = 0; i < pieces.size(); ++i) queue_.push_back({std::move(pieces[i]), i > 0});
+        if (!writing_) WriteNext();
+    }
+
+    void Close() {
+        asio::error_code ignored;
+        socket_.shutdown(asio::socket_base::shutdown_both, ignored);
+        socket_.close(ignored);
+        timer_.cancel();
+    }
+
+private:
+    struct Piece {
+        Bytes bytes;
+        bool pauseBefore;
+    };
+
+    void Read() {
+        socket_.async_read_some(asio::buffer(readBuffer_), [self = shared_from_this()](asio::error_code ec, size_t n) {
+            if (ec) return self->Drop();
+            self->OnBytes(n);
+        });
+    }
+
+    void OnBytes(size_t n) {
+        session_.SetAnswerHeartbeats(ScriptAnswersHeartbeats());
+        auto out = session_.Receive(std::span<const uint8_t>(readBuffer_.data(), n));
+        {
+            std::lock_guard lock(server_.mutex);
+            for (auto& f : out.frames) server_.frames.push_back(std::move(f));
+        }
+        for (auto& w : out.writes) Send(std::move(w.pieces));
+        if (out.close) {
+            closeAfterWrites_ = true;
+            if (!writing_) return Drop();
+        }
+        Read();
+    }
+
+    bool ScriptAnswersHeartbeats() {
+        std::lock_guard lock(server_.mutex);
+        return server_.answerHeartbeats;
+    }
+
+    void WriteNext() {
+        if (queue_.empty()) {
+            writing_ = false;
+            if (closeAfterWrites_) Drop();
+            return;
+        }
+        writing_ = true;
+        if (queue_.front().pauseBefore) {
+            queue_.front().pauseBefore = false;
+            timer_.expires_after(PieceGap);
+            timer_.async_wait([self = shared_from_this()](asio::error_code ec) {
+                if (ec) return;
+                self->WriteNext();
+            });
+            return;
+        }
+        asio::async_write(socket_, asio::buffer(queue_.front().bytes),
+                          [self = shared_from_this()](asio::error_code ec, size_t) {
+                              if (ec) return self->Drop();
+                              self->queue_.pop_front();
+                              self->WriteNext();
+                          });
+    }
+
+    void Drop() {
+        Close();
+        auto& list = server_.connections;
+        const auto it = std::find(list.begin(), list.end(), shared_from_this());
+        if (it == list.end()) return;
+        list.erase(it);
+        std::lock_guard lock(server_.mutex);
+        server_.connectionCount = list.size();
+    }
+
+    asio::ip::tcp::socket socket_;
+    asio::steady_timer timer_;
+    TcpGameServer::State& server_;
+    GameServerSession session_;
+    std::array<uint8_t, 65536> readBuffer_{};
+    std::deque<Piece> queue_;
+    bool writing_ = false;
+    bool closeAfterWrites_ = false;
+};
+
+namespace {
+
+void Accept(const std::shared_ptr<TcpGameServer::State>& state) {
+    state->acceptor.async_accept([weak = std::weak_ptr(state)](asio::error_code ec, asio::ip::tcp::socket socket) {
+        auto s = weak.lock();
+        if (!s || ec) return;
+        asio::error_code ignored;
+        socket.set_option(asio::ip::tcp::no_delay(true), ignored);
+        GameServerScript script;
+        {
+            std::lock_guard lock(s->mutex);
+            script = s->script;
+            ++s->accepted;
+        }
+        auto connection = std::make_shared<Connection>(std::move(socket), *s, std::move(script));
+        s->connections.push_back(connection);
+        {
+            std::lock_guard lock(s->mutex);
+            s->connectionCount = s->connections.size();
+        }
+        connection->Start();
+        Accept(s);
+    });
+}
+
+}  // namespace
+
+TcpGameServer::TcpGameServer(GameServerScript script, const std::string& address, uint16_t port)
+    : state_(std::make_shared<State>()) {
+    state_->answerHeartbeats = script.answerHeartbeats;
+    state_->script = std::move(script);
+    const asio::ip::tcp::endpoint ep(asio::ip::make_address(address), port);
+    state_->acceptor.open(ep.protocol());
+    state_->acceptor.set_option(asio::socket_base::reuse_address(true));
+    state_->acceptor.bind(ep);
+    state_->acceptor.listen();
+    Accept(state_);
+    state_->thread = std::thread([s = state_.get()] { s->context.run(); });
+}
+
+TcpGameServer::~TcpGameServer() {
+    asio::post(state_->context, [s = state_.get()] {
+        asio::error_code ignored;
+        s->acceptor.close(ignored);
+        for (auto& c : s->connections) c->Close();
+        s->connections.clear();
+        s->context.stop();
+    });
+    state_->thread.join();
+}
+
+uint16_t TcpGameServer::Port() const { return state_->acceptor.local_endpoint().port(); }
+
+void TcpGameServer::SetScript(GameServerScript script) {
+    std::lock_guard lock(state_->mutex);
+    state_->answerHeartbeats = script.answerHeartbeats;
+    state_->script = std::move(script);
+}
+
+void TcpGameServer::SetAnswerHeartbeats(bool answer) {
+    std::lock_guard lock(state_->mutex);
+    state_->answerHeartbeats = answer;
+}
+
+void TcpGameServer::SendRaw(std::span<const uint8_t> bytes, std::vector<size_t> splitOffsets) {
+    asio::post(state_->context, [s = state_.get(), pieces = SplitAt(bytes, splitOffsets)] {
+        for (auto& c : s->connections) c->Send(pieces);
+    });
+}
+
+void TcpGameServer::CloseClients() {
+    asio::post(state_->context, [s = state_.get()] {
+        for (auto& c : s->connections) c->Close();
+        s->connections.clear();
+        std::lock_guard lock(s->mutex);
+        s->connectionCount = 0;
+    });
+}
+
+size_t TcpGameServer::ClientCount() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->connectionCount;
+}
+
+size_t TcpGameServer::ConnectionsAccepted() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->accepted;
+}
+
+std::vector<ReceivedFrame> TcpGameServer::Frames() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->frames;
+}
+
+size_t TcpGameServer::CountFrames(int32_t id) const {
+    std::lock_guard lock(state_->mutex);
+    return static_cast<size_t>(
+        std::count_if(state_->frames.begin(), state_->frames.end(), [id](const auto& f) { return f.id == id; }));
+}
+
+}  // namespace keel::gameserver

@@ -1,0 +1,62 @@
+// keel-gameserver: the sample game server. Speaks the frame protocol over TCP: answers every
+// heartbeat, echoes every other frame with its payload enciphered, and follows a test script.
+#include <CLI/CLI.hpp>
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <thread>
+
+#include "apps/keel-gameserver/TcpGameServer.h"
+#include "shell/core/Settings.h"
+
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+void OnSignal(int) { stopRequested = 1; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Sample game server speaking the frame protocol"};
+    int port = -1;
+    std::string bind = "127.0.0.1";
+    std::string settings;
+    keel::gameserver::GameServerScript script;
+    bool noHeartbeatReply = false;
+    app.add_option("--tcp", port, "TCP port to listen on (0 = a free port, printed)")
+        ->required()
+        ->check(CLI::Range(0, 65535));
+    app.add_option("--bind", bind, "address to listen on");
+    app.add_option("--settings", settings, "keel.json holding payloadCipher.key and payloadCipher.iv");
+    app.add_option("--key", script.key, "payload cipher key (8 characters); overrides the settings file");
+    app.add_option("--iv", script.iv, "payload cipher IV (8 characters); overrides the settings file");
+    app.add_flag("--no-heartbeat-reply", noHeartbeatReply, "stop answering heartbeats");
+    app.add_option("--close-after", script.closeAfterFrames, "close a connection after this many frames");
+    app.add_option("--split", script.splitOffsets, "cut every echo at these byte offsets")->delimiter(',');
+    app.add_option("--coalesce", script.coalesce, "send this many echoes in one write")->check(CLI::PositiveNumber);
+    CLI11_PARSE(app, argc, argv);
+
+    try {
+        if (!settings.empty()) {
+            // The clients' own keel.json: its payloadCipher.key and payloadCipher.iv.
+            const auto fromFile = keel::Settings::Load(settings);
+            if (script.key.empty()) script.key = fromFile.payloadCipher.key;
+            if (script.iv.empty()) script.iv = fromFile.payloadCipher.iv;
+        }
+        if (script.key.size() != 8 || script.iv.size() != 8)
+            throw std::runtime_error(
+                "the payload cipher key and IV must be 8-character texts (--key/--iv or --settings)");
+        script.answerHeartbeats = !noHeartbeatReply;
+        keel::gameserver::TcpGameServer server(script, bind, static_cast<uint16_t>(port));
+        std::printf("listening on %s port %u\n", bind.c_str(), server.Port());
+        std::fflush(stdout);
+        std::signal(SIGINT, OnSignal);
+        std::signal(SIGTERM, OnSignal);
+        while (!stopRequested) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } catch (const std::exception& e) {
+        std::cerr << "keel-gameserver: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,240 @@
+// clang-format off
+#include "shell/net/TcpNetAsio.h"  // before every other header
+// clang-format on
+// The TCP client's receive pipeline, round trip and memory, each beside a bare baseline run in
+// the same process: a plain Asio reader of the same stream, the bare DES-CBC decrypt of the same
+// payloads, a plain Asio echo client, and the 3 MiB receive buffer.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <asio.hpp>
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "apps/keel-gameserver/TcpGameServer.h"
+#include "engine/core/Log.h"
+#include "engine/core/Player.h"
+#include "engine/core/SceneObject.h"
+#include "shell/core/Settings.h"
+#include "shell/net/DesCbc.h"
+#include "shell/net/PayloadCipher.h"
+#include "shell/net/TcpNet.h"
+
+namespace {
+
+using keel::TcpNet;
+using Bytes = std::vector<uint8_t>;
+using Clock = std::chrono::steady_clock;
+
+constexpr int Frames = 1'000'000;
+constexpr int PayloadSize = 64;
+constexpr int32_t StreamId = 100;
+constexpr const char* BenchKey = "b3nchK3y";  // benchmark-only cipher settings
+constexpr const char* BenchIv = "b3nch1v!";
+
+std::span<const uint8_t> Text(const char* s) { return {reinterpret_cast<const uint8_t*>(s), 8}; }
+
+keel::gameserver::GameServerScript Script() {
+    keel::gameserver::GameServerScript script;
+    script.key = BenchKey;
+    script.iv = BenchIv;
+    return script;
+}
+
+struct Stream {
+    Bytes bytes;
+    std::vector<std::span<const uint8_t>> payloads;  // every frame's payload, inside bytes
+};
+
+const Stream& MakeStream(bool enciphered) {
+    static Stream streams[2];
+    Stream& s = streams[enciphered ? 1 : 0];
+    if (!s.bytes.empty()) return s;
+    Bytes plain(PayloadSize);
+    for (int i = 0; i < Frames; ++i) {
+        for (int b = 0; b < PayloadSize; ++b) plain[static_cast<size_t>(b)] = static_cast<uint8_t>(i + b);
+        Bytes payload = enciphered ? *keel::PayloadCipher::Encrypt(plain, Text(BenchKey), Text(BenchIv)) : plain;
+        const Bytes frame = keel::gameserver::MakeFrame(StreamId, payload);
+        s.bytes.insert(s.bytes.end(), frame.begin(), frame.end());
+    }
+    const size_t frameSize = s.bytes.size() / Frames;
+    for (size_t at = 0; at < s.bytes.size(); at += frameSize)
+        s.payloads.emplace_back(s.bytes.data() + at + 8, frameSize - 8);
+    return s;
+}
+
+void InstallBenchSettings() {
+    keel::Settings settings;
+    settings.payloadCipher = {BenchKey, BenchIv};
+    keel::Settings::Install(settings);
+}
+
+double ResidentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+// Figures the subject cases divide by; the baselines are registered (and run) first.
+double bareReaderRate = 0;
+double bareDecryptRate = 0;
+double bareEchoP50 = 0;
+
+struct Client {
+    keel::engine::Player player;
+    std::unique_ptr<TcpNet> tcp;
+    int received = 0;
+
+    Client(uint16_t port, bool needCode) {
+        keel::engine::Log::SetConsoleEnabled(false);
+        InstallBenchSettings();
+        bool up = false;
+        auto* object = keel::engine::SceneObject::Create("Net");
+        tcp = TcpNet::NewInstance("127.0.0.1", port, *object, [&up] { up = true; });
+        tcp->needCode = needCode;
+        tcp->RegistFunc(StreamId, [this](const std::optional<Bytes>&) { ++received; });
+        while (!up) player.Step(0.016f);
+    }
+    void StepUntil(int count) {
+        while (received < count) player.Step(0.016f);
+    }
+};
+
+void BM_Receive_BareAsio_Baseline(benchmark::State& state) {
+    const Stream& stream = MakeStream(false);
+    keel::gameserver::TcpGameServer server(Script());
+    asio::io_context context;
+    asio::ip::tcp::socket socket(context);
+    socket.connect({asio::ip::make_address("127.0.0.1"), server.Port()});
+    auto buffer = std::make_unique<uint8_t[]>(TcpNet::BufferLength);
+    while (server.ClientCount() == 0) std::this_thread::yield();
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        server.SendRaw(stream.bytes);
+        size_t total = 0;
+        while (total < stream.bytes.size()) total += socket.read_some(asio::buffer(buffer.get(), TcpNet::BufferLength));
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    state.SetItemsProcessed(state.iterations() * Frames);
+    bareReaderRate = static_cast<double>(state.iterations()) * Frames / seconds;
+    state.counters["msgs_per_s"] = bareReaderRate;
+}
+
+void BM_Decrypt_DesCbc_Baseline(benchmark::State& state) {
+    const Stream& stream = MakeStream(true);
+    size_t done = 0;
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        for (const auto& p : stream.payloads)
+            benchmark::DoNotOptimize(keel::DesCbc::Transform(false, p, Text(BenchKey), Text(BenchIv)));
+        done += stream.payloads.size();
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    state.SetItemsProcessed(static_cast<int64_t>(done));
+    bareDecryptRate = static_cast<double>(done) / seconds;
+    state.counters["msgs_per_s"] = bareDecryptRate;
+}
+
+void BM_Receive_TcpNet(benchmark::State& state) {
+    const bool needCode = state.range(0) != 0;
+    const Stream& stream = MakeStream(needCode);
+    keel::gameserver::TcpGameServer server(Script());
+    Client client(server.Port(), needCode);
+    int target = 0;
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        server.SendRaw(stream.bytes);
+        client.StepUntil(target += Frames);
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double rate = static_cast<double>(target) / seconds;
+    state.SetItemsProcessed(target);
+    const double baseline = needCode ? bareDecryptRate : bareReaderRate;
+    state.counters["msgs_per_s"] = rate;
+    state.counters["baseline_per_s"] = baseline;
+    if (baseline > 0) state.counters["ratio"] = rate / baseline;
+}
+
+double Percentile(std::vector<double> samples, double q) {
+    std::sort(samples.begin(), samples.end());
+    return samples[static_cast<size_t>(q * static_cast<double>(samples.size() - 1))];
+}
+
+void ReportLatency(benchmark::State& state, std::vector<double>& samples) {
+    state.counters["p50_us"] = Percentile(samples, 0.50);
+    state.counters["p99_us"] = Percentile(samples, 0.99);
+}
+
+void BM_RoundTrip_BareAsio_Baseline(benchmark::State& state) {
+    keel::gameserver::TcpGameServer server(Script());
+    asio::io_context context;
+    asio::ip::tcp::socket socket(context);
+    socket.connect({asio::ip::make_address("127.0.0.1"), server.Port()});
+    socket.set_option(asio::ip::tcp::no_delay(true));
+    const Bytes frame = keel::gameserver::MakeFrame(StreamId, Bytes(PayloadSize, 1));
+    Bytes reply(8 + PayloadSize + 8);  // the echo's payload is enciphered: 8 bytes of padding
+    std::vector<double> samples;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        asio::write(socket, asio::buffer(frame));
+        asio::read(socket, asio::buffer(reply));
+        samples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+    }
+    ReportLatency(state, samples);
+    bareEchoP50 = Percentile(samples, 0.5);
+}
+
+void BM_RoundTrip_TcpNet(benchmark::State& state) {
+    keel::gameserver::TcpGameServer server(Script());
+    Client client(server.Port(), true);
+    const Bytes frame = keel::gameserver::MakeFrame(StreamId, Bytes(PayloadSize, 1));
+    std::vector<double> samples;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        client.tcp->SendDataToServer(frame);
+        client.StepUntil(client.received + 1);
+        samples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+    }
+    ReportLatency(state, samples);
+    if (bareEchoP50 > 0) state.counters["p50_ratio"] = Percentile(samples, 0.5) / bareEchoP50;
+}
+
+void BM_Memory_100Clients(benchmark::State& state) {
+    keel::gameserver::TcpGameServer server(Script());
+    for (auto _ : state) {
+        keel::engine::Player player;
+        keel::engine::Log::SetConsoleEnabled(false);
+        InstallBenchSettings();
+        const double before = ResidentBytes();
+        std::vector<std::unique_ptr<TcpNet>> clients;
+        int up = 0;
+        for (int i = 0; i < 100; ++i) {
+            auto* object = keel::engine::SceneObject::Create("Net");
+            clients.push_back(TcpNet::NewInstance("127.0.0.1", server.Port(), *object, [&up] { ++up; }));
+        }
+        while (up < 100) player.Step(0.016f);
+        const double after = ResidentBytes();
+        state.counters["rss_per_client_KiB"] = (after - before) / 100 / 1024;
+        state.counters["buffer_KiB"] = TcpNet::BufferLength / 1024.0;
+        state.counters["ratio_to_buffer"] = (after - before) / 100 / TcpNet::BufferLength;
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_Receive_BareAsio_Baseline)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Decrypt_DesCbc_Baseline)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Receive_TcpNet)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("needCode")
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_RoundTrip_BareAsio_Baseline)->Iterations(5000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_RoundTrip_TcpNet)->Iterations(5000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_Memory_100Clients)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,0 +1,58 @@
+#pragma once
+// Frame reassembly for the game-server clients. A frame is a signed 32-bit little-endian length
+// (the bytes that follow it: message id plus payload), a signed 32-bit little-endian message id
+// and the payload. CutFrames finds every complete frame at the start of a receive buffer, hands
+// each to a callback and moves the unconsumed tail to the front, so the next receive appends to it.
+#include <cstdint>
+#include <cstring>
+#include <span>
+
+namespace keel::NetFrame {
+
+inline constexpr int LengthWidth = 4;  // width of the length field
+inline constexpr int IdWidth = 4;      // width of the message-id field
+inline constexpr int HeaderWidth = LengthWidth + IdWidth;
+
+inline int32_t ReadInt32(const uint8_t* p) {
+    const uint32_t v = uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+    return static_cast<int32_t>(v);
+}
+
+inline void WriteInt32(int32_t value, uint8_t* p) {
+    const auto v = static_cast<uint32_t>(value);
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// Parses buffer[0, totalCount) and calls onFrame(id, payload) for each complete frame in order.
+// A length below the width of the id (0, negative, or 1 to 3, which would give a negative payload
+// length) is skipped one byte at a time. Returns the length of the tail moved to the buffer's start.
+template <class OnFrame>
+int CutFrames(std::span<uint8_t> buffer, int totalCount, OnFrame&& onFrame) {
+    int64_t pos = 0;
+    const int64_t total = totalCount;
+    while (pos < total) {
+        if (total - pos < HeaderWidth) break;
+        const int64_t length = ReadInt32(buffer.data() + pos);
+        if (length < IdWidth) {
+            ++pos;
+            continue;
+        }
+        if (pos + LengthWidth + length > total) break;
+        const int32_t id = ReadInt32(buffer.data() + pos + LengthWidth);
+        onFrame(id, std::span<const uint8_t>(buffer.data() + pos + HeaderWidth, static_cast<size_t>(length - IdWidth)));
+        pos += LengthWidth + length;
+    }
+    const auto tail = static_cast<size_t>(total - pos);
+    if (tail > 0 && pos > 0) std::memmove(buffer.data(), buffer.data() + pos, tail);
+    return static_cast<int>(tail);
+}
+
+// True when the tail left by CutFrames starts a frame that cannot fit into the buffer at all, so
+// no later receive could ever complete it.
+inline bool CanNeverComplete(std::span<const uint8_t> buffer, int len) {
+    if (len < HeaderWidth) return false;
+    const int64_t length = ReadInt32(buffer.data());
+    return LengthWidth + length > static_cast<int64_t>(buffer.size());
+}
+
+}  // namespace keel::NetFrame

@@ -1,0 +1,67 @@
+// clang-format off
+#include "shell/net/TcpNetAsio.h"  // before every other header
+// clang-format on
+#include "shell/net/TcpNetIo.h"
+
+#include <algorithm>
+#include <asio/executor_work_guard.hpp>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "shell/net/ReceiveData.h"
+
+namespace keel {
+namespace {
+
+class IoService {
+public:
+    ~IoService() { Stop(); }
+
+    asio::io_context& Context() {
+        std::lock_guard lock(mutex_);
+        if (!context_) Start();
+        return *context_;
+    }
+
+    void Stop() {
+        std::lock_guard lock(mutex_);
+        if (!context_) return;
+        work_.reset();
+        context_->stop();
+        for (auto& t : threads_) t.join();
+        threads_.clear();
+        context_.reset();
+    }
+
+private:
+    void Start() {
+        context_ = std::make_unique<asio::io_context>();
+        work_.emplace(context_->get_executor());
+        const unsigned count = std::clamp(std::thread::hardware_concurrency(), 2U, 4U);
+        for (unsigned i = 0; i < count; ++i) threads_.emplace_back([ctx = context_.get()] { ctx->run(); });
+    }
+
+    std::mutex mutex_;
+    std::unique_ptr<asio::io_context> context_;
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work_;
+    std::vector<std::thread> threads_;
+};
+
+IoService& Service() {
+    // The record pool is touched first so that it is built before, and destroyed after, the
+    // service whose threads fill it.
+    ReceiveData::PoolSize();
+    static IoService service;
+    return service;
+}
+
+}  // namespace
+
+asio::io_context& TcpNetIo::Context() { return Service().Context(); }
+
+void TcpNetIo::Shutdown() { Service().Stop(); }
+
+}  // namespace keel

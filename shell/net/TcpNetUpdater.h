@@ -1,0 +1,35 @@
+#pragma once
+// The per-frame side of a TcpNet on the main thread: watches the connection's health, fires the
+// one-shot connected and disconnected callbacks and dispatches the queued messages.
+#include <atomic>
+
+#include "engine/core/Component.h"
+#include "shell/net/TcpNet.h"
+
+namespace keel {
+
+class TcpNet::Updater final : public engine::Component {
+public:
+    TcpNet* tcp = nullptr;
+    Action connected;     // one-shot, armed by the connect outcome
+    Action disconnected;  // one-shot
+    bool init = false;    // the connection has been seen up
+    bool connectError = false;
+    std::atomic<int> HeartBeatNoReply{0};  // heartbeats sent since the last reply
+
+    Updater() = default;
+    ~Updater() override;
+
+    void SetTcp(TcpNet* client);
+    void SetOnConnected(Action call) { connected = std::move(call); }
+    void ListenDisConnected(Action call) { disconnected = std::move(call); }
+    void ConnectedFailed() { connectError = true; }
+    // The disconnect notification; it does not close the socket.
+    void OnConnectedFailed();
+
+    void Update() override;
+    void OnApplicationFocus(bool focus) override;
+    void OnApplicationQuit() override;
+};
+
+}  // namespace keel

@@ -1,0 +1,298 @@
+// TcpNet against the sample game server on loopback: connection life, dispatch, heartbeats.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "apps/keel-gameserver/GameServerSession.h"
+#include "shell/net/ReadBuffer.h"
+#include "tests/shell/net/TcpNetFixture.h"
+
+namespace keel::test {
+namespace {
+
+using gameserver::MakeFrame;
+using namespace std::chrono_literals;
+
+class TcpNetTest : public TcpNetFixture {};
+
+TEST_F(TcpNetTest, ConnectedFiresOnceOnTheMainThread) {
+    ASSERT_TRUE(ConnectAndWait());
+    StepFor(50ms);
+    EXPECT_EQ(connectedCalls, 1);
+    EXPECT_EQ(connectedOnThread, std::this_thread::get_id());
+    EXPECT_EQ(log->Count("服务器连接成功"), 1U);
+    EXPECT_TRUE(Updater()->init);
+}
+
+TEST_F(TcpNetTest, UpdaterObjectBecomesAPersistentRoot) {
+    auto* parent = engine::SceneObject::Create("Parent");
+    netObject = engine::SceneObject::Create("Net", parent);
+    Connect();
+    EXPECT_EQ(netObject->Parent(), nullptr);
+    EXPECT_TRUE(netObject->SurvivesSceneLoad());
+    EXPECT_EQ(netObject->GetComponent<TcpNet::Updater>(), Updater());
+}
+
+TEST_F(TcpNetTest, EmptyAddressQuitsTheApplication) {
+    Connect("");
+    EXPECT_TRUE(player.QuitRequested());
+    EXPECT_EQ(client->socket, nullptr);
+}
+
+TEST_F(TcpNetTest, ReconnectAfterLossReArmsTheDisconnectedHandler) {
+    ASSERT_TRUE(ConnectAndWait());
+    int disconnected = 0;
+    client->OnDisconnected([&] { ++disconnected; });
+    server->CloseClients();
+    ASSERT_TRUE(StepUntil([&] { return disconnected == 1; }));
+    int reconnected = 0;
+    client->Reconnect([&] { ++reconnected; });
+    ASSERT_TRUE(StepUntil([&] { return reconnected == 1 && server->ClientCount() == 1; }));
+    EXPECT_EQ(netObject->GetComponents<TcpNet::Updater>().size(), 1U);
+    server->CloseClients();
+    ASSERT_TRUE(StepUntil([&] { return disconnected == 2; }));
+    StepFor(50ms);
+    EXPECT_EQ(disconnected, 2);
+    EXPECT_EQ(reconnected, 1);
+}
+
+TEST_F(TcpNetTest, ReconnectWhileConnectedDoesNothing) {
+    ASSERT_TRUE(ConnectAndWait());
+    auto* before = Updater();
+    client->Reconnect([] {});
+    StepFor(50ms);
+    EXPECT_EQ(Updater(), before);
+    EXPECT_EQ(server->ConnectionsAccepted(), 1U);
+}
+
+TEST_F(TcpNetTest, EchoIsDecipheredWithTheConfiguredKey) {
+    ASSERT_TRUE(ConnectAndWait());
+    std::optional<Bytes> got;
+    client->RegistFunc(42, [&](std::optional<Bytes> payload) { got = std::move(payload); });
+    client->SendDataToServer(MakeFrame(42, Bytes{'h', 'e', 'l', 'l', 'o'}));
+    ASSERT_TRUE(StepUntil([&] { return got.has_value(); }));
+    EXPECT_EQ(*got, (Bytes{'h', 'e', 'l', 'l', 'o'}));
+}
+
+TEST_F(TcpNetTest, TwoFramesInOneReceiveAreDispatchedInOrderInOneFrame) {
+    ASSERT_TRUE(ConnectAndWait());
+    std::vector<std::pair<int, int>> seen;  // (id, frame)
+    for (int id : {31, 32}) client->RegistFunc(id, [&, id](std::optional<Bytes>) { seen.emplace_back(id, frame); });
+    Bytes both = MakeFrame(31, Encipher({1}));
+    const Bytes second = MakeFrame(32, Encipher({2}));
+    both.insert(both.end(), second.begin(), second.end());
+    server->SendRaw(both);
+    ASSERT_TRUE(StepUntil([&] { return !seen.empty(); }));
+    ASSERT_EQ(seen.size(), 2U);
+    EXPECT_EQ(seen[0].first, 31);
+    EXPECT_EQ(seen[1].first, 32);
+    EXPECT_EQ(seen[0].second, seen[1].second);
+}
+
+class TcpNetSplitTest : public TcpNetFixture, public ::testing::WithParamInterface<std::vector<size_t>> {};
+
+TEST_P(TcpNetSplitTest, SplitFrameIsDispatchedOnceComplete) {
+    ASSERT_TRUE(ConnectAndWait());
+    const Bytes plain(40, 7);
+    std::vector<std::optional<Bytes>> got;
+    client->RegistFunc(50, [&](std::optional<Bytes> payload) { got.push_back(std::move(payload)); });
+    // A frame split as given, followed by a single byte of the next frame.
+    Bytes stream = MakeFrame(50, Encipher(plain));
+    const Bytes next = MakeFrame(50, Encipher(plain));
+    stream.insert(stream.end(), next.begin(), next.begin() + 1);
+    server->SendRaw(stream, GetParam());
+    ASSERT_TRUE(StepUntil([&] { return !got.empty(); }));
+    StepFor(50ms);
+    ASSERT_EQ(got.size(), 1U);
+    EXPECT_EQ(got[0], plain);
+    // The kept byte and the rest of the next frame complete it.
+    server->SendRaw(std::span(next).subspan(1));
+    ASSERT_TRUE(StepUntil([&] { return got.size() == 2; }));
+    EXPECT_EQ(got[1], plain);
+}
+
+INSTANTIATE_TEST_SUITE_P(Offsets, TcpNetSplitTest,
+                         ::testing::Values(std::vector<size_t>{3}, std::vector<size_t>{7}, std::vector<size_t>{30},
+                                           std::vector<size_t>{3, 7, 30}));
+
+TEST_F(TcpNetTest, HeartbeatReplyResetsCounterAndNeverReachesAHandler) {
+    ASSERT_TRUE(ConnectAndWait());
+    int handlerCalls = 0;
+    int received = 0;
+    client->RegistFunc(TcpNet::heartBeatId, [&](std::optional<Bytes>) { ++handlerCalls; });
+    client->SetReceiveInvoke([&] { ++received; });
+    Updater()->HeartBeatNoReply = 3;
+    server->SendRaw(TcpNet::heartBeatBytes);
+    ASSERT_TRUE(StepUntil([&] { return received == 1; }));
+    EXPECT_EQ(Updater()->HeartBeatNoReply, 0);
+    EXPECT_EQ(handlerCalls, 0);
+}
+
+TEST_F(TcpNetTest, PayloadsAreDecipheredOnlyWhenPresentAndValid) {
+    ASSERT_TRUE(ConnectAndWait());
+    std::map<int, std::optional<Bytes>> got;
+    for (int id : {60, 61}) client->RegistFunc(id, [&, id](std::optional<Bytes> p) { got[id] = std::move(p); });
+    Bytes stream = MakeFrame(60, {});
+    const Bytes bad = MakeFrame(61, Bytes{1, 2, 3, 4, 5});  // not a whole number of cipher blocks
+    stream.insert(stream.end(), bad.begin(), bad.end());
+    server->SendRaw(stream);
+    ASSERT_TRUE(StepUntil([&] { return got.size() == 2; }));
+    ASSERT_TRUE(got[60].has_value());
+    EXPECT_TRUE(got[60]->empty());
+    EXPECT_FALSE(got[61].has_value());
+    EXPECT_EQ(log->Lines(engine::LogLevel::Error).size(), 1U);
+}
+
+TEST_F(TcpNetTest, PlainPayloadsWhenNeedCodeIsOff) {
+    ASSERT_TRUE(ConnectAndWait());
+    client->needCode = false;
+    std::optional<Bytes> got;
+    client->RegistFunc(62, [&](std::optional<Bytes> p) { got = std::move(p); });
+    server->SendRaw(MakeFrame(62, Bytes{9, 8, 7}));
+    ASSERT_TRUE(StepUntil([&] { return got.has_value(); }));
+    EXPECT_EQ(*got, (Bytes{9, 8, 7}));
+}
+
+TEST_F(TcpNetTest, UnregisteredIdIsLoggedAndDropped) {
+    ASSERT_TRUE(ConnectAndWait());
+    server->SendRaw(MakeFrame(77, {}));
+    ASSERT_TRUE(StepUntil([&] { return log->Contains("消息id ->77 没有注册"); }));
+}
+
+TEST_F(TcpNetTest, ConnectionRefusedFiresDisconnectedOnce) {
+    const uint16_t port = server->Port();
+    server.reset();
+    Connect("127.0.0.1", port);
+    int disconnected = 0;
+    client->OnDisconnected([&] { ++disconnected; });
+    ASSERT_TRUE(StepUntil([&] { return disconnected > 0; }));
+    StepFor(50ms);
+    EXPECT_EQ(disconnected, 1);
+    EXPECT_EQ(connectedCalls, 0);
+    EXPECT_TRUE(log->Contains("(127.0.0.1:" + std::to_string(port) + ")连接失败"));
+}
+
+TEST_F(TcpNetTest, ServerClosingFiresDisconnectedOnce) {
+    ASSERT_TRUE(ConnectAndWait());
+    int disconnected = 0;
+    client->OnDisconnected([&] { ++disconnected; });
+    server->CloseClients();
+    ASSERT_TRUE(StepUntil([&] { return disconnected > 0; }));
+    StepFor(50ms);
+    EXPECT_EQ(disconnected, 1);
+}
+
+TEST_F(TcpNetTest, ServerClosingAfterNFramesFiresDisconnected) {
+    auto script = Script();
+    script.closeAfterFrames = 2;
+    server->SetScript(script);
+    ASSERT_TRUE(ConnectAndWait());
+    int disconnected = 0;
+    int echoes = 0;
+    client->OnDisconnected([&] { ++disconnected; });
+    client->RegistFunc(70, [&](std::optional<Bytes>) { ++echoes; });
+    client->SendDataToServer(MakeFrame(70, Bytes{1}));
+    client->SendDataToServer(MakeFrame(70, Bytes{2}));
+    ASSERT_TRUE(StepUntil([&] { return disconnected > 0; }));
+    EXPECT_EQ(echoes, 2);
+}
+
+TEST_F(TcpNetTest, UnansweredHeartbeatsDisconnectAndClose) {
+    server->SetAnswerHeartbeats(false);
+    ASSERT_TRUE(ConnectAndWait());
+    int disconnected = 0;
+    client->OnDisconnected([&] { ++disconnected; });
+    // Each heartbeat step sleeps a real second; the clock jumps a heartbeat period every frame.
+    ASSERT_TRUE(StepUntil(
+        [&] {
+            engine::Clock::Advance(std::chrono::seconds(25));
+            return disconnected > 0;
+        },
+        std::chrono::seconds(20)));
+    EXPECT_EQ(server->CountFrames(TcpNet::heartBeatId), 4U);
+    EXPECT_EQ(client->socket, nullptr);
+    EXPECT_EQ(log->Count("network is closed!"), 1U);
+}
+
+TEST_F(TcpNetTest, AnsweredHeartbeatsKeepTheConnection) {
+    ASSERT_TRUE(ConnectAndWait());
+    ASSERT_TRUE(StepUntil(
+        [&] {
+            engine::Clock::Advance(std::chrono::seconds(25));
+            return server->CountFrames(TcpNet::heartBeatId) >= 5;
+        },
+        std::chrono::seconds(20)));
+    StepFor(50ms);
+    EXPECT_NE(client->socket, nullptr);
+    EXPECT_LT(Updater()->HeartBeatNoReply, 4);
+}
+
+TEST_F(TcpNetTest, RegainingFocusSendsOneHeartbeat) {
+    ASSERT_TRUE(ConnectAndWait());
+    server->SetAnswerHeartbeats(false);
+    player.SetFocus(false);
+    player.SetFocus(true);
+    EXPECT_EQ(Updater()->HeartBeatNoReply, 1);
+    ASSERT_TRUE(StepUntil([&] { return server->CountFrames(TcpNet::heartBeatId) == 1; }));
+    StepFor(50ms);
+    EXPECT_EQ(server->CountFrames(TcpNet::heartBeatId), 1U);
+}
+
+TEST_F(TcpNetTest, CloseAllTwiceClosesOnce) {
+    ASSERT_TRUE(ConnectAndWait());
+    client->CloseAll();
+    client->CloseAll();
+    EXPECT_EQ(client->socket, nullptr);
+    EXPECT_EQ(log->Count("network is closed!"), 1U);
+    Frame();
+    EXPECT_EQ(netObject->GetComponent<TcpNet::Updater>(), nullptr);
+    ASSERT_TRUE(StepUntil([&] { return server->CountFrames(0) == 1 && server->ClientCount() == 0; }));
+    EXPECT_TRUE(log->Lines(engine::LogLevel::Error).empty());
+}
+
+TEST_F(TcpNetTest, OversizedFrameClosesTheConnectionWithAnError) {
+    ASSERT_TRUE(ConnectAndWait());
+    int disconnected = 0;
+    client->OnDisconnected([&] { ++disconnected; });
+    Bytes header(8, 0);
+    NetFrame::WriteInt32(TcpNet::BufferLength, header.data());  // 4 + length > buffer
+    server->SendRaw(header);
+    ASSERT_TRUE(StepUntil([&] { return disconnected > 0; }));
+    EXPECT_EQ(log->Lines(engine::LogLevel::Error).size(), 1U);
+}
+
+TEST_F(TcpNetTest, AddressMustBeAnIpLiteral) {
+    netObject = engine::SceneObject::Create("Net");
+    EXPECT_THROW(TcpNet::NewInstance("game.example", 4000, *netObject, {}), std::invalid_argument);
+    client = std::make_unique<TcpNet>();
+    client->Addr = "127.0.0.1";
+    client->Port = 70000;
+    EXPECT_THROW(client->ConnectToServer({}), std::out_of_range);
+    EXPECT_EQ(client->socket, nullptr);
+}
+
+TEST_F(TcpNetTest, ConnectsOverIpv6) {
+    server = std::make_unique<gameserver::TcpGameServer>(Script(), "::1");
+    Connect("::1");
+    ASSERT_TRUE(StepUntil([&] { return connectedCalls == 1; }));
+    EXPECT_EQ(client->endPoint, "[::1]:" + std::to_string(server->Port()));
+    EXPECT_EQ(client->GetNetUrl(), "::1:" + std::to_string(server->Port()));
+}
+
+TEST_F(TcpNetTest, DestroyingAConnectedClientWhileDataFlowsIsSafe) {
+    ASSERT_TRUE(ConnectAndWait());
+    Bytes burst;
+    for (int i = 0; i < 2000; ++i) {
+        const Bytes f = MakeFrame(80, Encipher(Bytes(64, static_cast<uint8_t>(i))));
+        burst.insert(burst.end(), f.begin(), f.end());
+    }
+    int received = 0;
+    client->RegistFunc(80, [&](std::optional<Bytes>) { ++received; });
+    server->SendRaw(burst);
+    ASSERT_TRUE(StepUntil([&] { return received > 0; }));
+    client.reset();
+    StepFor(20ms);
+}
+
+}  // namespace
+}  // namespace keel::test
