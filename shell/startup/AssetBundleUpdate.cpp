@@ -108,13 +108,7 @@ Routine AssetBundleUpdate::Start(UpdateAction onUpdate, CompleteAction onComplet
     keel::UpdateManifest local;
     co_await RequireManifest(RemoteAssetBundleConfig, true, onException, remote);
     co_await RequireManifest(UpdateManifest, false, onException, local);
-
-    const std::string saved = Preferences().Get(kVersionKey, "");
-    std::optional<keel::UpdateManifest> cached;
-    if (!saved.empty()) {
-        cached = ReadManifest(saved);
-        if (!cached) Log::Error("the preference Version is not an update manifest: " + saved);
-    }
+    const std::optional<keel::UpdateManifest> cached = ReadCacheManifest();
     bool remoteNeeded = false;
     if (cached) {
         cacheManifest = *cached;
@@ -132,22 +126,39 @@ Routine AssetBundleUpdate::Start(UpdateAction onUpdate, CompleteAction onComplet
     }
     HUResources::RemoveAllAssetBundle(false);
     if (remoteNeeded || remote.Version > local.Version) {
-        if (!cached) {
-            co_await LoadLocalPackage(local, onUpdate, nullptr, onException);
-            cacheManifest = local;
-        }
-        Log::Info("Load From Remote");
-        auto queue = CreateFixedLoading(*remote.Items, onUpdate, onComplete,
-                                        [this, onException](UpdateItem item, BundleAction result) {
-                                            return Download(std::move(item), std::move(result), onException);
-                                        });
-        co_await queue->Handle();
-        Preferences().Set(kVersionKey, remote.ToJson());
+        co_await LoadRemote(std::move(remote), std::move(local), !cached, onUpdate, onComplete, onException);
         co_return;
     }
     Log::Info("Load From Local");
     co_await LoadLocalPackage(local, onUpdate, onComplete, onException);
     Preferences().Set(kVersionKey, local.ToJson());
+}
+
+// The preference text counts as no cache manifest when it is empty or cannot be read (logged).
+std::optional<keel::UpdateManifest> AssetBundleUpdate::ReadCacheManifest() {
+    const std::string saved = Preferences().Get(kVersionKey, "");
+    if (saved.empty()) return std::nullopt;
+    auto cached = ReadManifest(saved);
+    if (!cached) Log::Error("the preference Version is not an update manifest: " + saved);
+    return cached;
+}
+
+// A first start loads the packaged set first, which also puts it into the bundle cache, so the
+// server is asked only for what differs from it. The preference is written in the frame of the
+// last item, before a scene switch that onComplete asks for can take effect.
+Routine AssetBundleUpdate::LoadRemote(keel::UpdateManifest remote, keel::UpdateManifest local, bool firstStart,
+                                      UpdateAction onUpdate, CompleteAction onComplete, ExceptionAction onException) {
+    if (firstStart) {
+        co_await LoadLocalPackage(local, onUpdate, nullptr, onException);
+        cacheManifest = std::move(local);
+    }
+    Log::Info("Load From Remote");
+    auto queue = CreateFixedLoading(*remote.Items, std::move(onUpdate), std::move(onComplete),
+                                    [this, onException](UpdateItem item, BundleAction result) {
+                                        return Download(std::move(item), std::move(result), onException);
+                                    });
+    co_await queue->Handle();
+    Preferences().Set(kVersionKey, remote.ToJson());
 }
 
 // LoadConfig until it delivers: a manifest text that cannot be read is reported like a failed

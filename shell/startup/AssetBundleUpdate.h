@@ -126,6 +126,9 @@ protected:
                                 ExceptionAction onException);
 
 private:
+    static std::optional<keel::UpdateManifest> ReadCacheManifest();
+    engine::Routine LoadRemote(keel::UpdateManifest remote, keel::UpdateManifest local, bool firstStart,
+                               UpdateAction onUpdate, CompleteAction onComplete, ExceptionAction onException);
     engine::Routine RequireManifest(std::string path, bool requireSignature, ExceptionAction onException,
                                     keel::UpdateManifest& out);
     engine::Routine ReadManifestText(std::string path, bool requireSignature,

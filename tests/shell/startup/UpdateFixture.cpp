@@ -34,6 +34,11 @@ void WriteText(const fs::path& path, std::string_view text) {
     WriteBytes(path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 UpdateManifest ManifestOf(int32_t version, const std::vector<BundleSpec>& bundles) {
     UpdateManifest manifest;
     manifest.Version = version;

@@ -34,6 +34,7 @@ struct BundleSpec {
 std::vector<uint8_t> BundleBytes(const BundleSpec& spec);
 void WriteBytes(const std::filesystem::path& path, std::span<const uint8_t> bytes);
 void WriteText(const std::filesystem::path& path, std::string_view text);
+std::string ReadText(const std::filesystem::path& path);
 // The manifest of a set, entries in the given order.
 UpdateManifest ManifestOf(int32_t version, const std::vector<BundleSpec>& bundles);
 
