@@ -49,8 +49,12 @@ std::string Lower(std::string_view text) {
     return out;
 }
 
+// A text asset of the bundle by its file name ("logic.so") or its full asset name ("scripts_p/logic.so").
 std::shared_ptr<engine::TextAsset> LoadText(const HUResources::Bundle& bundle, std::string_view name) {
-    return bundle->LoadAsset<engine::TextAsset>(bundle->Name() + "/" + Lower(name));
+    const std::string prefix = bundle->Name() + "/";
+    std::string asset = Lower(name);
+    if (!asset.starts_with(prefix)) asset.insert(0, prefix);
+    return bundle->LoadAsset<engine::TextAsset>(asset);
 }
 
 [[maybe_unused]] const bool kRegistered = [] {

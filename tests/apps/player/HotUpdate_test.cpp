@@ -226,6 +226,26 @@ TEST_F(HotUpdateScenes, UpdateUnloadLoadsTheModuleThenEveryMetadataImageInOrder)
     EXPECT_EQ(std::find(lines.begin(), lines.end(), expected.front()) - loaded, 1);
 }
 
+TEST_F(HotUpdateScenes, ScriptNameMayBeTheFullAssetName) {
+    engine::Player player;
+    HUResources::AddAssetBundle(ScriptsBundle());
+    HotUpdate::ScriptName = "Scripts_p/Logic.so";
+    test::LogCapture log;
+    HotUpdate::OnSceneUnloaded({"Update", 0});
+    EXPECT_TRUE(log->Contains("load Assembly"));
+    EXPECT_NE(HotUpdate::mainAssembly, nullptr);
+}
+
+TEST_F(HotUpdateScenes, MissingScriptsBundleIsLoggedAndNothingIsLoaded) {
+    engine::Player player;
+    HUResources::AddAssetBundle(PrefabBundle());
+    test::LogCapture log;
+    HotUpdate::OnSceneUnloaded({"Update", 0});
+    EXPECT_FALSE(log->Contains("load Assembly"));
+    EXPECT_TRUE(MetadataLines(log).empty());
+    EXPECT_TRUE(log->Contains("scripts_p is not registered; the logic module is not loaded"));
+}
+
 TEST_F(HotUpdateScenes, DamagedMetadataImageIsLoggedAndTheLoopGoesOn) {
     engine::Player player;
     HUResources::AddAssetBundle(ScriptsBundle("MyScripts.so"));
