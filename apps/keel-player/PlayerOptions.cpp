@@ -1,0 +1,76 @@
+#include "PlayerOptions.h"
+
+#include <CLI/CLI.hpp>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+namespace keel::player {
+namespace {
+
+// Command-line option -> dotted setting name.
+struct Override {
+    const char* option;
+    const char* setting;
+    const char* help;
+};
+
+constexpr Override kOverrides[] = {
+    {"--update-url", "Const.updateUrl", "content server address (host:port/path, no scheme)"},
+    {"--ip-url", "Const.ipUrl", "game server address (host:port)"},
+    {"--packaged", "folders.packagedContent", "packaged-content folder (UpdateManifest.txt, AssetBundles/)"},
+    {"--data", "folders.data", "data folder (preferences, bundle cache)"},
+    {"--cache", "folders.cache", "bundle cache folder (default: <data>/bundles)"},
+    {"--public-key", "contentPublicKey", "content public key (PEM or base64 text)"},
+    {"--script-name", "ScriptName", "logic module's text asset in scripts_p"},
+    {"--frame-cap", "frameCap", "frames per second at most (0: no cap)"},
+};
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw SettingsError("cannot read " + path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+std::optional<int> ParseOptions(int argc, char** argv, PlayerOptions& options) {
+    CLI::App app{"keel-player: brings the content up to date, then hands over to the logic module"};
+    std::string config;
+    std::string publicKeyFile;
+    app.add_option("--config", config, "settings file (keel.json)")->check(CLI::ExistingFile);
+    std::vector<std::pair<const Override*, std::string>> values;
+    values.reserve(std::size(kOverrides));
+    for (const Override& o : kOverrides) {
+        values.emplace_back(&o, std::string());
+        app.add_option(o.option, values.back().second, o.help);
+    }
+    app.add_option("--public-key-file", publicKeyFile, "read the content public key from this file")
+        ->check(CLI::ExistingFile);
+    app.add_option("--auto-retry", options.autoRetry,
+                   "without a terminal, confirm the retry dialog after this many seconds")
+        ->check(CLI::NonNegativeNumber);
+    app.add_flag("--quiet", options.quiet, "no live progress line");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e);
+    }
+    try {
+        if (!config.empty()) options.settings = Settings::Load(config);
+        for (size_t i = 0; i < values.size(); ++i)
+            if (app.count(kOverrides[i].option) > 0) options.settings.Set(kOverrides[i].setting, values[i].second);
+        if (!publicKeyFile.empty()) options.settings.contentPublicKey = ReadText(publicKeyFile);
+        options.settings.Validate();
+    } catch (const SettingsError& e) {
+        std::cerr << "keel-player: " << e.what() << "\n";
+        return 2;
+    }
+    return std::nullopt;
+}
+
+}  // namespace keel::player

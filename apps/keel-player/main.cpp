@@ -1,0 +1,77 @@
+// keel-player: opens the preference store and the bundle cache under the data folder, runs the
+// "Update" scene until the logic module has taken over, and exits with the logic module's quit.
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <iostream>
+
+#include "PlayerOptions.h"
+#include "PlayerScenes.h"
+#include "TerminalFrontEnd.h"
+#include "engine/assets/Caching.h"
+#include "engine/core/Application.h"
+#include "engine/core/Log.h"
+#include "engine/core/Player.h"
+#include "engine/core/SceneObject.h"
+#include "engine/prefs/PreferenceStore.h"
+#include "shell/startup/Const.h"
+#include "shell/startup/HotUpdate.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace keel;
+
+// Folders, preferences and cache; throws on a folder or store that cannot be opened.
+void PrepareServices(const Settings& settings) {
+    const fs::path data = settings.dataFolder.empty() ? fs::current_path() / "keel-data" : settings.dataFolder;
+    fs::create_directories(data);
+    engine::Application::SetPersistentDataPath(data.string());
+    engine::Application::SetDataPath(data.string());
+    engine::Application::SetStreamingAssetsPath(settings.packagedContentFolder.string());
+    engine::PreferenceStore::OpenDefault(data / engine::PreferenceStore::kFileName);
+    const fs::path cache = settings.cacheFolder.empty() ? data / "bundles" : settings.cacheFolder;
+    fs::create_directories(cache);
+    engine::Caching::SetRoot(cache);
+}
+
+int Run(const player::PlayerOptions& options) {
+    Settings::Install(options.settings);
+    const auto settings = Settings::Current();
+    Const::Apply(*settings);
+    HotUpdate::ApplySettings(*settings);
+    PrepareServices(*settings);
+
+    engine::Player app;
+    app.SetFrameRateCap(settings->frameCap);
+    player::AddPlayerScenes(app.Scenes());
+
+    engine::SceneObject* frontEndObject = engine::SceneObject::Create("[FrontEnd]");
+    frontEndObject->DontDestroyOnLoad();
+    auto* frontEnd = frontEndObject->AddComponent<player::TerminalFrontEnd>();
+    frontEnd->Configure({isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1, options.quiet, options.autoRetry});
+
+    app.Scenes().LoadScene(0);
+    const int64_t frames = app.Run();
+    engine::Log::Info(fmt::format("keel-player: {} frames", frames));
+    if (frontEnd->ExitCode() != 0) return frontEnd->ExitCode();
+    if (HotUpdate::mainAssembly == nullptr || !frontEnd->CanvasCreated()) {
+        std::cerr << "keel-player: the logic module did not take over\n";
+        return 3;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    keel::player::PlayerOptions options;
+    if (const auto code = keel::player::ParseOptions(argc, argv, options)) return *code;
+    try {
+        return Run(options);
+    } catch (const std::exception& e) {
+        std::cerr << "keel-player: " << e.what() << "\n";
+        return 2;
+    }
+}

@@ -1,0 +1,212 @@
+#include "shell/startup/HotUpdate.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/assets/Instantiate.h"
+#include "engine/assets/Template.h"
+#include "engine/assets/TextAsset.h"
+#include "engine/core/Application.h"
+#include "engine/core/Log.h"
+#include "engine/core/Node.h"
+#include "engine/core/Player.h"
+#include "engine/core/SceneObject.h"
+#include "engine/hotload/MetadataLoader.h"
+#include "engine/hotload/Module.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/TextLabel.h"
+#include "shell/core/Format.h"
+#include "shell/core/Settings.h"
+#include "shell/startup/AOTDefine.h"
+#include "shell/startup/Const.h"
+#include "shell/startup/EditorStart.h"
+
+namespace keel {
+namespace {
+
+using engine::SceneManager;
+
+// The scene handlers are static; these remember their subscriptions so each can remove itself,
+// and so a second OnEnable in the same player does not subscribe twice.
+struct SceneSubscriptions {
+    const engine::Player* player = nullptr;
+    SceneManager::SubscriptionId unloaded = 0;
+    SceneManager::SubscriptionId loaded = 0;
+};
+
+SceneSubscriptions& Subscriptions() {
+    static SceneSubscriptions subscriptions;
+    return subscriptions;
+}
+
+std::string Lower(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+    return out;
+}
+
+// A text asset of the bundle by its file name ("logic.so") or its full asset name ("scripts_p/logic.so").
+std::shared_ptr<engine::TextAsset> LoadText(const HUResources::Bundle& bundle, std::string_view name) {
+    const std::string prefix = bundle->Name() + "/";
+    std::string asset = Lower(name);
+    if (!asset.starts_with(prefix)) asset.insert(0, prefix);
+    return bundle->LoadAsset<engine::TextAsset>(asset);
+}
+
+[[maybe_unused]] const bool kRegistered = [] {
+    engine::ComponentRegistry::Global().Register<HotUpdate>("HotUpdate");
+    engine::ComponentRegistry::Global().Register<EditorStart>("EditorStart");
+    return true;
+}();
+
+}  // namespace
+
+void HotUpdate::ApplySettings(const Settings& settings) { ScriptName = settings.ScriptName; }
+
+HotUpdate::HotUpdate() : continuePredicate_([this] { return tryContinue; }) {}
+
+HotUpdate::~HotUpdate() = default;
+
+void HotUpdate::OnEnable() {
+    auto& subs = Subscriptions();
+    engine::Player* player = engine::Player::CurrentOrNull();
+    if (player == nullptr) return;
+    if (subs.player != player) subs = SceneSubscriptions{player, 0, 0};
+    auto& scenes = player->Scenes();
+    if (subs.unloaded == 0) subs.unloaded = scenes.AddSceneUnloaded(&HotUpdate::OnSceneUnloaded);
+    if (subs.loaded == 0) subs.loaded = scenes.AddSceneLoaded(&HotUpdate::OnSceneLoaded);
+}
+
+engine::SceneObject* HotUpdate::FindObject(std::string_view path) const {
+    engine::Node* node = GetNode().Find(path);
+    return node == nullptr ? nullptr : &node->GetSceneObject();
+}
+
+void HotUpdate::SetUpScreen() {
+    progressImage = FindObject("pgsDownloader/val")->GetComponent<engine::Image>();
+    progressImage->SetFillAmount(0);
+
+    dialog_ = FindObject("Dialog");
+    auto* ok = dialog_->GetNode().Find("btnOk")->GetSceneObject().GetComponent<engine::Button>();
+    ok->OnClick().RemoveAllListeners();
+    ok->OnClick().AddListener([this] {
+        tryContinue = true;
+        dialog_->SetActive(false);
+    });
+    auto* cancel = dialog_->GetNode().Find("btnCancel")->GetSceneObject().GetComponent<engine::Button>();
+    cancel->OnClick().AddListener([] { engine::Application::Quit(); });
+}
+
+void HotUpdate::Start() {
+    SetUpScreen();
+    assetBundleUpdate =
+        std::make_unique<AssetBundleUpdate>(Const::updateUrl, engine::Application::StreamingAssetsPath());
+    StartRoutine(RunUpdate());
+    StartRoutine(Speed());
+}
+
+engine::Routine HotUpdate::RunUpdate() {
+    progressText_ = FindObject("pgsDownloader/txtProgress")->GetComponent<engine::TextLabel>();
+    co_await assetBundleUpdate->Start([this](const LoadingItem& item) { OnProgress(item); }, [this] { OnComplete(); },
+                                      [this](const std::string& err) { OnException(err); });
+}
+
+void HotUpdate::OnProgress(const LoadingItem& item) {
+    const double fill = static_cast<double>(item.Index + 1) / static_cast<double>(item.Length);
+    progressImage->SetFillAmount(static_cast<float>(fill));
+    if (progressText_ == nullptr)
+        progressText_ = FindObject("pgsDownloader/txtProgress")->GetComponent<engine::TextLabel>();
+    progressText_->SetText(fmt::format("{0}/{1}", item.Index + 1, item.Length));
+}
+
+void HotUpdate::OnComplete() { SceneManager::Current().LoadScene(1, engine::LoadSceneMode::Single); }
+
+void HotUpdate::OnException(const std::string& err) {
+    engine::Log::Info(Const::updateUrl + "-reason:" + err);
+    tryContinue = false;
+    if (dialog_ == nullptr) dialog_ = FindObject("Dialog");
+    dialog_->SetActive(true);
+    if (assetBundleUpdate) assetBundleUpdate->TryContinue = continuePredicate_;
+}
+
+engine::Routine HotUpdate::Speed() {
+    for (;;) {
+        if (speedText == nullptr) speedText = FindObject("pgsDownloader/txtSpeed")->GetComponent<engine::TextLabel>();
+        if (AssetBundleUpdate::downloadSpeed != 0) {
+            engine::SceneObject& label = speedText->GetSceneObject();
+            if (!label.ActiveSelf()) label.SetActive(true);
+            speedText->SetText(Convert(AssetBundleUpdate::downloadSpeed));
+        }
+        co_await engine::NextFrame{};
+    }
+}
+
+std::string HotUpdate::Convert(int64_t value) const {
+    int64_t shown = value;
+    const char* unit = "b/s";
+    if (value >= 1048576) {
+        shown = value >> 20;
+        unit = "m/s";
+    } else if (value >= 1024) {
+        shown = value >> 10;
+        unit = "k/s";
+    }
+    if (AssetBundleUpdate::curDataSize == 0) return fmt::format("解压中... (不消耗流量)速率:{0}{1}", shown, unit);
+    return fmt::format("下载速度 ({0}/{1} )  {2} {3}", UtilsExtend::NumShow(AssetBundleUpdate::downloadSize),
+                       UtilsExtend::NumShow(AssetBundleUpdate::curDataSize), shown, unit);
+}
+
+void HotUpdate::OnSceneUnloaded(const engine::Scene& scene) {
+    if (scene.name != "Update") return;
+    const auto bundles = HUResources::Backup();
+    const std::string scripts = Lower(ScriptPackage);
+    const auto it = std::find_if(bundles.begin(), bundles.end(), [&](const auto& b) { return b->Name() == scripts; });
+    const HUResources::Bundle bundle = it == bundles.end() ? nullptr : *it;
+    if (bundle == nullptr) {
+        engine::Log::Error(fmt::format("{} is not registered; the logic module is not loaded", scripts));
+    } else if (const auto module = LoadText(bundle, ScriptName); module == nullptr) {
+        engine::Log::Error(fmt::format("{} holds no {}; the logic module is not loaded", scripts, ScriptName));
+    } else {
+        try {
+            mainAssembly = &engine::LoadModule(module->Bytes(), ScriptName);
+            engine::Log::Info("load Assembly");
+        } catch (const engine::ModuleLoadError& e) {
+            engine::Log::Error(e.what());
+        }
+        LoadMetadataForAOTAssemblies(bundle);
+    }
+    auto& subs = Subscriptions();
+    SceneManager::Current().RemoveSceneUnloaded(subs.unloaded);
+    subs.unloaded = 0;
+}
+
+void HotUpdate::LoadMetadataForAOTAssemblies(const HUResources::Bundle& bundle) {
+    constexpr auto mode = engine::HomologousImageMode::SuperSet;
+    for (const std::string& name : AOTDefine::AOTMetaAssemblyNames()) {
+        const auto image = LoadText(bundle, name);
+        const auto bytes = image == nullptr ? std::span<const uint8_t>{} : image->Bytes();
+        const auto err = engine::LoadMetadataForAOTAssembly(bytes, mode);
+        engine::Log::Info(fmt::format("LoadMetadataForAOTAssembly:{0}. mode:{1} ret:{2}", name,
+                                      engine::HomologousImageModeName(mode), engine::LoadImageErrorCodeName(err)));
+    }
+}
+
+void HotUpdate::OnSceneLoaded(const engine::Scene& scene, engine::LoadSceneMode /*mode*/) {
+    if (Lower(scene.name) != "main") return;
+    const auto root = HUResources::Load<engine::Template>(PrefabPackage + "/" + RootPrefabName);
+    if (root == nullptr) {
+        engine::Log::Error(
+            fmt::format("{}/{} cannot be loaded; no {} is created", PrefabPackage, RootPrefabName, RootPrefabName));
+    } else {
+        engine::Instantiate(*root)->SetName(RootPrefabName);
+    }
+    auto& subs = Subscriptions();
+    SceneManager::Current().RemoveSceneLoaded(subs.loaded);
+    subs.loaded = 0;
+}
+
+}  // namespace keel

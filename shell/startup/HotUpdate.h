@@ -1,0 +1,88 @@
+#pragma once
+// The driver of the launch scene "Update". On its first frame it wires the progress bar, the
+// speed label and the retry dialog, creates the update engine for the content server and the
+// packaged-content folder and runs it. When the update is done it loads build index 1; as
+// "Update" unloads it loads the logic module and its metadata images from the scripts bundle,
+// and as the main scene loads it creates the root object "Canvas" from its template.
+//
+// The descendants it needs, by path from its own object: "pgsDownloader/val" (Image),
+// "pgsDownloader/txtProgress" and "pgsDownloader/txtSpeed" (TextLabel), "Dialog" with the
+// Buttons "btnOk" and "btnCancel". Main thread only.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/core/Component.h"
+#include "engine/core/Routine.h"
+#include "engine/core/SceneManager.h"
+#include "shell/resources/HUResources.h"
+#include "shell/resources/LoadingItem.h"
+#include "shell/startup/AssetBundleUpdate.h"
+
+namespace keel {
+
+class Settings;
+
+namespace engine {
+class Image;
+class Module;
+class TextLabel;
+}  // namespace engine
+
+class HotUpdate : public engine::Component {
+public:
+    static inline const std::string PackageSuffix = "_p";
+    static inline const std::string PrefabPackage = "prefab" + PackageSuffix;
+    // The text asset of the scripts bundle whose bytes are the logic module (a setting).
+    static inline std::string ScriptName;
+    static inline const std::string ScriptPackage = "scripts" + PackageSuffix;
+    static inline const std::string RootPrefabName = "Canvas";
+    // The logic module once loaded; kept for the rest of the process.
+    static inline const engine::Module* mainAssembly = nullptr;
+
+    // Takes ScriptName from the settings.
+    static void ApplySettings(const Settings& settings);
+
+    HotUpdate();
+    ~HotUpdate() override;
+
+    void OnEnable() override;
+    void Start() override;
+
+    engine::Routine RunUpdate();
+    // "{number}{unit}" with the transfer statistics, in one of two forms (see the .cpp).
+    std::string Convert(int64_t value) const;
+
+    // The three answers the update engine gets from the driver.
+    void OnProgress(const LoadingItem& item);
+    void OnComplete();
+    void OnException(const std::string& err);
+
+    // First-frame steps 1 and 2: the progress bar at 0 and the dialog's buttons wired.
+    void SetUpScreen();
+
+    static void LoadMetadataForAOTAssemblies(const HUResources::Bundle& bundle);
+    static void OnSceneUnloaded(const engine::Scene& scene);
+    static void OnSceneLoaded(const engine::Scene& scene, engine::LoadSceneMode mode);
+
+    bool TryContinueFlag() const { return tryContinue; }
+    AssetBundleUpdate* Engine() const { return assetBundleUpdate.get(); }
+    // The predicate handed to the engine on every failure (always the same object).
+    const std::function<bool()>& ContinuePredicate() const { return continuePredicate_; }
+
+private:
+    engine::Routine Speed();
+    engine::SceneObject* FindObject(std::string_view path) const;
+
+    engine::TextLabel* speedText = nullptr;
+    bool tryContinue = true;
+    std::unique_ptr<AssetBundleUpdate> assetBundleUpdate;
+    engine::Image* progressImage = nullptr;
+
+    engine::TextLabel* progressText_ = nullptr;
+    engine::SceneObject* dialog_ = nullptr;
+    std::function<bool()> continuePredicate_;
+};
+
+}  // namespace keel

@@ -1,0 +1,235 @@
+// keel-player as a program: content version 1 packaged, version 2 on a server (nginx, or the
+// test's own content server with injected failures), the real sample module taking over.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "support/ContentServer.h"
+#include "support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int exitCode = -1;
+    std::string output;
+};
+
+// Runs a shell command line (our own quoted temporary paths only), stdout and stderr together.
+Result RunCommand(const std::string& command) {
+    Result result;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen((command + " 2>&1").c_str(), "r"), pclose);
+    if (!pipe) return result;
+    std::array<char, 4096> buffer{};
+    while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe.get())) result.output.append(buffer.data(), n);
+    const int status = pclose(pipe.release());
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+std::string Quote(const fs::path& path) {
+    std::string quoted = path.string();
+    quoted.insert(quoted.begin(), '\'');
+    quoted.push_back('\'');
+    return quoted;
+}
+
+void WriteText(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
+
+// Content version 1 (packaged) and 2 (ui_p changed, extra_p added), signed, built once.
+class PlayerProcess : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = std::make_unique<keel::test::TempDir>();
+        const fs::path work = dir_->Path();
+        ASSERT_EQ(RunCommand(std::string(KEEL_CONTENT_BIN) + " keygen --out " + Quote(work / "content")).exitCode, 0);
+        MakeSource(work / "src1");
+        MakeSource(work / "src2");
+        WriteText(work / "src2/ui_p/hello.txt", "hello from content version 2\n");
+        WriteText(work / "src2/extra_p/notes.txt", "a bundle new in version 2\n");
+        for (int version : {1, 2}) {
+            const auto built =
+                RunCommand(fmt::format("{} build {} --version {} --out {} --key {}", KEEL_CONTENT_BIN,
+                                       Quote(work / fmt::format("src{}", version)), version,
+                                       Quote(work / fmt::format("v{}", version)), Quote(work / "content.key")));
+            ASSERT_EQ(built.exitCode, 0) << built.output;
+        }
+    }
+    static void TearDownTestSuite() { dir_.reset(); }
+
+    static void MakeSource(const fs::path& folder) {
+        fs::copy(fs::path(KEEL_TEST_SOURCE_DIR) / "apps/keel-player/demo-content", folder, fs::copy_options::recursive);
+        fs::create_directories(folder / "scripts_p");
+        fs::copy_file(KEEL_LOGIC_MODULE, folder / "scripts_p/logic.so");
+        ASSERT_EQ(RunCommand(std::string(KEEL_LOGIC_IMAGES_BIN) + " " + Quote(folder / "scripts_p")).exitCode, 0);
+    }
+
+    static fs::path Work() { return dir_->Path(); }
+
+    // A fresh data folder per call; the remaining options as given.
+    Result Play(int port, const std::string& options = "") {
+        const fs::path data = Work() / fmt::format("data{}", ++runs_);
+        return RunCommand(
+            "timeout 120 " + std::string(KEEL_PLAYER_BIN) + " --packaged " + Quote(Work() / "v1/Android") + " --data " +
+            Quote(data) + " --public-key-file " + Quote(Work() / "content.pub") +
+            " --script-name logic.so --ip-url 127.0.0.1:9000 --update-url " + fmt::format("127.0.0.1:{}", port) +
+            "/download/ashgrove --frame-cap 0 " + options + " </dev/null");
+    }
+
+    static inline std::unique_ptr<keel::test::TempDir> dir_;
+    int runs_ = 0;
+};
+
+int FreeLoopbackPort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    int port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    close(fd);
+    return port;
+}
+
+// nginx with its own configuration and files in a temporary folder, serving one content folder
+// under the content server's path; stopped when the object goes.
+class Nginx {
+public:
+    static constexpr const char* kBinary = "/usr/sbin/nginx";
+
+    Nginx(const fs::path& prefix, const fs::path& content) : prefix_(prefix) {
+        port_ = FreeLoopbackPort();
+        fs::create_directories(prefix / "logs");
+        std::ostringstream conf;
+        if (geteuid() == 0) conf << "user root;\n";  // workers must read the test's private folders
+        conf << "worker_processes 1;\npid " << (prefix / "nginx.pid").string() << ";\n"
+             << "error_log " << (prefix / "logs/error.log").string() << ";\n"
+             << "events { worker_connections 64; }\n"
+             << "http {\n  access_log " << (prefix / "logs/access.log").string() << ";\n"
+             << "  client_body_temp_path " << (prefix / "body").string() << ";\n"
+             << "  proxy_temp_path " << (prefix / "proxy").string() << ";\n"
+             << "  fastcgi_temp_path " << (prefix / "fastcgi").string() << ";\n"
+             << "  server {\n    listen 127.0.0.1:" << port_ << ";\n"
+             << "    location /download/ashgrove/ { alias " << content.string() << "/; }\n  }\n}\n";
+        WriteText(prefix / "nginx.conf", conf.str());
+        started_ = RunCommand(Command("")).exitCode == 0;
+    }
+    ~Nginx() {
+        if (started_) RunCommand(Command("-s stop"));
+    }
+    Nginx(const Nginx&) = delete;
+    Nginx& operator=(const Nginx&) = delete;
+
+    bool Started() const { return started_; }
+    int Port() const { return port_; }
+    std::string AccessLog() const { return ReadText(prefix_ / "logs/access.log"); }
+    std::string ErrorLog() const { return ReadText(prefix_ / "logs/error.log"); }
+
+private:
+    std::string Command(const std::string& signal) const {
+        return std::string(kBinary) + " -p " + Quote(prefix_) + " -c " + Quote(prefix_ / "nginx.conf") + " " + signal;
+    }
+
+    fs::path prefix_;
+    int port_ = 0;
+    bool started_ = false;
+};
+
+// The bundles nginx's access log shows as delivered (status 200).
+std::set<std::string> BundlesDelivered(const std::string& log) {
+    static const std::string kRequest = "\"GET /download/ashgrove/Android/AssetBundles/";
+    std::set<std::string> names;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t at = line.find(kRequest);
+        if (at == std::string::npos) continue;
+        const size_t begin = at + kRequest.size();
+        const size_t end = line.find(' ', begin);
+        if (end != std::string::npos && line.find("\" 200 ", end) != std::string::npos)
+            names.insert(line.substr(begin, end - begin));
+    }
+    return names;
+}
+
+TEST_F(PlayerProcess, UpdatesFromNginxServingTheContentFolder) {
+    if (!fs::exists(Nginx::kBinary)) GTEST_SKIP() << "nginx is not installed (scripts/setup installs it)";
+    Nginx nginx(Work() / "nginx", Work() / "v2");
+    ASSERT_TRUE(nginx.Started()) << nginx.ErrorLog();
+
+    const Result result = Play(nginx.Port());
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find("Load From Remote"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("load Assembly"), std::string::npos);
+    EXPECT_NE(result.output.find("logic-sample: ui_p/hello.txt says \"hello from content version 2\""),
+              std::string::npos)
+        << result.output;
+    EXPECT_EQ(Count(result.output, "mode:SuperSet ret:OK"), 7U);
+    // Only the changed and the added bundle cross the network; the rest come from the package.
+    const std::string access = nginx.AccessLog();
+    EXPECT_EQ(BundlesDelivered(access), (std::set<std::string>{"extra_p", "ui_p"})) << access;
+    EXPECT_NE(access.find("GET /download/ashgrove/Android/UpdateManifest.txt.sig"), std::string::npos);
+}
+
+TEST_F(PlayerProcess, FailureWithoutTerminalOrAutoRetryPrintsItAndExitsNonZero) {
+    keel::test::ContentServer server(Work() / "v2", keel::test::ContentFaults{.failFirst = 1000});
+    const Result result = Play(server.Port());
+    EXPECT_EQ(result.exitCode, 1) << result.output;
+    EXPECT_NE(result.output.find(fmt::format("keel-player: update failed: 127.0.0.1:{}", server.Port()) +
+                                 "/download/ashgrove-reason:"),
+              std::string::npos)
+        << result.output;
+    EXPECT_EQ(result.output.find("load Assembly"), std::string::npos);
+}
+
+TEST_F(PlayerProcess, AutoRetryConfirmsTheDialogUntilTheServerAnswers) {
+    keel::test::ContentServer server(Work() / "v2", keel::test::ContentFaults{.failFirst = 2});
+    const Result result = Play(server.Port(), "--auto-retry 0.05");
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(Count(result.output, fmt::format("[INFO] 127.0.0.1:{}/download/ashgrove-reason:", server.Port())), 2U)
+        << result.output;
+    EXPECT_NE(result.output.find("logic-sample: running"), std::string::npos);
+}
+
+TEST_F(PlayerProcess, BadOptionsAndSettingsStopBeforeAnyFrame) {
+    EXPECT_EQ(RunCommand(std::string(KEEL_PLAYER_BIN) + " --frame-cap many").exitCode, 2);
+    EXPECT_EQ(RunCommand(std::string(KEEL_PLAYER_BIN) + " --no-such-option").exitCode, 109);
+    const fs::path config = Work() / "bad.json";
+    WriteText(config, R"({"payloadCipher": {"key": "short"}})");
+    const Result result = RunCommand(std::string(KEEL_PLAYER_BIN) + " --config " + Quote(config));
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.output.find("short"), std::string::npos) << "a key value must never be shown";
+}
+
+}  // namespace
