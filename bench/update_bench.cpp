@@ -32,6 +32,7 @@
 #include "engine/prefs/PreferenceStore.h"
 #include "shell/resources/HUResources.h"
 #include "shell/startup/AssetBundleUpdate.h"
+#include "support/Spawn.h"
 
 extern char** environ;
 
@@ -44,19 +45,7 @@ constexpr int kRemoteBundles = 200;
 constexpr int kCachedBundles = 100;
 constexpr size_t kPayloadSize = 256 * 1024;
 
-pid_t Spawn(std::vector<std::string> args, int stdoutFd) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (stdoutFd >= 0) posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) throw std::runtime_error("cannot start " + args[0]);
-    return pid;
-}
+using keel::bench::Spawn;
 
 void WriteFile(const fs::path& path, std::span<const uint8_t> bytes) {
     fs::create_directories(path.parent_path());

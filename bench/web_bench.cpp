@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/web/WebRequest.h"
+#include "support/Spawn.h"
 
 extern char** environ;
 
@@ -25,19 +26,7 @@ using keel::engine::WebRequest;
 
 constexpr size_t kBundleSize = size_t{64} << 20;
 
-pid_t Spawn(std::vector<std::string> args, int stdoutFd) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (stdoutFd >= 0) posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) throw std::runtime_error("cannot start " + args[0]);
-    return pid;
-}
+using keel::bench::Spawn;
 
 // keel-serve serving a folder with one 64 MiB bundle, for the whole run.
 class Server {

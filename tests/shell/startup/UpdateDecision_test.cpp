@@ -9,14 +9,14 @@
 namespace keel::test {
 namespace {
 
-const BundleSpec A1{"a_p", "A1"};
-const BundleSpec B1{"b_p", "B1"};
-const BundleSpec B2{"b_p", "B2"};
-const BundleSpec B3{"b_p", "B3"};
-const BundleSpec C2{"c_p", "C2"};
-const std::vector<BundleSpec> kLocal = {A1, B1};
-const std::vector<BundleSpec> kRemote = {A1, B2, C2};
-const std::vector<BundleSpec> kCached = {A1, B3};  // what an earlier install left in the cache
+const TestBundle A1{"a_p", "A1"};
+const TestBundle B1{"b_p", "B1"};
+const TestBundle B2{"b_p", "B2"};
+const TestBundle B3{"b_p", "B3"};
+const TestBundle C2{"c_p", "C2"};
+const std::vector<TestBundle> kLocal = {A1, B1};
+const std::vector<TestBundle> kRemote = {A1, B2, C2};
+const std::vector<TestBundle> kCached = {A1, B3};  // what an earlier install left in the cache
 
 engine::Hash128 HashOf(const std::string& name, const std::string& payload) {
     return engine::Hash128::OfContent(BundleBytes({name, payload}));

@@ -17,10 +17,10 @@ namespace keel::test {
 
 namespace fs = std::filesystem;
 
-std::vector<uint8_t> BundleBytes(const BundleSpec& spec) {
-    engine::AssetBundleWriter writer(spec.name);
-    writer.Add(spec.name + "/data", engine::AssetType::TextAsset, "data.txt",
-               std::vector<uint8_t>(spec.payload.begin(), spec.payload.end()));
+std::vector<uint8_t> BundleBytes(const TestBundle& bundle) {
+    engine::AssetBundleWriter writer(bundle.name);
+    writer.Add(bundle.name + "/data", engine::AssetType::TextAsset, "data.txt",
+               std::vector<uint8_t>(bundle.payload.begin(), bundle.payload.end()));
     return writer.Write();
 }
 
@@ -39,11 +39,11 @@ std::string ReadText(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-UpdateManifest ManifestOf(int32_t version, const std::vector<BundleSpec>& bundles) {
+UpdateManifest ManifestOf(int32_t version, const std::vector<TestBundle>& bundles) {
     UpdateManifest manifest;
     manifest.Version = version;
     manifest.Items.emplace();
-    for (const BundleSpec& b : bundles) {
+    for (const TestBundle& b : bundles) {
         const auto bytes = BundleBytes(b);
         manifest.Items->insert_or_assign(b.name, UpdateItem{b.name, engine::Hash128::OfContent(bytes).ToString(), 0,
                                                             static_cast<int64_t>(bytes.size())});
@@ -70,9 +70,9 @@ UpdateFixture::~UpdateFixture() {
 }
 
 UpdateManifest UpdateFixture::WriteSet(const fs::path& folder, int32_t version,
-                                       const std::vector<BundleSpec>& bundles) {
+                                       const std::vector<TestBundle>& bundles) {
     std::vector<engine::BundleManifest::Entry> entries;
-    for (const BundleSpec& b : bundles) {
+    for (const TestBundle& b : bundles) {
         WriteBytes(folder / "AssetBundles" / b.name, BundleBytes(b));
         entries.push_back({b.name, b.dependencies});
     }
@@ -87,19 +87,19 @@ UpdateManifest UpdateFixture::WriteSet(const fs::path& folder, int32_t version,
     return manifest;
 }
 
-UpdateManifest UpdateFixture::WritePackaged(int32_t version, const std::vector<BundleSpec>& bundles) {
+UpdateManifest UpdateFixture::WritePackaged(int32_t version, const std::vector<TestBundle>& bundles) {
     return WriteSet(Packaged(), version, bundles);
 }
 
-UpdateManifest UpdateFixture::WriteRemote(int32_t version, const std::vector<BundleSpec>& bundles) {
+UpdateManifest UpdateFixture::WriteRemote(int32_t version, const std::vector<TestBundle>& bundles) {
     const UpdateManifest manifest = WriteSet(ServerAndroid(), version, bundles);
     WriteText(ServerAndroid() / "UpdateManifest.txt.sig",
               engine::ContentSignature::Sign(Keys().privateKeyPem, manifest.ToJson()));
     return manifest;
 }
 
-void UpdateFixture::StoreInCache(const std::vector<BundleSpec>& bundles) {
-    for (const BundleSpec& b : bundles) {
+void UpdateFixture::StoreInCache(const std::vector<TestBundle>& bundles) {
+    for (const TestBundle& b : bundles) {
         const auto bytes = BundleBytes(b);
         ASSERT_TRUE(engine::Caching::Cache().Store(b.name, engine::Hash128::OfContent(bytes), bytes));
     }

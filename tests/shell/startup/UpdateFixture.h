@@ -25,18 +25,18 @@ namespace keel::test {
 
 // One bundle of a content set: its name, the text of its one asset "<name>/data", and the bundles
 // it depends on.
-struct BundleSpec {
+struct TestBundle {
     std::string name;
     std::string payload;
     std::vector<std::string> dependencies{};
 };
 
-std::vector<uint8_t> BundleBytes(const BundleSpec& spec);
+std::vector<uint8_t> BundleBytes(const TestBundle& bundle);
 void WriteBytes(const std::filesystem::path& path, std::span<const uint8_t> bytes);
 void WriteText(const std::filesystem::path& path, std::string_view text);
 std::string ReadText(const std::filesystem::path& path);
 // The manifest of a set, entries in the given order.
-UpdateManifest ManifestOf(int32_t version, const std::vector<BundleSpec>& bundles);
+UpdateManifest ManifestOf(int32_t version, const std::vector<TestBundle>& bundles);
 
 // What one run of the update engine reported.
 struct UpdateRun {
@@ -55,12 +55,12 @@ protected:
 
     // Writes <folder>/UpdateManifest.txt and <folder>/AssetBundles/ (bundles and the bundle manifest).
     static UpdateManifest WriteSet(const std::filesystem::path& folder, int32_t version,
-                                   const std::vector<BundleSpec>& bundles);
-    UpdateManifest WritePackaged(int32_t version, const std::vector<BundleSpec>& bundles);
+                                   const std::vector<TestBundle>& bundles);
+    UpdateManifest WritePackaged(int32_t version, const std::vector<TestBundle>& bundles);
     // The server's set, signed with the fixture's key.
-    UpdateManifest WriteRemote(int32_t version, const std::vector<BundleSpec>& bundles);
+    UpdateManifest WriteRemote(int32_t version, const std::vector<TestBundle>& bundles);
     // Stores the set's bundles in the bundle cache, as an earlier install would have left them.
-    void StoreInCache(const std::vector<BundleSpec>& bundles);
+    void StoreInCache(const std::vector<TestBundle>& bundles);
 
     std::filesystem::path Packaged() const { return root / "packaged"; }
     std::filesystem::path ServerAndroid() const { return server.Root() / "Android"; }

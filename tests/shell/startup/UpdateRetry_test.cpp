@@ -103,7 +103,7 @@ TEST_F(UpdateRetry, WithoutTryContinueAFailedStepRepeatsAtOnce) {
 
 TEST_F(UpdateRetry, ServerFailureInDownloadHoldsThenAsksTheSameBundleAgain) {
     // An earlier install left a_p and b_p (another b_p) in the cache; the server adds c_p.
-    const std::vector<BundleSpec> cached = {{"a_p", "A1"}, {"b_p", "B3"}};
+    const std::vector<TestBundle> cached = {{"a_p", "A1"}, {"b_p", "B3"}};
     StoreInCache(cached);
     engine::PreferenceStore::Default().Set(AssetBundleUpdate::kVersionKey, ManifestOf(6, cached).ToJson());
     WritePackaged(5, {{"a_p", "A1"}});

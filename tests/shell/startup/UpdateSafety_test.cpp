@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<BundleSpec> kSet = {{"a_p", "A"}, {"b_p", "B"}};
+const std::vector<TestBundle> kSet = {{"a_p", "A"}, {"b_p", "B"}};
 
 // The DER bytes inside a PEM public key.
 std::vector<uint8_t> DerOf(const std::string& pem) {
