@@ -1,9 +1,33 @@
 #include "engine/core/Component.h"
 
+#include <memory_resource>
+
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 
 namespace keel::engine {
+
+// Sanitizer builds keep the global heap, whose checks catch a component used after it was freed.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+void* Component::operator new(std::size_t size) { return ::operator new(size); }
+void Component::operator delete(void* pointer, std::size_t size) noexcept { ::operator delete(pointer, size); }
+#else
+namespace {
+
+// Lives for the whole process (never destroyed), so components freed during static destruction
+// still have their pool.
+std::pmr::memory_resource& ComponentPool() {
+    static auto* pool = new std::pmr::synchronized_pool_resource();  // NOLINT(cppcoreguidelines-owning-memory)
+    return *pool;
+}
+
+}  // namespace
+
+void* Component::operator new(std::size_t size) { return ComponentPool().allocate(size, alignof(std::max_align_t)); }
+void Component::operator delete(void* pointer, std::size_t size) noexcept {
+    ComponentPool().deallocate(pointer, size, alignof(std::max_align_t));
+}
+#endif
 
 Node& Component::GetNode() const { return owner_->GetNode(); }
 

@@ -2,6 +2,7 @@
 // A behaviour attached to a scene object. The frame loop calls its hooks: Awake and OnEnable when
 // it is added (or when its object first becomes active), Start before its first Update, Update
 // and LateUpdate every frame while enabled and active, OnDisable/OnDestroy when it goes away.
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/core/Object.h"
@@ -16,6 +17,11 @@ class Component : public Object {
 public:
     Component() = default;
     ~Component() override = default;
+
+    // Components come from a pool that packs objects of one size together, so the per-frame
+    // passes walk memory that is close together.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* pointer, std::size_t size) noexcept;
 
     SceneObject& GetSceneObject() const { return *owner_; }
     Node& GetNode() const;

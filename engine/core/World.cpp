@@ -11,8 +11,6 @@
 namespace keel::engine {
 namespace {
 
-constexpr size_t kPrefetchAhead = 8;
-
 // A hook that throws is logged and the frame goes on with the next component.
 template <class F>
 void Guarded(const char* hook, const Component& c, F&& call) {
@@ -26,6 +24,25 @@ void Guarded(const char* hook, const Component& c, F&& call) {
 }
 
 }  // namespace
+
+// One per-frame pass in list order. The try block encloses the whole walk rather than each call,
+// so the common path is a plain loop; a hook that throws is logged and the walk goes on after it.
+void World::RunPass(const std::vector<Component*>& list, const char* hook, void (Component::*call)()) {
+    const size_t count = list.size();  // components added during the pass wait for the next frame
+    size_t i = 0;
+    while (i < count) {
+        try {
+            for (; i < count; ++i) {
+                Component* c = list[i];
+                // enableNotified_ caches "enabled and active in the hierarchy" on the component.
+                if (c != nullptr && c->started_ && c->enableNotified_) (c->*call)();
+            }
+        } catch (...) {
+            const Component* failed = list[i++];
+            Guarded(hook, *failed, [] { throw; });
+        }
+    }
+}
 
 World::~World() { DestroyAll(); }
 
@@ -166,24 +183,10 @@ void World::RunStarts() {
     }
 }
 
-void World::RunUpdates() {
-    const size_t count = updaters_.size();
-    for (size_t i = 0; i < count; ++i) {
-        // Components live apart from each other in memory; fetching a few ahead hides the misses.
-        if (i + kPrefetchAhead < count) __builtin_prefetch(updaters_[i + kPrefetchAhead]);
-        Component* c = updaters_[i];
-        // enableNotified_ caches "enabled and active in the hierarchy" on the component itself.
-        if (c != nullptr && c->started_ && c->enableNotified_) Guarded("Update", *c, [&] { c->Update(); });
-    }
-}
+void World::RunUpdates() { RunPass(updaters_, "Update", &Component::Update); }
 
 void World::RunLateUpdates() {
-    const size_t count = lateUpdaters_.size();
-    for (size_t i = 0; i < count; ++i) {
-        if (i + kPrefetchAhead < count) __builtin_prefetch(lateUpdaters_[i + kPrefetchAhead]);
-        Component* c = lateUpdaters_[i];
-        if (c != nullptr && c->started_ && c->enableNotified_) Guarded("LateUpdate", *c, [&] { c->LateUpdate(); });
-    }
+    RunPass(lateUpdaters_, "LateUpdate", &Component::LateUpdate);
     if (componentsDirty_) {
         std::erase(components_, nullptr);
         std::erase(updaters_, nullptr);

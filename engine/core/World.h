@@ -47,6 +47,7 @@ public:
     static void Deactivate(Component& c);
 
 private:
+    void RunPass(const std::vector<Component*>& list, const char* hook, void (Component::*call)());
     void CollectDestroy(SceneObject& object, std::vector<SceneObject*>& out);
     void DestroyNow(std::vector<SceneObject*> objects, std::vector<Component*> components);
 
