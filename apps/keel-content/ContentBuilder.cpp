@@ -13,6 +13,7 @@
 #include "engine/assets/SpriteSheet.h"
 #include "engine/assets/Template.h"
 #include "engine/assets/Texture.h"
+#include "engine/core/AsciiText.h"
 #include "shell/startup/UpdateManifest.h"
 
 namespace fs = std::filesystem;
@@ -24,12 +25,6 @@ namespace {
 constexpr std::string_view kTemplateSuffix = ".template.json";
 constexpr std::string_view kSpriteSuffix = ".sprite.json";
 constexpr std::string_view kPngSuffix = ".png";
-
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-    return text;
-}
 
 std::string Strip(const std::string& text, std::string_view suffix) {
     return text.substr(0, text.size() - suffix.size());
@@ -48,7 +43,7 @@ std::vector<std::string> ListFiles(const fs::path& folder) {
         if (it->is_regular_file()) files.push_back(fs::relative(it->path(), folder).generic_string());
     }
     std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
-        const std::string la = Lower(a), lb = Lower(b);
+        const std::string la = keel::engine::AsciiLower(a), lb = keel::engine::AsciiLower(b);
         return la != lb ? la < lb : a < b;
     });
     return files;
@@ -84,9 +79,9 @@ public:
     std::vector<uint8_t> Build() {
         const auto files = ListFiles(folder_);
         std::set<std::string> present;
-        for (const auto& f : files) present.insert(Lower(f));
+        for (const auto& f : files) present.insert(keel::engine::AsciiLower(f));
         for (const std::string& rel : files) {
-            const std::string lower = Lower(rel);
+            const std::string lower = keel::engine::AsciiLower(rel);
             if (lower.ends_with(kSpriteSuffix)) {
                 if (!present.contains(Strip(lower, kSpriteSuffix) + std::string(kPngSuffix)))
                     throw ContentError((folder_ / rel).string() + " describes sprites of a missing PNG");
@@ -149,8 +144,8 @@ std::vector<std::pair<std::string, fs::path>> FindBundleFolders(const fs::path& 
     std::set<std::string> seen;
     for (const auto& entry : fs::directory_iterator(assets)) {
         const std::string folder = entry.path().filename().string();
-        if (!entry.is_directory() || !Lower(folder).ends_with("_p")) continue;
-        const std::string name = Lower(folder);
+        if (!entry.is_directory() || !keel::engine::AsciiLower(folder).ends_with("_p")) continue;
+        const std::string name = keel::engine::AsciiLower(folder);
         if (!engine::BundleCache::IsValidBundleName(name))
             throw ContentError("folder " + folder + " does not give a bundle name of [a-z0-9_.-]");
         if (!seen.insert(name).second) throw ContentError("two folders give the bundle name " + name);

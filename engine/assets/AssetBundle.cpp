@@ -13,6 +13,7 @@
 #include "engine/assets/TextAsset.h"
 #include "engine/assets/Texture.h"
 #include "engine/assets/ZipReader.h"
+#include "engine/core/AsciiText.h"
 #include "engine/core/Log.h"
 
 namespace keel::engine {
@@ -20,13 +21,6 @@ namespace {
 
 constexpr size_t kNoParent = static_cast<size_t>(-1);
 constexpr uint64_t kMaxIndexSize = 64 << 20;
-
-std::string Lower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-    return out;
-}
 
 std::string TextString(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
 
@@ -76,8 +70,8 @@ Descriptor AssetBundle::Impl::ReadDescriptor(const nlohmann::json& item, bool is
         if (!zip->Has(d.entry)) throw AssetError("entry " + d.entry + " of asset " + d.name + " is missing");
     }
     if (isSubAsset) return d;
-    if (d.name != Lower(d.name)) throw AssetError("asset name " + d.name + " is not lower case");
-    const std::string prefix = Lower(name) + "/";
+    if (d.name != AsciiLower(d.name)) throw AssetError("asset name " + d.name + " is not lower case");
+    const std::string prefix = AsciiLower(name) + "/";
     const bool prefixed = d.name.size() > prefix.size() && d.name.starts_with(prefix);
     if (!prefixed && d.type != AssetType::BundleManifest)
         throw AssetError("asset name " + d.name + " does not begin with " + prefix);
@@ -208,7 +202,9 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::filesystem::pa
 const std::string& AssetBundle::Name() const { return impl_->name; }
 bool AssetBundle::IsLoaded() const { return impl_->zip.has_value(); }
 
-bool AssetBundle::Contains(std::string_view name) const { return IsLoaded() && impl_->byName.contains(Lower(name)); }
+bool AssetBundle::Contains(std::string_view name) const {
+    return IsLoaded() && impl_->byName.contains(AsciiLower(name));
+}
 
 std::vector<std::string> AssetBundle::GetAllAssetNames() const {
     std::vector<std::string> names;
@@ -223,7 +219,7 @@ std::shared_ptr<Asset> AssetBundle::LoadAsset(std::string_view name, AssetType t
 
 std::shared_ptr<Asset> AssetBundle::Load(std::string_view name, std::optional<AssetType> type) const {
     if (!IsLoaded()) return nullptr;
-    const auto it = impl_->byName.find(Lower(name));
+    const auto it = impl_->byName.find(AsciiLower(name));
     if (it == impl_->byName.end()) return nullptr;
     const Descriptor& main = impl_->descriptors[it->second];
     if (!type || main.type == *type) return impl_->At(it->second);
@@ -246,7 +242,7 @@ std::vector<std::shared_ptr<Asset>> AssetBundle::LoadWithSubAssets(std::string_v
                                                                    std::optional<AssetType> type) const {
     std::vector<std::shared_ptr<Asset>> out;
     if (!IsLoaded()) return out;
-    const auto it = impl_->byName.find(Lower(name));
+    const auto it = impl_->byName.find(AsciiLower(name));
     if (it == impl_->byName.end()) return out;
     std::vector<size_t> indices{it->second};
     const auto& subs = impl_->descriptors[it->second].subAssets;

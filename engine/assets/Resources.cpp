@@ -10,6 +10,7 @@
 #include "engine/assets/SpriteSheet.h"
 #include "engine/assets/ZipReader.h"
 #include "engine/core/Application.h"
+#include "engine/core/AsciiText.h"
 #include "engine/core/Log.h"
 
 namespace fs = std::filesystem;
@@ -28,11 +29,7 @@ std::vector<uint8_t> ReadBytes(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-bool IsPng(const fs::path& path) {
-    std::string ext = path.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    return ext == ".png";
-}
+bool IsPng(const fs::path& path) { return AsciiLower(path.extension().string()) == ".png"; }
 
 std::vector<fs::path> PngFiles(const fs::path& under) {
     std::vector<fs::path> files;

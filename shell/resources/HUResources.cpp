@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/core/Application.h"
+#include "engine/core/AsciiText.h"
 #include "engine/core/Log.h"
 
 namespace keel {
@@ -22,12 +23,6 @@ std::vector<std::pair<std::string, HUResources::Bundle>>& Registry() {
 auto Find(std::string_view name) {
     auto& r = Registry();
     return std::find_if(r.begin(), r.end(), [&](const auto& e) { return e.first == name; });
-}
-
-std::string ToLower(std::string_view text) {
-    std::string s(text);
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
 }
 
 }  // namespace
@@ -74,7 +69,7 @@ bool HUResources::Contains(std::string_view name) { return Find(name) != Registr
 std::string HUResources::GetPackageName(std::string_view path) {
     std::string unified(path);
     std::replace(unified.begin(), unified.end(), '\\', '/');
-    return ToLower(unified.substr(0, unified.find('/')));
+    return engine::AsciiLower(unified.substr(0, unified.find('/')));
 }
 
 HUResources::Bundle HUResources::ParsePath(std::string_view path) {
@@ -88,7 +83,7 @@ HUResources::Bundle HUResources::ParsePath(std::string_view path) {
 HUResources::AssetPtr HUResources::LoadTyped(std::string_view path, std::optional<engine::AssetType> type) {
     AssetPtr asset;
     if (Bundle bundle = ParsePath(path)) {
-        const std::string name = ToLower(path);
+        const std::string name = engine::AsciiLower(path);
         asset = type ? bundle->LoadAsset(name, *type) : bundle->LoadAsset(name);
     }
     if (!asset) Log::Error("Load " + std::string(path) + " Failed");
@@ -99,10 +94,10 @@ HUResources::Assets<engine::Asset> HUResources::LoadAllMatching(std::string_view
                                                                 std::optional<engine::AssetType> type) {
     Bundle bundle = ParsePath(path);
     if (!bundle) return std::nullopt;
-    const std::string p = ToLower(path);
+    const std::string p = engine::AsciiLower(path);
     std::vector<AssetPtr> found;
     for (const std::string& assetName : bundle->GetAllAssetNames()) {
-        const std::string n = ToLower(assetName);
+        const std::string n = engine::AsciiLower(assetName);
         if (n.size() <= p.size() || n.find(p) == std::string::npos) continue;
         if (AssetPtr a = LoadTyped(n, type)) found.push_back(std::move(a));
     }

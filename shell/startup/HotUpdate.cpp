@@ -10,6 +10,7 @@
 #include "engine/assets/Template.h"
 #include "engine/assets/TextAsset.h"
 #include "engine/core/Application.h"
+#include "engine/core/AsciiText.h"
 #include "engine/core/Log.h"
 #include "engine/core/Node.h"
 #include "engine/core/Player.h"
@@ -43,16 +44,10 @@ SceneSubscriptions& Subscriptions() {
     return subscriptions;
 }
 
-std::string Lower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-    return out;
-}
-
 // A text asset of the bundle by its file name ("logic.so") or its full asset name ("scripts_p/logic.so").
 std::shared_ptr<engine::TextAsset> LoadText(const HUResources::Bundle& bundle, std::string_view name) {
     const std::string prefix = bundle->Name() + "/";
-    std::string asset = Lower(name);
+    std::string asset = engine::AsciiLower(name);
     if (!asset.starts_with(prefix)) asset.insert(0, prefix);
     return bundle->LoadAsset<engine::TextAsset>(asset);
 }
@@ -163,7 +158,7 @@ std::string HotUpdate::Convert(int64_t value) const {
 void HotUpdate::OnSceneUnloaded(const engine::Scene& scene) {
     if (scene.name != "Update") return;
     const auto bundles = HUResources::Backup();
-    const std::string scripts = Lower(ScriptPackage);
+    const std::string scripts = engine::AsciiLower(ScriptPackage);
     const auto it = std::find_if(bundles.begin(), bundles.end(), [&](const auto& b) { return b->Name() == scripts; });
     const HUResources::Bundle bundle = it == bundles.end() ? nullptr : *it;
     if (bundle == nullptr) {
@@ -196,7 +191,7 @@ void HotUpdate::LoadMetadataForAOTAssemblies(const HUResources::Bundle& bundle) 
 }
 
 void HotUpdate::OnSceneLoaded(const engine::Scene& scene, engine::LoadSceneMode /*mode*/) {
-    if (Lower(scene.name) != "main") return;
+    if (engine::AsciiLower(scene.name) != "main") return;
     const auto root = HUResources::Load<engine::Template>(PrefabPackage + "/" + RootPrefabName);
     if (root == nullptr) {
         engine::Log::Error(

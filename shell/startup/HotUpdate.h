@@ -14,6 +14,7 @@
 #include <string>
 
 #include "engine/core/Component.h"
+#include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
 #include "engine/core/SceneManager.h"
 #include "shell/resources/HUResources.h"
@@ -75,12 +76,12 @@ private:
     engine::Routine Speed();
     engine::SceneObject* FindObject(std::string_view path) const;
 
-    engine::TextLabel* speedText = nullptr;
+    engine::Ref<engine::TextLabel> speedText;
     bool tryContinue = true;
     std::unique_ptr<AssetBundleUpdate> assetBundleUpdate;
-    engine::Image* progressImage = nullptr;
+    engine::Ref<engine::Image> progressImage;
 
-    engine::TextLabel* progressText_ = nullptr;
+    engine::Ref<engine::TextLabel> progressText_;
     engine::SceneObject* dialog_ = nullptr;
     std::function<bool()> continuePredicate_;
 };
