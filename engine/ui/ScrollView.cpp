@@ -30,6 +30,15 @@ float RubberDelta(float overStretching, float viewSize) {
     return (1 - 1 / ((std::fabs(overStretching) * 0.55F / viewSize) + 1)) * viewSize * sign;
 }
 
+// A point of node's space in ancestor's space, step by step up the chain, so that plain offsets
+// stay exact; a node that is not below the ancestor goes through world space.
+Vector3 IntoAncestor(const Node& node, const Node& ancestor, Vector3 p) {
+    if (!node.IsChildOf(ancestor)) return ancestor.InverseTransformPoint(node.TransformPoint(p));
+    for (const Node* n = &node; n != &ancestor; n = n->Parent())
+        p = n->LocalRotation() * Vector3::Scale(p, n->LocalScale()) + n->LocalPosition();
+    return p;
+}
+
 UIRect* ResolvePath(const SceneObject& from, const std::string& path) {
     if (path.empty()) return nullptr;
     const Node* node = from.GetNode().Find(path);
@@ -85,8 +94,11 @@ void ScrollView::UpdateBounds(Rect& view, Rect& content) const {
     }
     float minX = std::numeric_limits<float>::max(), minY = minX;
     float maxX = std::numeric_limits<float>::lowest(), maxY = maxX;
-    for (const Vector3& corner : c->GetWorldCorners()) {
-        const Vector3 p = viewport->GetNode().InverseTransformPoint(corner);
+    c->Refresh();
+    const Rect local = c->GetRect();
+    for (Vector3 p : {Vector3{local.xMin(), local.yMin(), 0}, Vector3{local.xMax(), local.yMax(), 0},
+                      Vector3{local.xMin(), local.yMax(), 0}, Vector3{local.xMax(), local.yMin(), 0}}) {
+        p = IntoAncestor(c->GetNode(), viewport->GetNode(), p);
         minX = std::min(minX, p.x);
         minY = std::min(minY, p.y);
         maxX = std::max(maxX, p.x);
