@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <string>
 
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Instantiate.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
+#include "engine/ui/FieldReader.h"
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/UIRect.h"
 #include "shell/ui/FloatToInt.h"
@@ -31,6 +34,9 @@ void InfinityScrollView::Awake() { SetUp(); }
 void InfinityScrollView::SetUp() {
     if (init) return;
     init = true;
+    // A template's children are built after its components: its path is resolved here.
+    if (!prefab && !prefabPath_.empty())
+        if (const engine::Node* node = GetSceneObject().GetNode().Find(prefabPath_)) prefab = &node->GetSceneObject();
     if (prefab) prefab->SetActive(false);
     scrollRect = GetSceneObject().GetComponent<engine::ScrollView>();
     scrollRect->OnValueChanged().AddListener([this, life = engine::Ref<InfinityScrollView>(this)](Vector2 v) {
@@ -239,6 +245,30 @@ void InfinityScrollView::OnScrollChange(Vector2 /*ignored*/) {
         at(i - 1) = nullptr;
         Reload(moved, i - 1 + itemGenerate);
     }
+}
+
+void InfinityScrollView::Deserialize(const nlohmann::json& fields) {
+    namespace f = engine::fields;
+    f::RequireObject(fields, kTypeName);
+    const auto readEnum = [&](const char* name, int limit, auto& member) {
+        int value = 0;
+        if (!f::ReadInt(fields, kTypeName, name, value)) return;
+        if (value < 0 || value > limit)
+            throw std::invalid_argument(std::string(kTypeName) + "." + name + " must be 0 to " + std::to_string(limit));
+        member = static_cast<std::remove_reference_t<decltype(member)>>(value);
+    };
+    readEnum("type", 1, type);
+    readEnum("verticalType", 1, verticalType);
+    readEnum("horizontalType", 1, horizontalType);
+    readEnum("locationType", 1, locationType);
+    for (auto [name, member] : {std::pair{"overrideX", &overrideX},
+                                {"overrideY", &overrideY},
+                                {"extraContentLength", &extraContentLength},
+                                {"itemGap", &itemGap},
+                                {"itemOffset", &itemOffset}})
+        f::ReadFloat(fields, kTypeName, name, *member);
+    if (int total = 0; f::ReadInt(fields, kTypeName, "totalNumberItem", total)) totalNumberItem = std::max(total, 0);
+    f::ReadString(fields, kTypeName, "prefab", prefabPath_);
 }
 
 namespace {

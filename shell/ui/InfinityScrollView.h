@@ -13,6 +13,8 @@
 // - Pool objects are shown when a rebuild binds them to an item.
 #include <cstdint>
 #include <functional>
+#include <nlohmann/json_fwd.hpp>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -76,12 +78,18 @@ public:
     void OnScrollChange(engine::Vector2 ignored);
 
     void Awake() override;
+    // The author's settings of a template: "type", "verticalType", "horizontalType",
+    // "locationType" (their numbers), "overrideX", "overrideY", "extraContentLength", "itemGap",
+    // "itemOffset", "totalNumberItem" and "prefab" (a path below this object).
+    void Deserialize(const nlohmann::json& fields);
 
 private:
     void SetUp();
     void ApplyOrientation(engine::SceneObject& object) const;
     engine::Vector2 BasePoint(const engine::SceneObject* object) const;
     int32_t SkipsUpTo(int32_t index) const;
+
+    std::string prefabPath_;
 };
 
 }  // namespace keel

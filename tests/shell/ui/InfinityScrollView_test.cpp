@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets/Instantiate.h"
+#include "engine/assets/Template.h"
 #include "support/LogCapture.h"
 #include "tests/shell/ui/ListFixture.h"
 
@@ -202,6 +204,31 @@ TEST_F(InfinityScrollViewTest, AnEmptyListHasCurrentIndexMinusOneAndIgnoresScrol
     content->SetAnchoredPosition({0, 300});
     player.Step(kFrame);
     EXPECT_TRUE(fills.empty());
+}
+
+TEST_F(InfinityScrollViewTest, ATemplateListWithItsItemInsideSetsItselfUp) {
+    // The item template lives under the list; the list finds it by path when it wakes.
+    const auto stored = engine::Template::FromJsonText("prefab_p/ranking", R"({
+      "name": "Ranking",
+      "components": [{"type": "UIRect", "fields": {"sizeDelta": [600, 1000]}},
+                     {"type": "ScrollView", "fields": {"horizontal": false, "content": "Viewport/Content",
+                                                        "viewport": "Viewport"}},
+                     {"type": "InfinityScrollView", "fields": {"itemGap": 10, "totalNumberItem": 20,
+                                                                "prefab": "Row"}}],
+      "children": [
+        {"name": "Viewport", "components": [{"type": "UIRect", "fields": {"anchorMin": [0, 0], "anchorMax": [1, 1],
+                                                                          "sizeDelta": [0, 0]}}],
+         "children": [{"name": "Content", "components": [{"type": "UIRect", "fields": {
+             "anchorMin": [0, 1], "anchorMax": [1, 1], "pivot": [0.5, 1], "sizeDelta": [0, 0]}}]}]},
+        {"name": "Row", "components": [{"type": "UIRect", "fields": {"sizeDelta": [600, 90]}}]}]
+    })");
+    SceneObject* ranking = engine::Instantiate(*stored, canvas);
+    auto* view = ranking->GetComponent<Infinity>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->itemGenerate, 12);
+    EXPECT_EQ(view->listItem.size(), 12U);
+    EXPECT_FALSE(ranking->GetNode().Find("Row")->GetSceneObject().ActiveSelf());
+    ExpectWindow(*view);
 }
 
 }  // namespace
