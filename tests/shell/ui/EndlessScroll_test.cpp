@@ -310,5 +310,58 @@ TEST_F(EndlessScrollTest, TheHorizontalListScrollsLeftAndRebindsTheSameWay) {
     ExpectCellsConsistent(*endless, false);
 }
 
+TEST_F(EndlessScrollTest, HorizontalNewItemsAtTheLeftKeepTheViewAndADriftedFirstCellReinitialises) {
+    EndlessScroll* endless = Make({1000, 600}, false);
+    endless->InitData(30);
+    fills.clear();
+    endless->ApplyDataTo(40, 10, Direction::Left);
+    EXPECT_EQ(endless->FirstIndex(), 10);
+    EXPECT_FLOAT_EQ(content->AnchoredPosition().x, -1000);
+    // Measured like the per-frame update: offset 1000, not past item 10's far edge (1100).
+    EXPECT_EQ(fills.front(), 9);
+    ExpectCellsConsistent(*endless, false);
+
+    endless->InitData(40);
+    Frames(2);
+    fills.clear();
+    UIRect* first = UIRect::Of(*endless->Cell(0));
+    first->SetAnchoredPosition({first->AnchoredPosition().x + 50, 0});
+    player.Step(kFrame);
+    EXPECT_EQ(fills.size(), 14U);
+    EXPECT_EQ(fills.front(), 0);
+    EXPECT_FLOAT_EQ(first->AnchoredPosition().x, 0);
+}
+
+TEST_F(EndlessScrollTest, PullingPastTheLeftEndReportsTheLeft) {
+    EndlessScroll* endless = Make({1000, 600}, false, [](EndlessScroll& e) {
+        e.IsPullLeft = true;
+        e.LabelOffset = 40;
+        e.PullValue = 1.5F;
+        e.LeftPullLabel = "pull";
+        e.LeftReleaseLabel = "release";
+    });
+    endless->InitData(50);
+    Frames(2);
+    ASSERT_NE(endless->LeftLabel.Get(), nullptr);
+    EXPECT_EQ(endless->TopLabel.Get(), nullptr);  // only the labels of the axis
+    Drag({200, 300}, {800, 300}, 12, false);
+    EXPECT_GT(content->AnchoredPosition().x, 60);
+    EXPECT_TRUE(endless->LeftLabel->GetSceneObject().ActiveSelf());
+    EXPECT_EQ(endless->LeftLabel->Text(), "release");
+    engine::Input::EndTouch(0);
+    player.Step(kFrame);
+    EXPECT_EQ(pulls, std::vector<Direction>{Direction::Left});
+}
+
+TEST_F(EndlessScrollTest, AStepDivisorOfZeroKeepsTheGateShutWhileTheOffsetIsPositive) {
+    EndlessScroll* endless = Make({600, 1000}, true, [](EndlessScroll& e) { e.TopPadding = 100; });
+    endless->InitData(100);  // first item 100 high at -100: D = 0
+    fills.clear();
+    Drag({300, 100}, {300, 700}, 12);
+    Frames(60);
+    EXPECT_GT(content->AnchoredPosition().y, 600);
+    EXPECT_LE(fills.size(), 1U);
+}
+
 }  // namespace
 }  // namespace keel
