@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets/Instantiate.h"
+#include "engine/assets/Template.h"
 #include "engine/core/Clock.h"
 #include "shell/ui/FloatToInt.h"
 #include "tests/shell/ui/ListFixture.h"
@@ -361,6 +363,35 @@ TEST_F(EndlessScrollTest, AStepDivisorOfZeroKeepsTheGateShutWhileTheOffsetIsPosi
     Frames(60);
     EXPECT_GT(content->AnchoredPosition().y, 600);
     EXPECT_LE(fills.size(), 1U);
+}
+
+TEST_F(EndlessScrollTest, AListFromATemplateFindsItsCellTemplateByPath) {
+    const auto stored = engine::Template::FromJsonText("prefab_p/mail", R"({
+      "name": "Mail",
+      "components": [{"type": "UIRect", "fields": {"sizeDelta": [600, 1000]}},
+                     {"type": "ScrollView", "fields": {"horizontal": false, "content": "Viewport/Content",
+                                                        "viewport": "Viewport"}},
+                     {"type": "EndlessScroll", "fields": {"TopPadding": 8, "ItemSpacing": 4, "Prefab": "Row",
+                                                           "IsPullBottom": true, "LabelOffset": 50}}],
+      "children": [
+        {"name": "Viewport", "components": [{"type": "UIRect", "fields": {"anchorMin": [0, 0], "anchorMax": [1, 1],
+                                                                          "sizeDelta": [0, 0]}}],
+         "children": [{"name": "Content", "components": [{"type": "UIRect", "fields": {
+             "anchorMin": [0, 1], "anchorMax": [1, 1], "pivot": [0.5, 1], "sizeDelta": [0, 0]}}]}]},
+        {"name": "Row", "active": false, "components": [{"type": "UIRect"}, {"type": "TextLabel"}]}]
+    })");
+    SceneObject* mail = engine::Instantiate(*stored, canvas);
+    auto* endless = mail->GetComponent<EndlessScroll>();
+    ASSERT_NE(endless, nullptr);
+    EXPECT_EQ(endless->ItemSpacing, 4);
+    EXPECT_TRUE(endless->IsPullBottom);
+    ASSERT_NE(endless->BottomLabel.Get(), nullptr);
+    EXPECT_FLOAT_EQ(UIRect::Of(endless->BottomLabel->GetSceneObject())->SizeDelta().y, 50);
+    endless->OnHeight = [](int32_t) { return 100; };
+    endless->InitData(40);
+    EXPECT_EQ(endless->PoolLength(), 14);
+    EXPECT_EQ(endless->Cell(0)->GetNode().Parent()->GetSceneObject().Name(), "Content");
+    EXPECT_FLOAT_EQ(endless->ItemPosition(1), -112);
 }
 
 }  // namespace
