@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/assets/Font.h"
 #include "engine/assets/Instantiate.h"
+#include "engine/assets/Sprite.h"
 #include "engine/core/Player.h"
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/TextLabel.h"
+#include "engine/ui/UIRect.h"
 
 namespace keel::engine {
 namespace {
@@ -69,6 +73,62 @@ TEST(UiTemplates, CopiesKeepTheFieldValues) {
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->GetComponent<TextLabel>()->Text(), "copy me");
     EXPECT_EQ(copy->GetComponent<Image>()->FillAmount(), 0.75f);
+}
+
+TEST(UiTemplates, CopiesKeepTheirSpriteAndFontAndImageSizesFollowTheSprite) {
+    Player player;
+    auto texture = std::make_shared<Texture>("ui_p/atlas", std::vector<uint8_t>{}, 256, 256);
+    auto icon = std::make_shared<Sprite>("ui_p/atlas/icon", texture, Rect{0, 0, 64, 48}, Vector2{0.5F, 0.5F});
+    auto font = std::make_shared<Font>("ui_p/fonts/title", std::vector<uint8_t>{1, 2, 3});
+    SceneObject* cell = SceneObject::Create("cell");
+    auto* image = cell->AddComponent<Image>();
+    image->SetSprite(icon);
+    image->SetNativeSize();
+    cell->AddComponent<TextLabel>()->SetFont(font);
+    EXPECT_EQ(image->RectTransform().SizeDelta(), Vector2(64, 48));
+
+    SceneObject* copy = Instantiate(*cell);
+    EXPECT_EQ(copy->GetComponent<Image>()->GetSprite(), icon);
+    EXPECT_EQ(copy->GetComponent<TextLabel>()->GetFont(), font);
+    EXPECT_EQ(UIRect::Of(*copy)->SizeDelta(), Vector2(64, 48));
+}
+
+TEST(UiTemplates, EveryUiTypeIsRegisteredAndACopyTakesItsFields) {
+    Player player;
+    const std::pair<const char*, nlohmann::json> stored[] = {
+        {"UIRect", {{"anchorMin", {0, 0.5}}, {"anchorMax", {1, 0.5}}, {"pivot", {0, 1}}, {"sizeDelta", {-10, 40}}}},
+        {"Canvas", {{"renderMode", 2}, {"overrideSorting", true}, {"sortingOrder", 7}}},
+        {"CanvasGroup", {{"alpha", 0.5}, {"interactable", false}, {"blocksRaycasts", false}}},
+        {"Image", {{"type", 3}, {"fillMethod", 4}, {"fillAmount", 0.25}, {"raycastTarget", false}}},
+        {"TextLabel", {{"text", "标题"}, {"fontSize", 30}, {"alignment", 4}}},
+        {"Button", {{"interactable", false}}},
+        {"Toggle", {{"isOn", false}}},
+        {"ScrollView", {{"horizontal", false}, {"movementType", 2}, {"decelerationRate", 0.5}}},
+        {"Scrollbar", {{"value", 0.5}, {"size", 0.375}, {"direction", 2}}},
+        {"RectMask", nlohmann::json::object()},
+        {"GraphicRaycaster", nlohmann::json::object()},
+        {"EventSystem", nlohmann::json::object()},
+        {"EventTrigger", nlohmann::json::object()},
+    };
+    const ComponentRegistry& registry = ComponentRegistry::Global();
+    for (const auto& [type, fields] : stored) {
+        SCOPED_TRACE(type);
+        const ComponentRegistry::Entry* entry = registry.Find(type);
+        ASSERT_NE(entry, nullptr);
+        SceneObject* original = SceneObject::Create("holder");
+        original->SetActive(false);
+        Component* component = entry->add(*original);
+        if (entry->deserialize) entry->deserialize(*component, fields);
+        SceneObject* copy = Instantiate(*original);
+        const Component* copied = nullptr;
+        for (const auto& c : copy->Components())
+            if (typeid(*c) == typeid(*component)) copied = c.get();
+        ASSERT_NE(copied, nullptr);
+        if (!entry->serialize) continue;
+        const nlohmann::json before = entry->serialize(*component);
+        EXPECT_EQ(entry->serialize(*copied), before);
+        for (const auto& [member, value] : fields.items()) EXPECT_EQ(before[member], value) << member;
+    }
 }
 
 }  // namespace
