@@ -16,7 +16,9 @@
 #include <sstream>
 #include <string>
 
+#include "engine/core/FileDescriptor.h"
 #include "support/ContentServer.h"
+#include "support/Files.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -47,17 +49,8 @@ std::string Quote(const fs::path& path) {
     return quoted;
 }
 
-void WriteText(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using keel::test::ReadText;
+using keel::test::WriteText;
 
 size_t Count(const std::string& text, const std::string& part) {
     size_t n = 0;
@@ -110,16 +103,15 @@ protected:
 };
 
 int FreeLoopbackPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    const keel::engine::FileDescriptor socket(::socket(AF_INET, SOCK_STREAM, 0));
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof(address);
     int port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+    if (bind(socket.Get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+        getsockname(socket.Get(), reinterpret_cast<sockaddr*>(&address), &length) == 0)
         port = ntohs(address.sin_port);
-    close(fd);
     return port;
 }
 
