@@ -8,6 +8,7 @@
 
 #include "PlayerOptions.h"
 #include "PlayerScenes.h"
+#include "ScreenFrontEnd.h"
 #include "TerminalFrontEnd.h"
 #include "engine/assets/Caching.h"
 #include "engine/core/Application.h"
@@ -51,6 +52,10 @@ int Run(const player::PlayerOptions& options) {
     frontEndObject->DontDestroyOnLoad();
     auto* frontEnd = frontEndObject->AddComponent<player::TerminalFrontEnd>();
     frontEnd->Configure({isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1, options.quiet, options.autoRetry});
+
+    engine::SceneObject* screenObject = engine::SceneObject::Create("[Screen]");
+    screenObject->DontDestroyOnLoad();
+    screenObject->AddComponent<player::ScreenFrontEnd>()->Configure(options.screen);
 
     app.Scenes().LoadScene(0);
     const int64_t frames = app.Run();
