@@ -3,10 +3,14 @@
 // off-screen target whose frames are written as PNG files (--screenshot DIR --every N). The
 // window's mouse, touch and keys go to the engine's input; closing it quits; resizing it resizes
 // the Screen. Without either option there is no screen.
+#include <SDL_events.h>
+
+#include <deque>
 #include <filesystem>
 #include <memory>
 
 #include "engine/core/Component.h"
+#include "engine/math/Vector.h"
 
 namespace keel::engine {
 class RenderDevice;
@@ -33,14 +37,19 @@ public:
     void Configure(const ScreenOptions& options);
     int Screenshots() const { return written_; }
 
+    // The window's events become this frame's input; the UI is drawn once the frame's updates
+    // are done. Its object must come before the event system's, so input is fed before it is read.
+    void Update() override;
     void LateUpdate() override;
 
 private:
     void PollWindow();
+    engine::Vector2 ToScreen(float windowX, float windowY) const;
 
     ScreenOptions options_;
     std::unique_ptr<engine::RenderDevice> device_;
     std::unique_ptr<engine::UiRenderer> renderer_;
+    std::deque<SDL_Event> pending_;  // window events the next frames will see
     int64_t frame_ = 0;
     int written_ = 0;
 };

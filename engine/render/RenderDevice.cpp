@@ -49,7 +49,8 @@ struct RenderDevice::Impl {
         if (surface != nullptr) SDL_FreeSurface(surface);
         if (window != nullptr) {
             SDL_DestroyWindow(window);
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            // All of SDL: only a full quit lets go of its session-bus connection.
+            SDL_Quit();
         }
     }
 
