@@ -19,6 +19,7 @@
 
 #include "engine/core/FileDescriptor.h"
 #include "engine/render/Bitmap.h"
+#include "support/Command.h"
 #include "support/ContentServer.h"
 #include "support/Files.h"
 #include "support/TempDir.h"
@@ -26,30 +27,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Result {
-    int exitCode = -1;
-    std::string output;
-};
-
-// Runs a shell command line (our own quoted temporary paths only), stdout and stderr together.
-Result RunCommand(const std::string& command) {
-    Result result;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen((command + " 2>&1").c_str(), "r"), pclose);
-    if (!pipe) return result;
-    std::array<char, 4096> buffer{};
-    while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe.get())) result.output.append(buffer.data(), n);
-    const int status = pclose(pipe.release());
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-std::string Quote(const fs::path& path) {
-    std::string quoted = path.string();
-    quoted.insert(quoted.begin(), '\'');
-    quoted.push_back('\'');
-    return quoted;
-}
+using keel::test::Quote;
+using keel::test::RunCommand;
+using Result = keel::test::CommandResult;
 
 using keel::test::ReadText;
 using keel::test::WriteText;
