@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/assets/BundleCache.h"
+#include "engine/core/FileDescriptor.h"
 
 namespace {
 
@@ -46,9 +47,10 @@ void BM_BundleCache_Store16MiB_Baseline(benchmark::State& state) {
     const fs::path root = Folder();
     const fs::path temp = root / "entry.tmp", target = root / "entry";
     for (auto _ : state) {
-        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd < 0 || ::write(fd, Payload().data(), kSize) != static_cast<ssize_t>(kSize)) state.SkipWithError("write");
-        ::close(fd);
+        keel::engine::FileDescriptor file(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644));
+        if (!file.IsOpen() || ::write(file.Get(), Payload().data(), kSize) != static_cast<ssize_t>(kSize))
+            state.SkipWithError("write");
+        file.Close();
         fs::rename(temp, target);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));

@@ -28,6 +28,7 @@
 #include "shell/resources/HUResources.h"
 #include "shell/startup/Const.h"
 #include "shell/startup/HotUpdate.h"
+#include "support/Files.h"
 
 namespace {
 
@@ -36,17 +37,8 @@ using namespace keel;
 
 fs::path BuildDir() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path(); }
 
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteText(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
+using keel::test::ReadText;
+using keel::test::WriteText;
 
 void Exec(const std::string& command) {
     if (std::system((command + " >/dev/null").c_str()) != 0) throw std::runtime_error("failed: " + command);

@@ -32,6 +32,7 @@
 #include "engine/prefs/PreferenceStore.h"
 #include "shell/resources/HUResources.h"
 #include "shell/startup/AssetBundleUpdate.h"
+#include "support/Files.h"
 #include "support/Spawn.h"
 
 extern char** environ;
@@ -47,15 +48,8 @@ constexpr size_t kPayloadSize = 256 * 1024;
 
 using keel::bench::Spawn;
 
-void WriteFile(const fs::path& path, std::span<const uint8_t> bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-void WriteFile(const fs::path& path, std::string_view text) {
-    WriteFile(path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
-}
+void WriteFile(const fs::path& path, std::span<const uint8_t> bytes) { keel::test::WriteBytes(path, bytes); }
+void WriteFile(const fs::path& path, std::string_view text) { keel::test::WriteText(path, text); }
 
 // Bundles of incompressible bytes, so each file is about the payload's size; built on all cores.
 std::vector<std::vector<uint8_t>> MakeBundles(int count) {

@@ -10,6 +10,9 @@ find_package(CURL REQUIRED)
 # libzip's own CMake package insists on its command-line tools; pkg-config needs only the library.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+find_package(Freetype REQUIRED)
+find_package(PNG REQUIRED)
 add_library(libzip::zip ALIAS PkgConfig::LIBZIP)
 find_package(CLI11 REQUIRED)
 

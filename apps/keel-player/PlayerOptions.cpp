@@ -55,10 +55,29 @@ std::optional<int> ParseOptions(int argc, char** argv, PlayerOptions& options) {
                    "without a terminal, confirm the retry dialog after this many seconds")
         ->check(CLI::NonNegativeNumber);
     app.add_flag("--quiet", options.quiet, "no live progress line");
+    std::string windowSize;
+    app.add_flag("--window", options.screen.window, "show the UI in a window (mouse, touch and keys as input)");
+    app.add_option("--window-size", windowSize, "the window's or screenshots' size in pixels, WIDTHxHEIGHT (1280x720)");
+    app.add_option("--dpi-scale", options.screen.scale, "multiplies the window's size (a DPI scale)")
+        ->check(CLI::Range(0.25, 8.0));
+    app.add_option("--screenshot", options.screen.screenshots,
+                   "draw the UI off-screen and write every N-th frame into this folder as PNG");
+    app.add_option("--every", options.screen.every, "frames between screenshots (30)")->check(CLI::PositiveNumber);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         return app.exit(e);
+    }
+    if (!windowSize.empty()) {
+        int w = 0, h = 0;
+        char x = 0;
+        std::istringstream in(windowSize);
+        if (!(in >> w >> x >> h) || x != 'x' || w < 1 || h < 1 || !in.eof()) {
+            std::cerr << "keel-player: --window-size must be WIDTHxHEIGHT, as in 1280x720\n";
+            return 2;
+        }
+        options.screen.width = w;
+        options.screen.height = h;
     }
     try {
         if (!config.empty()) options.settings = Settings::Load(config);

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "ScreenFrontEnd.h"
 #include "shell/core/Settings.h"
 
 namespace keel::player {
@@ -13,6 +14,7 @@ struct PlayerOptions {
     // Seconds after which a shown retry dialog is confirmed without a terminal; none: give up.
     std::optional<double> autoRetry;
     bool quiet = false;  // no live progress line
+    ScreenOptions screen;
 };
 
 // Parses argv. Returns the exit code to end with when the program should stop now (--help, a

@@ -140,6 +140,16 @@ void TerminalFrontEnd::Press(engine::SceneObject& dialog, const char* button) {
 }
 
 void TerminalFrontEnd::AnswerDialog(engine::SceneObject& dialog) {
+    if (options_.onScreen && !options_.autoRetry) {
+        // The player answers on screen: report the failure once, and hear a Cancel.
+        if (dialogShownAt_) return;
+        dialogShownAt_ = engine::Time::RealtimeSinceStartupAsDouble();
+        std::cerr << "keel-player: update failed: " << log_->LastFailure() << "\n";
+        engine::SceneObject* cancel = Child(dialog, "btnCancel");
+        if (auto* b = cancel == nullptr ? nullptr : cancel->GetComponent<engine::Button>())
+            b->OnClick().AddListener([this] { exitCode_ = 1; });
+        return;
+    }
     if (options_.terminal) {
         log_->EndLine();
         std::cout << "update failed: " << log_->LastFailure() << "\nretry? [Y/n] " << std::flush;

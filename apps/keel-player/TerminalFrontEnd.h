@@ -2,7 +2,8 @@
 // The player's front-end for the update screen. On a terminal it keeps one live line (progress
 // bar from the image's fill amount, the item counter, the speed text) and answers the retry
 // dialog with a "retry? [Y/n]" prompt. Without a terminal it confirms the dialog after the
-// auto-retry delay, or gives up: it prints the failure and quits with a non-zero exit.
+// auto-retry delay, or gives up: it prints the failure and quits with a non-zero exit. With the
+// UI in a window the dialog is the window's: the user's OK or Cancel answers it.
 //
 // It lives on an object that survives scene loads and reads the scene as HotUpdate left it.
 #include <memory>
@@ -19,6 +20,8 @@ struct FrontEndOptions {
     bool terminal = false;
     bool quiet = false;
     std::optional<double> autoRetry;
+    // The retry dialog is shown in a window and answered there (unless auto-retry answers first).
+    bool onScreen = false;
 };
 
 class TerminalFrontEnd : public engine::Component {

@@ -8,6 +8,7 @@
 
 #include "PlayerOptions.h"
 #include "PlayerScenes.h"
+#include "ScreenFrontEnd.h"
 #include "TerminalFrontEnd.h"
 #include "engine/assets/Caching.h"
 #include "engine/core/Application.h"
@@ -15,6 +16,7 @@
 #include "engine/core/Player.h"
 #include "engine/core/SceneObject.h"
 #include "engine/prefs/PreferenceStore.h"
+#include "engine/ui/EventSystem.h"
 #include "shell/startup/Const.h"
 #include "shell/startup/HotUpdate.h"
 
@@ -50,7 +52,13 @@ int Run(const player::PlayerOptions& options) {
     engine::SceneObject* frontEndObject = engine::SceneObject::Create("[FrontEnd]");
     frontEndObject->DontDestroyOnLoad();
     auto* frontEnd = frontEndObject->AddComponent<player::TerminalFrontEnd>();
-    frontEnd->Configure({isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1, options.quiet, options.autoRetry});
+    frontEnd->Configure({isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1, options.quiet, options.autoRetry,
+                         options.screen.window});
+
+    engine::SceneObject* screenObject = engine::SceneObject::Create("[Screen]");
+    screenObject->DontDestroyOnLoad();
+    screenObject->AddComponent<player::ScreenFrontEnd>()->Configure(options.screen);
+    screenObject->AddComponent<engine::EventSystem>();
 
     app.Scenes().LoadScene(0);
     const int64_t frames = app.Run();

@@ -10,6 +10,7 @@
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/TextAsset.h"
 #include "engine/core/Application.h"
+#include "engine/core/AsciiText.h"
 #include "engine/core/Log.h"
 #include "engine/core/Routine.h"
 #include "engine/core/Time.h"
@@ -33,18 +34,13 @@ public:
         Log::Info(fmt::format("logic-sample: running on {} (game server {})", GetSceneObject().Name(),
                               keel::Const::ipUrl.empty() ? "not configured" : keel::Const::ipUrl));
         if (const auto text = keel::HUResources::Load<keel::engine::TextAsset>(asset_))
-            Log::Info(fmt::format("logic-sample: {} says \"{}\"", asset_, Trim(text->Text())));
+            Log::Info(fmt::format("logic-sample: {} says \"{}\"", asset_, keel::engine::AsciiTrim(text->Text())));
         else
             Log::Error(fmt::format("logic-sample: {} is not available", asset_));
         StartRoutine(Work());
     }
 
 private:
-    static std::string_view Trim(std::string_view text) {
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
-        return text;
-    }
-
     keel::engine::Routine Work() {
         co_await keel::engine::NextFrame{};
         Log::Info(fmt::format("logic-sample: routine ran at frame {}", keel::engine::Time::FrameCount()));

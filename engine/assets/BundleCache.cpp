@@ -12,29 +12,13 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/core/FileDescriptor.h"
 #include "engine/core/Log.h"
 
 namespace fs = std::filesystem;
 
 namespace keel::engine {
 namespace {
-
-// A file descriptor closed on every path out.
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int Get() const { return fd_; }
-    // Closes now and reports whether close succeeded (it may report a delayed write error).
-    bool Close() { return ::close(std::exchange(fd_, -1)) == 0; }
-
-private:
-    int fd_;
-};
 
 std::string SystemError(const std::string& what) { return what + ": " + std::strerror(errno); }
 
@@ -97,7 +81,7 @@ std::optional<fs::path> BundleCache::Lookup(std::string_view name, const Hash128
 std::optional<std::vector<uint8_t>> BundleCache::Read(std::string_view name, const Hash128& hash) const {
     const auto path = Lookup(name, hash);
     if (!path) return std::nullopt;
-    Fd fd(::open(path->c_str(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor fd(::open(path->c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.Get() < 0) return std::nullopt;
     std::vector<uint8_t> bytes;
     uint8_t chunk[65536];
@@ -127,7 +111,7 @@ struct BundleCache::PendingEntry::State {
     fs::path folder;
     fs::path temp;
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> digest{EVP_MD_CTX_new(), &EVP_MD_CTX_free};
-    std::optional<Fd> file;
+    std::optional<FileDescriptor> file;
     std::string error;
     bool done = false;
 

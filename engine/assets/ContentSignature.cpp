@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/AsciiText.h"
+
 namespace keel::engine {
 namespace {
 
@@ -49,15 +51,9 @@ std::string Base64(std::span<const uint8_t> bytes) {
     return out;
 }
 
-std::string_view Trim(std::string_view s) {
-    const auto first = s.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
-    return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
-}
-
 // A signature's 64 bytes are exactly 88 base64 characters ending in "==".
 bool DecodeSignature(std::string_view text, std::vector<uint8_t>& out) {
-    text = Trim(text);
+    text = AsciiTrim(text);
     if (text.size() != 88 || !text.ends_with("==")) return false;
     out.assign(66, 0);
     const int n =

@@ -42,7 +42,17 @@ std::shared_ptr<Sprite> Sprite::FromJson(std::string name, std::shared_ptr<Textu
         if (!it->is_number() || it->get<float>() <= 0) throw AssetError("sprite " + name + " pixelsPerUnit invalid");
         ppu = it->get<float>();
     }
-    return std::make_shared<Sprite>(std::move(name), std::move(texture), rect, pivot, ppu);
+    Vector4 border;
+    if (auto it = data.find("border"); it != data.end()) {
+        const auto b = ReadNumbers<4>(*it, "sprite " + name + " border");
+        border = Vector4(b[0], b[1], b[2], b[3]);
+        if (border.x < 0 || border.y < 0 || border.z < 0 || border.w < 0 || border.x + border.z > rect.width ||
+            border.y + border.w > rect.height)
+            throw AssetError("sprite " + name + " border does not fit its rect");
+    }
+    auto sprite = std::make_shared<Sprite>(std::move(name), std::move(texture), rect, pivot, ppu);
+    sprite->SetBorder(border);
+    return sprite;
 }
 
 }  // namespace keel::engine

@@ -1,9 +1,11 @@
 #pragma once
 // A rectangle of a texture with a pivot: what image components and sprite renderers draw.
 //
-// Sprite data is a JSON object: "rect" [x, y, width, height] in texture pixels (default: the whole
-// texture), "pivot" [x, y] relative to the rectangle (default [0.5, 0.5]), "pixelsPerUnit"
-// (default 100). The rectangle must lie inside the texture.
+// Sprite data is a JSON object: "rect" [x, y, width, height] in texture pixels from the texture's
+// bottom-left corner (default: the whole texture), "pivot" [x, y] relative to the rectangle
+// (default [0.5, 0.5]), "pixelsPerUnit" (default 100), "border" [left, bottom, right, top] in
+// pixels (default none): the edges a sliced image keeps unstretched. The rectangle must lie
+// inside the texture, the borders inside the rectangle.
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
@@ -33,12 +35,16 @@ public:
     const Rect& GetRect() const { return rect_; }
     Vector2 Pivot() const { return pivot_; }
     float PixelsPerUnit() const { return pixelsPerUnit_; }
+    // Left, bottom, right, top in pixels; all zero for a sprite without borders.
+    Vector4 Border() const { return border_; }
+    void SetBorder(Vector4 border) { border_ = border; }
 
 private:
     std::shared_ptr<Texture> texture_;
     Rect rect_;
     Vector2 pivot_;
     float pixelsPerUnit_;
+    Vector4 border_;
 };
 
 }  // namespace keel::engine

@@ -93,21 +93,6 @@ void CheckModuleImage(std::span<const uint8_t> image, std::string_view name) {
 
 namespace {
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int Get() const { return fd_; }
-    int Release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
-
 FileDescriptor CreateMemoryFile(std::string_view name) {
     constexpr size_t kMaxLabel = 249;  // longer names make memfd_create fail
     const std::string label = fmt::format("keel-module:{}", name).substr(0, kMaxLabel);
@@ -156,7 +141,7 @@ const Module& LoadModule(std::span<const uint8_t> image, std::string_view name) 
     }
     for (const auto& m : registry.modules)
         if (m.Handle() == handle) Fail(name, fmt::format("the loader took it for module {}", m.Name()));
-    return registry.modules.emplace_back(std::string(name), handle, file.Release(), std::move(digest));
+    return registry.modules.emplace_back(std::string(name), handle, std::move(file), std::move(digest));
 }
 
 std::vector<const Module*> LoadedModules() {

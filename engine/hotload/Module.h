@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/FileDescriptor.h"
+
 namespace keel::engine {
 
 // A module image that cannot be loaded; what() says why (dlopen's own text where it failed).
@@ -25,8 +27,8 @@ public:
 
 class Module {
 public:
-    Module(std::string name, void* handle, int fd, std::string digest)
-        : name_(std::move(name)), handle_(handle), fd_(fd), digest_(std::move(digest)) {}
+    Module(std::string name, void* handle, FileDescriptor file, std::string digest)
+        : name_(std::move(name)), handle_(handle), file_(std::move(file)), digest_(std::move(digest)) {}
     Module(const Module&) = delete;
     Module& operator=(const Module&) = delete;
 
@@ -46,7 +48,7 @@ public:
 private:
     std::string name_;
     void* handle_;
-    int fd_;  // kept open: the loader knows the module by this descriptor's path
+    FileDescriptor file_;  // kept open: the loader knows the module by this descriptor's path
     std::string digest_;
 };
 

@@ -4,11 +4,12 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
-#include <cctype>
 #include <condition_variable>
 #include <stdexcept>
 #include <string_view>
 #include <unordered_map>
+
+#include "engine/core/AsciiText.h"
 
 namespace keel::engine {
 
@@ -18,12 +19,6 @@ namespace {
 constexpr curl_off_t kMaxReserve = curl_off_t{256} << 20;
 // Larger reads than the default 16 KiB: fewer callbacks and system calls on fast links.
 constexpr long kReceiveBuffer = 512L * 1024;
-
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
-    return text;
-}
 
 }  // namespace
 
@@ -138,10 +133,10 @@ struct TransferThread::Running {
         if (line.starts_with("HTTP/")) {
             // A new response (after a redirect or a 100 Continue) replaces the previous one's headers.
             t.headers.clear();
-            t.statusLine = Trim(line);
+            t.statusLine = AsciiTrim(line);
         } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
-            t.headers.emplace_back(Trim(line.substr(0, colon)), Trim(line.substr(colon + 1)));
-        } else if (Trim(line).empty()) {
+            t.headers.emplace_back(AsciiTrim(line.substr(0, colon)), AsciiTrim(line.substr(colon + 1)));
+        } else if (AsciiTrim(line).empty()) {
             self.ReserveBody();
         }
         return length;

@@ -3,18 +3,12 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "engine/core/AsciiText.h"
 #include "engine/web/TransferThread.h"
 
 namespace keel::engine {
 
 namespace {
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        return lower(x) == lower(y);
-    });
-}
 
 const std::string kNoText;
 const std::vector<std::pair<std::string, std::string>> kNoHeaders;
@@ -147,7 +141,7 @@ const std::vector<std::pair<std::string, std::string>>& WebRequest::ResponseHead
 
 std::optional<std::string> WebRequest::GetResponseHeader(std::string_view name) const {
     for (const auto& [key, value] : ResponseHeaders())
-        if (EqualsIgnoreCase(key, name)) return value;
+        if (AsciiEqualsIgnoringCase(key, name)) return value;
     return std::nullopt;
 }
 

@@ -14,6 +14,7 @@
 #include "engine/core/Clock.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
+#include "engine/core/Utf8.h"
 #include "shell/core/DateTimePattern.h"
 
 namespace keel::UtilsExtend {
@@ -22,26 +23,11 @@ namespace {
 using std::chrono::nanoseconds;
 using std::chrono::seconds;
 
-// ---- UTF-8 ----------------------------------------------------------------------------------
-
-// One decoded character; a malformed byte decodes as itself with length 1.
-struct Utf8Char {
-    char32_t code;
-    size_t length;
-};
-
-Utf8Char DecodeAt(std::string_view s, size_t i) {
-    const auto lead = static_cast<unsigned char>(s[i]);
-    const size_t len = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-    if (len <= 1 || i + len > s.size()) return {lead, 1};
-    char32_t code = lead & (0x7FU >> len);
-    for (size_t k = 1; k < len; ++k) {
-        const auto next = static_cast<unsigned char>(s[i + k]);
-        if ((next & 0xC0) != 0x80) return {lead, 1};
-        code = (code << 6) | (next & 0x3FU);
-    }
-    return {code, len};
-}
+// Text is read with the strict decoder: an ill-formed part is one character, U+FFFD, and is
+// written out as U+FFFD wherever a function copies text.
+using engine::AppendUtf8Char;
+using engine::DecodeUtf8At;
+using engine::Utf8Char;
 
 // The first code point of every run of ten decimal digits (Unicode general category Nd).
 constexpr std::array<char32_t, 68> kDigitZeros{
@@ -292,7 +278,7 @@ float HexByte(std::string_view hex, size_t at) {
 size_t Utf16Length(std::string_view s) {
     size_t units = 0;
     for (size_t i = 0; i < s.size();) {
-        const Utf8Char c = DecodeAt(s, i);
+        const Utf8Char c = DecodeUtf8At(s, i);
         units += c.code > 0xFFFF ? 2 : 1;
         i += c.length;
     }
@@ -461,8 +447,8 @@ std::string replaceAllDigt(std::string_view line) {
     std::string out;
     out.reserve(line.size());
     for (size_t i = 0; i < line.size();) {
-        const Utf8Char c = DecodeAt(line, i);
-        if (!IsDecimalDigit(c.code)) out.append(line.substr(i, c.length));
+        const Utf8Char c = DecodeUtf8At(line, i);
+        if (!IsDecimalDigit(c.code)) AppendUtf8Char(out, line, i, c);
         i += c.length;
     }
     return out;
@@ -471,7 +457,7 @@ std::string replaceAllDigt(std::string_view line) {
 int32_t FindDigit(std::string_view name) {
     std::string digits;
     for (size_t i = 0; i < name.size();) {
-        const Utf8Char c = DecodeAt(name, i);
+        const Utf8Char c = DecodeUtf8At(name, i);
         if (IsDecimalDigit(c.code)) digits.append(name.substr(i, c.length));
         i += c.length;
     }
@@ -484,14 +470,14 @@ std::string StringSplitByGap(std::string_view str, int gap) {
     out.reserve(str.size() + str.size() / static_cast<size_t>(std::max(gap, 1)) + 1);
     int count = 0;
     for (size_t i = 0; i < str.size();) {
-        const Utf8Char c = DecodeAt(str, i);
+        const Utf8Char c = DecodeUtf8At(str, i);
         if (count < gap) {
             ++count;
         } else {
             if (i != 0) out += '\n';  // never an empty first line
             count = 0;
         }
-        out.append(str.substr(i, c.length));
+        AppendUtf8Char(out, str, i, c);
         i += c.length;
     }
     return out;

@@ -1,7 +1,7 @@
 #pragma once
 // Decoding byte arrays to the shell's text form (UTF-8 in std::string) the way the platform's
 // decoders do: every ill-formed sequence becomes U+FFFD, one replacement per maximal ill-formed
-// subpart, so that the same bytes always give the same text.
+// subpart, so that the same bytes always give the same text (UTF-8 is read by engine/core/Utf8.h).
 #include <cstdint>
 #include <span>
 #include <string>

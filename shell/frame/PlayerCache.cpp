@@ -2,39 +2,20 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
-#include <cctype>
-
+#include "engine/core/AsciiText.h"
 #include "engine/prefs/PreferenceStore.h"
 
 namespace keel {
 namespace PlayerCacheText {
-namespace {
-
-bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
-
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
-    while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-}
-
-}  // namespace
 
 std::string_view Number(std::string_view text) {
-    text = Trim(text);
+    text = engine::AsciiTrim(text);
     // from_chars takes "-" but not "+"; "+-1" must still fail, which it does.
     if (text.starts_with('+')) text.remove_prefix(1);
     return text;
 }
 
-bool ParseBool(std::string_view text) { return EqualsIgnoringCase(Trim(text), "true"); }
+bool ParseBool(std::string_view text) { return engine::AsciiEqualsIgnoringCase(engine::AsciiTrim(text), "true"); }
 
 char ParseChar(std::string_view text) { return text.size() == 1 ? text.front() : '\0'; }
 

@@ -12,6 +12,7 @@
 #include "engine/assets/Template.h"
 #include "engine/assets/TextAsset.h"
 #include "shell/startup/UpdateManifest.h"
+#include "support/Files.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
@@ -47,19 +48,9 @@ Outcome RunTool(const std::vector<std::string>& args) {
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
 }
 
-void Write(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-void Write(const fs::path& path, const std::vector<uint8_t>& bytes) {
-    Write(path, std::string(bytes.begin(), bytes.end()));
-}
-
-std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+void Write(const fs::path& path, const std::string& text) { test::WriteText(path, text); }
+void Write(const fs::path& path, const std::vector<uint8_t>& bytes) { test::WriteBytes(path, bytes); }
+std::string Read(const fs::path& path) { return test::ReadText(path); }
 
 class ContentTool : public ::testing::Test {
 protected:

@@ -21,6 +21,7 @@
 #include "shell/startup/Const.h"
 #include "shell/startup/HotUpdate.h"
 #include "support/ContentServer.h"
+#include "support/Files.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
@@ -31,9 +32,8 @@ namespace fs = std::filesystem;
 using engine::SceneObject;
 
 std::shared_ptr<engine::Template> UpdateScreen() {
-    std::ifstream in(fs::path(KEEL_TEST_SOURCE_DIR) / "apps/keel-player/update.template.json");
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return engine::Template::FromJsonText("update", text);
+    return engine::Template::FromJsonText(
+        "update", test::ReadText(fs::path(KEEL_TEST_SOURCE_DIR) / "apps/keel-player/update.template.json"));
 }
 
 SceneObject& Object(SceneObject& root, std::string_view path) { return root.GetNode().Find(path)->GetSceneObject(); }

@@ -10,6 +10,7 @@
 
 #include "engine/assets/AssetBundleWriter.h"
 #include "engine/assets/Instantiate.h"
+#include "engine/core/AsciiText.h"
 #include "engine/core/Node.h"
 #include "engine/core/Player.h"
 #include "engine/core/SceneObject.h"
@@ -20,6 +21,7 @@
 #include "shell/resources/HUResources.h"
 #include "shell/startup/AOTDefine.h"
 #include "shell/startup/Const.h"
+#include "support/Files.h"
 #include "support/LogCapture.h"
 
 namespace keel {
@@ -27,16 +29,13 @@ namespace {
 
 using engine::SceneObject;
 
-std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test::ReadBytes;
 
-std::vector<uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
+std::vector<uint8_t> Bytes(std::string_view text) { return test::BytesOf(text); }
 
 // The update screen exactly as keel-player ships it.
 std::shared_ptr<engine::Template> UpdateScreen() {
-    const auto bytes = ReadFile(std::filesystem::path(KEEL_TEST_SOURCE_DIR) / "apps/keel-player/update.template.json");
+    const auto bytes = ReadBytes(std::filesystem::path(KEEL_TEST_SOURCE_DIR) / "apps/keel-player/update.template.json");
     return engine::Template::FromJsonText("update", std::string(bytes.begin(), bytes.end()));
 }
 
@@ -168,11 +167,10 @@ TEST_F(HotUpdateScreen, SetUpReplacesOkListenersButKeepsCancelListeners) {
 // one of which can be damaged.
 HUResources::Bundle ScriptsBundle(std::string_view damagedImage = {}) {
     engine::AssetBundleWriter writer("scripts_p");
-    writer.Add("scripts_p/logic.so", engine::AssetType::TextAsset, "scripts_p/logic.so", ReadFile(KEEL_LOGIC_MODULE));
+    writer.Add("scripts_p/logic.so", engine::AssetType::TextAsset, "scripts_p/logic.so", ReadBytes(KEEL_LOGIC_MODULE));
     const auto& names = AOTDefine::AOTMetaAssemblyNames();
     for (size_t i = 0; i < names.size(); ++i) {
-        std::string lower = names[i];
-        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+        const std::string lower = engine::AsciiLower(names[i]);
         auto bytes =
             names[i] == damagedImage ? Bytes("not an image") : engine::WriteMetadataImage(AOTDefine::LibraryOf(i));
         writer.Add("scripts_p/" + lower, engine::AssetType::TextAsset, "scripts_p/" + lower, std::move(bytes));
@@ -272,7 +270,7 @@ TEST_F(HotUpdateScenes, MainSceneInAnyCaseCreatesCanvasFromTheLoadedModule) {
         player.Step(0.016F);
         const auto roots = player.Scenes().GetRootObjects();
         const bool created = std::any_of(roots.begin(), roots.end(), [](auto* r) { return r->Name() == "Canvas"; });
-        const bool expected = std::string_view(name).size() == 4 && std::tolower(name[0]) == 'm';
+        const bool expected = std::string_view(name).size() == 4 && engine::AsciiLowerChar(name[0]) == 'm';
         EXPECT_EQ(created, expected) << name;
         EXPECT_EQ(log->Contains("logic-sample: prefab_p/note.txt says \"from the prefab bundle\""), expected) << name;
     }

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -16,48 +17,22 @@
 #include <sstream>
 #include <string>
 
+#include "engine/core/FileDescriptor.h"
+#include "engine/render/Bitmap.h"
+#include "support/Command.h"
 #include "support/ContentServer.h"
+#include "support/Files.h"
 #include "support/TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using keel::test::Quote;
+using keel::test::RunCommand;
+using Result = keel::test::CommandResult;
 
-struct Result {
-    int exitCode = -1;
-    std::string output;
-};
-
-// Runs a shell command line (our own quoted temporary paths only), stdout and stderr together.
-Result RunCommand(const std::string& command) {
-    Result result;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen((command + " 2>&1").c_str(), "r"), pclose);
-    if (!pipe) return result;
-    std::array<char, 4096> buffer{};
-    while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe.get())) result.output.append(buffer.data(), n);
-    const int status = pclose(pipe.release());
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-std::string Quote(const fs::path& path) {
-    std::string quoted = path.string();
-    quoted.insert(quoted.begin(), '\'');
-    quoted.push_back('\'');
-    return quoted;
-}
-
-void WriteText(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using keel::test::ReadText;
+using keel::test::WriteText;
 
 size_t Count(const std::string& text, const std::string& part) {
     size_t n = 0;
@@ -110,16 +85,15 @@ protected:
 };
 
 int FreeLoopbackPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    const keel::engine::FileDescriptor socket(::socket(AF_INET, SOCK_STREAM, 0));
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof(address);
     int port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+    if (bind(socket.Get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+        getsockname(socket.Get(), reinterpret_cast<sockaddr*>(&address), &length) == 0)
         port = ntohs(address.sin_port);
-    close(fd);
     return port;
 }
 
@@ -220,6 +194,34 @@ TEST_F(PlayerProcess, AutoRetryConfirmsTheDialogUntilTheServerAnswers) {
     EXPECT_EQ(Count(result.output, fmt::format("[INFO] 127.0.0.1:{}/download/ashgrove-reason:", server.Port())), 2U)
         << result.output;
     EXPECT_NE(result.output.find("logic-sample: running"), std::string::npos);
+}
+
+// The colour at a pixel of a screenshot, against the template's colours (8 bits, rounded).
+bool Shows(const keel::engine::Bitmap& frame, int x, int y, std::array<int, 3> rgb) {
+    const uint8_t* p = frame.Pixel(x, y);
+    return std::abs(p[0] - rgb[0]) <= 2 && std::abs(p[1] - rgb[1]) <= 2 && std::abs(p[2] - rgb[2]) <= 2;
+}
+
+TEST_F(PlayerProcess, ScreenshotsShowTheUpdateScreenAndTheRetryDialog) {
+    keel::test::ContentServer server(Work() / "v2", keel::test::ContentFaults{.failFirst = 2});
+    const fs::path shots = Work() / "shots";
+    const Result result =
+        Play(server.Port(), "--auto-retry 0.3 --screenshot " + Quote(shots) + " --every 3 --window-size 1280x720");
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(shots)) files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    ASSERT_GE(files.size(), 3U);
+    const auto first = keel::engine::ReadPngFile(files.front());
+    EXPECT_EQ(first.width, 1280);
+    EXPECT_TRUE(Shows(first, 5, 5, {20, 28, 46})) << "the update screen's background";
+    const std::array<int, 3> track{51, 61, 84};
+    EXPECT_TRUE(Shows(first, 160, 720 - 216 - 1, track) || Shows(first, 1110, 720 - 216 - 1, track))
+        << "the progress bar's track";
+    size_t dialogs = 0;
+    for (const auto& file : files)
+        if (Shows(keel::engine::ReadPngFile(file), 345, 260, {41, 48, 69})) ++dialogs;
+    EXPECT_GE(dialogs, 1U) << "the retry dialog's panel in one of " << files.size() << " screenshots";
 }
 
 TEST_F(PlayerProcess, BadOptionsAndSettingsStopBeforeAnyFrame) {

@@ -9,6 +9,7 @@
 #include "engine/core/Player.h"
 #include "engine/core/Random.h"
 #include "engine/core/SceneObject.h"
+#include "support/Files.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
@@ -32,9 +33,7 @@ TEST(Log, CaptureAndFileSinksSeeEveryLevel) {
                                                      {LogLevel::Warning, "two"},
                                                      {LogLevel::Error, "three"},
                                                      {LogLevel::Info, "not in the file"}}));
-    std::ifstream in(path);
-    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(content, "INFO one\nWARNING two\nERROR three\n");
+    EXPECT_EQ(test::ReadText(path), "INFO one\nWARNING two\nERROR three\n");
 }
 
 TEST(Clock, ManualModeMovesOnlyWhenTold) {

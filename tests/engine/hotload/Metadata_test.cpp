@@ -10,6 +10,7 @@
 #include "engine/hotload/MetadataImage.h"
 #include "engine/hotload/MetadataLoader.h"
 #include "shell/Version.h"
+#include "support/Files.h"
 
 namespace keel::engine {
 namespace {
@@ -53,8 +54,7 @@ TEST(LibraryAbi, EachLibraryCarriesTheRecordOfItsHeaders) {
 TEST(LibraryAbi, HeaderHashIsTheDigestOfTheHeaderFile) {
     const std::string root = KEEL_TEST_SOURCE_DIR;
     const std::string path = "engine/hotload/LibraryAbi.h";
-    std::ifstream in(root + "/" + path, std::ios::binary);
-    const std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string content = test::ReadText(root + "/" + path);
     ASSERT_FALSE(content.empty());
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;

@@ -16,16 +16,13 @@
 #include "engine/core/Player.h"
 #include "engine/core/SceneObject.h"
 #include "engine/ui/TextLabel.h"
+#include "support/Files.h"
 #include "support/LogCapture.h"
 
 namespace keel::engine {
 namespace {
 
-std::vector<uint8_t> ReadFile(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in) << path;
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+std::vector<uint8_t> ReadFile(const char* path) { return test::ReadBytes(path); }
 
 // Where the last loadable segment of a 64-bit ELF image ends.
 size_t EndOfSegments(const std::vector<uint8_t>& image) {

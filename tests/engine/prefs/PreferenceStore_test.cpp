@@ -9,6 +9,8 @@
 #include <iterator>
 
 #include "engine/core/Application.h"
+#include "engine/core/FileDescriptor.h"
+#include "support/Files.h"
 #include "support/TempDir.h"
 
 namespace keel::engine {
@@ -60,10 +62,9 @@ TEST_F(PreferenceStoreTest, KeysAndValuesAreDataNeverSql) {
 
 TEST_F(PreferenceStoreTest, AFileThatIsNotAStoreIsRefusedAndLeftAlone) {
     const std::string text = "these are someone's notes, not a database\n";
-    std::ofstream(path_, std::ios::binary) << text;
+    test::WriteText(path_, text);
     EXPECT_THROW(PreferenceStore{path_}, PreferenceStoreError);
-    std::ifstream in(path_, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
+    EXPECT_EQ(test::ReadText(path_), text);
 }
 
 TEST_F(PreferenceStoreTest, AMissingFolderIsAClearError) {
@@ -101,31 +102,32 @@ TEST_F(PreferenceStoreTest, AcknowledgedWritesSurviveAKilledProcess) {
     constexpr int kWrites = 50;
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
+    FileDescriptor readEnd(fds[0]), writeEnd(fds[1]);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        close(fds[0]);
+        readEnd.Close();
         PreferenceStore store(path_);
         for (int i = 0; i < kWrites; ++i) {
             store.Set("key" + std::to_string(i), "value" + std::to_string(i));
             const char ack = 1;
-            if (write(fds[1], &ack, 1) != 1) _exit(2);
+            if (write(writeEnd.Get(), &ack, 1) != 1) _exit(2);
         }
         store.Delete("key0");
         const char ack = 2;
-        if (write(fds[1], &ack, 1) != 1) _exit(2);
+        if (write(writeEnd.Get(), &ack, 1) != 1) _exit(2);
         kill(getpid(), SIGKILL);
         _exit(3);
     }
-    close(fds[1]);
+    writeEnd.Close();
     int acks = 0;
     bool deleted = false;
     char ack = 0;
-    while (read(fds[0], &ack, 1) == 1) {
+    while (read(readEnd.Get(), &ack, 1) == 1) {
         if (ack == 1) ++acks;
         if (ack == 2) deleted = true;
     }
-    close(fds[0]);
+    readEnd.Close();
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <thread>
 
+#include "engine/core/FileDescriptor.h"
 #include "engine/core/Player.h"
 #include "engine/web/WebRequest.h"
 #include "support/TempDir.h"
@@ -37,17 +38,16 @@ public:
         if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
-        out_ = fds[0];
+        out_.Reset(fds[0]);
         port_ = ReadLine();
     }
     ~ServeProcess() {
         if (pid_ != 0) Stop();
-        close(out_);
     }
     std::string ReadLine() {
         std::string line;
         char c = 0;
-        while (read(out_, &c, 1) == 1 && c != '\n') line += c;
+        while (read(out_.Get(), &c, 1) == 1 && c != '\n') line += c;
         return line;
     }
     // Ends the server; returns its exit status.
@@ -65,7 +65,7 @@ public:
 
 private:
     pid_t pid_ = 0;
-    int out_ = -1;
+    FileDescriptor out_;
     std::string port_;
 };
 

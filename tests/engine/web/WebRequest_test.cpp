@@ -10,6 +10,7 @@
 #include "engine/core/Player.h"
 #include "engine/core/Routine.h"
 #include "support/ContentServer.h"
+#include "support/Files.h"
 #include "support/TempDir.h"
 
 namespace keel::engine {
@@ -44,17 +45,14 @@ std::string Bytes(size_t size) {
     return bytes;
 }
 
-void WriteFile(const std::filesystem::path& path, std::string_view content) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << content;
-}
+using test::WriteText;
 
 class WebRequestTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        WriteFile(dir_ / "content/hello.txt", "hello world");
-        WriteFile(dir_ / "content/Android/AssetBundles/ui_p", Bytes(4096));
-        WriteFile(dir_ / "content/big.bin", Bytes(256 * 1024));
+        WriteText(dir_ / "content/hello.txt", "hello world");
+        WriteText(dir_ / "content/Android/AssetBundles/ui_p", Bytes(4096));
+        WriteText(dir_ / "content/big.bin", Bytes(256 * 1024));
     }
     std::filesystem::path Content() const { return dir_ / "content"; }
 
@@ -238,7 +236,7 @@ TEST_F(WebRequestTest, FileUrlsAndPlainPathsReadLocalFiles) {
         EXPECT_EQ(request.ResponseCode(), 0) << url;
     }
     EXPECT_EQ(Fetch(WebRequest::Head(path)).GetResponseHeader("CONTENT-LENGTH"), "11");
-    WriteFile(Content() / "with space %.txt", "spaced");
+    WriteText(Content() / "with space %.txt", "spaced");
     EXPECT_EQ(Fetch(WebRequest::Get((Content() / "with space %.txt").string())).Text(), "spaced");
 
     const std::string missing = (Content() / "missing.txt").string();

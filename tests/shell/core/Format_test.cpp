@@ -351,6 +351,21 @@ TEST_F(FormatTest, DigitsOfAnyScriptAreRemovedButOnlyAsciiDigitsAreRead) {
     EXPECT_THROW(FindDigit("lv٣"), std::invalid_argument);
 }
 
+// Formatting reads text like the text decoder: an ill-formed part is one character, U+FFFD.
+TEST_F(FormatTest, IllFormedBytesCountAsOneReplacementCharacterEach) {
+    EXPECT_EQ(StringSplitByGap("a\xE4\xBD"
+                               "b\x80"
+                               "c",
+                               1),
+              "a\n\xEF\xBF\xBD"
+              "b\n\xEF\xBF\xBD"
+              "c");
+    EXPECT_EQ(replaceAllDigt("1\xC0\xAF"
+                             "2"),
+              "\xEF\xBF\xBD\xEF\xBF\xBD");
+    EXPECT_EQ(StringSplitByGap("\xF0\x9F\x98", 0), "\xEF\xBF\xBD");
+}
+
 TEST_F(FormatTest, StringSplitByGapBreaksAfterGapThenGapPlusOneCharacters) {
     struct Case {
         const char* text;

@@ -75,14 +75,22 @@ TEST(ListPool, DefaultCapacityIs100) {
     EXPECT_EQ(ListPool<E>::Count(), 101U);
 }
 
-TEST(ListPool, ARingFullOfListsDropsFurtherReleases) {
+// More lists than the lock-free ring has slots: the pool still holds what Capacity allows, and
+// hands them out oldest first across the ring and the overflow.
+TEST(ListPool, HoldsWhatCapacityAllowsBeyondTheRing) {
     using E = Item<__LINE__>;
-    ListPool<E>::SetCapacity(1 << 20);
-    for (size_t i = 0; i < ListPool<E>::kSlots + 10; ++i) ListPool<E>::Release({});
-    EXPECT_EQ(ListPool<E>::Count(), ListPool<E>::kSlots);
-    ListPool<E>::Get();
-    ListPool<E>::Release(ListOfCapacity<E>(5));
-    EXPECT_EQ(ListPool<E>::Count(), ListPool<E>::kSlots);
+    ListPool<E>::SetCapacity(2000);
+    for (size_t i = 1; i <= 1500; ++i) ListPool<E>::Release(ListOfCapacity<E>(i));
+    EXPECT_EQ(ListPool<E>::Count(), 1500U);
+    for (size_t i = 1; i <= 1000; ++i) ASSERT_EQ(ListPool<E>::Get().capacity(), i);
+    for (size_t i = 1501; i <= 3100; ++i) ListPool<E>::Release(ListOfCapacity<E>(i));
+    EXPECT_EQ(ListPool<E>::Count(), 2001U);  // Capacity + 1, as below the ring's size
+    for (size_t i = 1001; i <= 3001; ++i) ASSERT_EQ(ListPool<E>::Get().capacity(), i);
+    EXPECT_EQ(ListPool<E>::Count(), 0U);
+    EXPECT_EQ(ListPool<E>::Get().capacity(), 0U);
+    ListPool<E>::Release(ListOfCapacity<E>(9));  // the ring takes lists again once all are out
+    EXPECT_EQ(ListPool<E>::Get().capacity(), 9U);
+    ListPool<E>::SetCapacity(100);
 }
 
 // Producers release lists told apart by capacity while consumers take them: every list comes

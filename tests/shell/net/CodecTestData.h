@@ -3,21 +3,16 @@
 // the gzip and openssl command-line tools.
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "support/Files.h"
 
 namespace keel::test {
 
 inline std::vector<uint8_t> ReadData(const std::filesystem::path& name) {
-    std::ifstream in(std::filesystem::path("data") / name, std::ios::binary);
-    if (!in) throw std::runtime_error("missing test data " + name.string());
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return ReadBytes(std::filesystem::path("data") / name);
 }
-
-inline std::vector<uint8_t> BytesOf(std::string_view text) { return {text.begin(), text.end()}; }
 
 // Made with: openssl enc -des-cbc -K 546b39237051327a -iv 69762d374c6d3078
 //            -provider legacy -provider default -in des/NAME.txt -out des/NAME.bin

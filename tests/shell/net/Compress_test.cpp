@@ -74,8 +74,7 @@ TEST(Compress, OutputReadsThroughZlibFileInterface) {
     const auto data = ReadData("sample.txt");
     const auto gz = CompressData(data);
     const auto path = (dir / "out.gz").string();
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(gz.data()), static_cast<std::streamsize>(gz.size()));
+    test::WriteBytes(path, gz);
 
     gzFile file = gzopen(path.c_str(), "rb");
     ASSERT_NE(file, nullptr);

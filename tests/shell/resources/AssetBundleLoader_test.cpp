@@ -12,6 +12,7 @@
 #include "engine/core/Player.h"
 #include "shell/startup/AssetBundleUpdate.h"
 #include "support/ContentServer.h"
+#include "support/Files.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
@@ -31,11 +32,7 @@ std::vector<uint8_t> BundleBytes(const std::string& name, size_t payloadSize) {
     return writer.Write();
 }
 
-void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) { test::WriteBytes(path, bytes); }
 
 class AssetBundleLoaderTest : public ::testing::Test {
 protected:

@@ -24,21 +24,6 @@ std::vector<uint8_t> BundleBytes(const TestBundle& bundle) {
     return writer.Write();
 }
 
-void WriteBytes(const fs::path& path, std::span<const uint8_t> bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-void WriteText(const fs::path& path, std::string_view text) {
-    WriteBytes(path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
-}
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 UpdateManifest ManifestOf(int32_t version, const std::vector<TestBundle>& bundles) {
     UpdateManifest manifest;
     manifest.Version = version;

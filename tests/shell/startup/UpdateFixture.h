@@ -18,6 +18,7 @@
 #include "shell/startup/AssetBundleUpdate.h"
 #include "shell/startup/UpdateManifest.h"
 #include "support/ContentServer.h"
+#include "support/Files.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
@@ -32,9 +33,6 @@ struct TestBundle {
 };
 
 std::vector<uint8_t> BundleBytes(const TestBundle& bundle);
-void WriteBytes(const std::filesystem::path& path, std::span<const uint8_t> bytes);
-void WriteText(const std::filesystem::path& path, std::string_view text);
-std::string ReadText(const std::filesystem::path& path);
 // The manifest of a set, entries in the given order.
 UpdateManifest ManifestOf(int32_t version, const std::vector<TestBundle>& bundles);
 
