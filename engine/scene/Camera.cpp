@@ -6,6 +6,7 @@
 
 #include "engine/core/SceneObject.h"
 #include "engine/scene/EnabledList.h"
+#include "engine/scene/SceneFields.h"
 #include "engine/ui/FieldReader.h"
 
 namespace keel::engine {
@@ -106,7 +107,7 @@ void Camera::Deserialize(const nlohmann::json& fields) {
     fields::ReadFloat(fields, kTypeName, "nearClipPlane", nearClipPlane_);
     fields::ReadFloat(fields, kTypeName, "farClipPlane", farClipPlane_);
     if (float aspect = 0; fields::ReadFloat(fields, kTypeName, "aspect", aspect)) aspect_ = aspect;
-    if (bool enabled = Enabled(); fields::ReadBool(fields, kTypeName, "enabled", enabled)) SetEnabled(enabled);
+    fields::ReadEnabled(fields, kTypeName, *this);
 }
 
 nlohmann::json Camera::Serialize() const {
