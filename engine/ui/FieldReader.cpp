@@ -59,6 +59,15 @@ bool ReadString(const nlohmann::json& fields, std::string_view component, const 
     return true;
 }
 
+bool ReadVector2(const nlohmann::json& fields, std::string_view component, const char* member, Vector2& out) {
+    const auto* value = Find(fields, member);
+    if (value == nullptr) return false;
+    if (!value->is_array() || value->size() != 2 || !(*value)[0].is_number() || !(*value)[1].is_number())
+        Fail(component, member, "two numbers");
+    out = Vector2((*value)[0].get<float>(), (*value)[1].get<float>());
+    return true;
+}
+
 bool ReadColor(const nlohmann::json& fields, std::string_view component, const char* member, Color& out) {
     const auto* value = Find(fields, member);
     if (value == nullptr) return false;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/math/Color.h"
+#include "engine/math/Vector.h"
 
 namespace keel::engine::fields {
 
@@ -14,6 +15,7 @@ bool ReadBool(const nlohmann::json& fields, std::string_view component, const ch
 bool ReadFloat(const nlohmann::json& fields, std::string_view component, const char* member, float& out);
 bool ReadInt(const nlohmann::json& fields, std::string_view component, const char* member, int& out);
 bool ReadString(const nlohmann::json& fields, std::string_view component, const char* member, std::string& out);
+bool ReadVector2(const nlohmann::json& fields, std::string_view component, const char* member, Vector2& out);
 bool ReadColor(const nlohmann::json& fields, std::string_view component, const char* member, Color& out);
 // Throws unless fields is a JSON object.
 void RequireObject(const nlohmann::json& fields, std::string_view component);

@@ -1,5 +1,7 @@
 #pragma once
-// A UI text label: the text, its font size in points and (from Graphic) its colour.
+// A UI text label: the text, its font (null: the built-in one), font size in points, alignment
+// inside its rectangle and (from Graphic) its colour.
+#include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
@@ -7,6 +9,21 @@
 #include "engine/ui/Graphic.h"
 
 namespace keel::engine {
+
+class Font;
+
+// Where text sits in its rectangle, row by row from the upper left.
+enum class TextAnchor : int {
+    UpperLeft = 0,
+    UpperCenter = 1,
+    UpperRight = 2,
+    MiddleLeft = 3,
+    MiddleCenter = 4,
+    MiddleRight = 5,
+    LowerLeft = 6,
+    LowerCenter = 7,
+    LowerRight = 8,
+};
 
 class TextLabel : public Graphic {
 public:
@@ -20,13 +37,20 @@ public:
     // At least 1.
     void SetFontSize(int size) { fontSize_ = size < 1 ? 1 : size; }
 
-    // Graphic's members, "text" (a string) and "fontSize" (a whole number).
+    const std::shared_ptr<Font>& GetFont() const { return font_; }
+    void SetFont(std::shared_ptr<Font> font) { font_ = std::move(font); }
+    TextAnchor Alignment() const { return alignment_; }
+    void SetAlignment(TextAnchor alignment) { alignment_ = alignment; }
+
+    // Graphic's members, "text" (a string), "fontSize" (a whole number) and "alignment" (0-8).
     void Deserialize(const nlohmann::json& fields) override;
     nlohmann::json Serialize() const override;
 
 private:
     std::string text_;
     int fontSize_ = kDefaultFontSize;
+    std::shared_ptr<Font> font_;
+    TextAnchor alignment_ = TextAnchor::UpperLeft;
 };
 
 }  // namespace keel::engine

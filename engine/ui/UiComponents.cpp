@@ -2,15 +2,25 @@
 
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/GraphicRaycaster.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectMask.h"
 #include "engine/ui/TextLabel.h"
+#include "engine/ui/UIRect.h"
 
 namespace keel::engine {
+namespace {
+
+template <class... Types>
+void RegisterAll(ComponentRegistry& registry) {
+    (registry.Register<Types>(std::string(Types::kTypeName)), ...);
+}
+
+}  // namespace
 
 void RegisterUiComponents(ComponentRegistry& registry) {
-    registry.Register<Image>(std::string(Image::kTypeName));
-    registry.Register<TextLabel>(std::string(TextLabel::kTypeName));
-    registry.Register<Button>(std::string(Button::kTypeName));
+    RegisterAll<UIRect, Canvas, CanvasGroup, Image, TextLabel, Button, RectMask, GraphicRaycaster>(registry);
 }
 
 namespace {
