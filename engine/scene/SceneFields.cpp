@@ -12,28 +12,20 @@
 namespace keel::engine::fields {
 namespace {
 
-// The member as an array of count numbers, nullptr when absent.
-const nlohmann::json* Numbers(const nlohmann::json& fields, std::string_view component, const char* member,
-                              size_t count) {
+// The member as an array of three numbers, nullptr when absent.
+const nlohmann::json* ThreeNumbers(const nlohmann::json& fields, std::string_view component, const char* member) {
     const auto it = fields.find(member);
     if (it == fields.end()) return nullptr;
-    const bool numbers = it->is_array() && it->size() == count &&
+    const bool numbers = it->is_array() && it->size() == 3 &&
                          std::all_of(it->begin(), it->end(), [](const auto& v) { return v.is_number(); });
-    if (!numbers) throw std::invalid_argument(fmt::format("{}.{} must be {} numbers", component, member, count));
+    if (!numbers) throw std::invalid_argument(fmt::format("{}.{} must be three numbers", component, member));
     return &*it;
 }
 
 }  // namespace
 
-bool ReadVector2(const nlohmann::json& fields, std::string_view component, const char* member, Vector2& out) {
-    const auto* v = Numbers(fields, component, member, 2);
-    if (v == nullptr) return false;
-    out = {(*v)[0].get<float>(), (*v)[1].get<float>()};
-    return true;
-}
-
 bool ReadVector3(const nlohmann::json& fields, std::string_view component, const char* member, Vector3& out) {
-    const auto* v = Numbers(fields, component, member, 3);
+    const auto* v = ThreeNumbers(fields, component, member);
     if (v == nullptr) return false;
     out = {(*v)[0].get<float>(), (*v)[1].get<float>(), (*v)[2].get<float>()};
     return true;

@@ -1,6 +1,6 @@
 #pragma once
-// Members of a template's field object for the scene components (vectors, enumerations, the
-// enabled flag), in the manner of engine/ui/FieldReader.h: an absent member leaves the target as it is; one of the
+// Members of a template's field object for the scene components (3-vectors, enumerations, the
+// enabled flag), beside those of engine/ui/FieldReader.h: an absent member leaves the target as it is; one of the
 // wrong form throws std::invalid_argument naming "<component>.<member>".
 #include <nlohmann/json.hpp>
 #include <string_view>
@@ -13,7 +13,6 @@ class Component;
 
 namespace keel::engine::fields {
 
-bool ReadVector2(const nlohmann::json& fields, std::string_view component, const char* member, Vector2& out);
 bool ReadVector3(const nlohmann::json& fields, std::string_view component, const char* member, Vector3& out);
 // A whole number from 0 to last, for an enumeration numbered that way.
 bool ReadIndex(const nlohmann::json& fields, std::string_view component, const char* member, int last, int& out);

@@ -151,7 +151,7 @@ TEST(SceneTemplates, AValueOfTheWrongFormIsReportedAndTheRestKeepsDefaults) {
         log->Lines(LogLevel::Error),
         (std::vector<std::string>{
             "template prefab_p/bad/bad: fields of SpriteRenderer not taken: SpriteRenderer.drawMode must be 0 to 2",
-            "template prefab_p/bad/bad: fields of BoxCollider not taken: BoxCollider.size must be 3 numbers"}));
+            "template prefab_p/bad/bad: fields of BoxCollider not taken: BoxCollider.size must be three numbers"}));
 }
 
 }  // namespace
