@@ -2,22 +2,22 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/ui/FieldReader.h"
-
 namespace keel::engine {
 
 bool Button::Click() {
-    if (!interactable_ || !IsActiveAndEnabled() || IsDestroying()) return false;
+    if (!IsInteractable()) return false;
     onClick_.Invoke();
     return true;
 }
 
-void Button::Deserialize(const nlohmann::json& fields) {
-    fields::RequireObject(fields, kTypeName);
-    fields::ReadBool(fields, kTypeName, "interactable", interactable_);
-    if (bool enabled = Enabled(); fields::ReadBool(fields, kTypeName, "enabled", enabled)) SetEnabled(enabled);
+void Button::OnPointerClick(PointerEventData& data) {
+    if (data.button == PointerEventData::InputButton::Left) Click();
 }
 
-nlohmann::json Button::Serialize() const { return {{"interactable", interactable_}, {"enabled", Enabled()}}; }
+void Button::OnSubmit(BaseEventData& /*data*/) { Click(); }
+
+void Button::Deserialize(const nlohmann::json& fields) { ReadSelectableFields(fields, kTypeName); }
+
+nlohmann::json Button::Serialize() const { return SelectableFields(); }
 
 }  // namespace keel::engine

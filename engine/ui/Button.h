@@ -1,26 +1,26 @@
 #pragma once
-// A UI button. Input or a front-end calls Click when a press is released over it; the click
-// listeners run only while the button is interactable, enabled and its object active.
+// A UI button. A click (the event system's pointer click, or submit while selected) runs the click
+// listeners, only while the button is interactable, enabled and its object active.
 #include <nlohmann/json_fwd.hpp>
 #include <string_view>
 
-#include "engine/core/Component.h"
+#include "engine/ui/Selectable.h"
 #include "engine/ui/UiEvent.h"
 
 namespace keel::engine {
 
-class Button : public Component {
+class Button : public Selectable, public IPointerClickHandler, public ISubmitHandler {
 public:
     static constexpr std::string_view kTypeName = "Button";
     using ClickEvent = UiEvent<>;
 
     ClickEvent& OnClick() { return onClick_; }
 
-    bool Interactable() const { return interactable_; }
-    void SetInteractable(bool interactable) { interactable_ = interactable; }
-
     // Runs the click listeners; false (and nothing runs) when the button does not take clicks now.
     bool Click();
+
+    void OnPointerClick(PointerEventData& data) override;
+    void OnSubmit(BaseEventData& data) override;
 
     // "interactable" and "enabled" (true/false). Listeners are code; a template cannot carry them.
     // Throws std::invalid_argument, naming the field, when a value has the wrong form.
@@ -30,7 +30,6 @@ public:
 
 private:
     ClickEvent onClick_;
-    bool interactable_ = true;
 };
 
 }  // namespace keel::engine

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/SceneObject.h"
+#include "engine/scene/Camera.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/FieldReader.h"
 #include "engine/ui/Screen.h"
@@ -66,28 +67,48 @@ Vector2 UIRect::AnchorReference() const {
 }
 
 void UIRect::Sync() const {
-    Node& node = GetNode();
-    const Vector3 local = node.LocalPosition();
     if (DrivenByScreen()) {
-        // A screen canvas spans the screen in pixels: its centre is half the screen size.
-        const Vector2 half = Size() / 2;
-        anchored_ = half;
-        const Vector3 want{half.x, half.y, 0};
-        if (node.Parent() == nullptr) {
-            if (local != want) node.SetLocalPosition(want);
-        } else if (node.Position() != want) {
-            node.SetPosition(want);
-        }
-        written_ = Vector2(node.LocalPosition());
-        hasWritten_ = true;
+        PlaceScreenCanvas();
         return;
     }
+    Node& node = GetNode();
+    const Vector3 local = node.LocalPosition();
     const Vector2 reference = AnchorReference();
     if (!hasWritten_ || local.x != written_.x || local.y != written_.y)
         anchored_ = Vector2{local.x, local.y} - reference;
     const Vector3 want{reference.x + anchored_.x, reference.y + anchored_.y, local.z};
     if (want != local) node.SetLocalPosition(want);
     written_ = Vector2(want);
+    hasWritten_ = true;
+}
+
+// An overlay canvas spans the screen in pixels (world = screen): its centre is half the screen
+// size. A camera canvas is the same rectangle put in front of its camera at the plane distance,
+// scaled so that it fills the view.
+void UIRect::PlaceScreenCanvas() const {
+    Node& node = GetNode();
+    const Vector2 half = Size() / 2;
+    anchored_ = half;
+    const Camera* camera = canvas_->GetRenderMode() == RenderMode::ScreenSpaceCamera ? canvas_->WorldCamera() : nullptr;
+    if (camera != nullptr) {
+        const float depth = canvas_->PlaneDistance();
+        const Vector3 centre =
+            camera->ScreenToWorldPoint({camera->PixelWidth() / 2.0F, camera->PixelHeight() / 2.0F, depth});
+        const Vector3 top =
+            camera->ScreenToWorldPoint({camera->PixelWidth() / 2.0F, static_cast<float>(camera->PixelHeight()), depth});
+        const float scale = Vector3::Distance(centre, top) / (camera->PixelHeight() / 2.0F);
+        node.SetPosition(centre);
+        node.SetRotation(camera->GetNode().Rotation());
+        node.SetLocalScale({scale, scale, scale});
+    } else {
+        const Vector3 want{half.x, half.y, 0};
+        if (node.Parent() == nullptr) {
+            if (node.LocalPosition() != want) node.SetLocalPosition(want);
+        } else if (node.Position() != want) {
+            node.SetPosition(want);
+        }
+    }
+    written_ = Vector2(node.LocalPosition());
     hasWritten_ = true;
 }
 

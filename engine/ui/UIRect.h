@@ -75,6 +75,7 @@ private:
     Vector2 AnchorReference() const;
     bool DrivenByScreen() const;
     void Sync() const;
+    void PlaceScreenCanvas() const;
 
     Vector2 anchorMin_{0.5F, 0.5F};
     Vector2 anchorMax_{0.5F, 0.5F};

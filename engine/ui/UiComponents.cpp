@@ -3,10 +3,13 @@
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/EventTrigger.h"
 #include "engine/ui/GraphicRaycaster.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectMask.h"
 #include "engine/ui/TextLabel.h"
+#include "engine/ui/Toggle.h"
 #include "engine/ui/UIRect.h"
 
 namespace keel::engine {
@@ -20,7 +23,8 @@ void RegisterAll(ComponentRegistry& registry) {
 }  // namespace
 
 void RegisterUiComponents(ComponentRegistry& registry) {
-    RegisterAll<UIRect, Canvas, CanvasGroup, Image, TextLabel, Button, RectMask, GraphicRaycaster>(registry);
+    RegisterAll<UIRect, Canvas, CanvasGroup, Image, TextLabel, Button, Toggle, RectMask, GraphicRaycaster, EventSystem,
+                EventTrigger>(registry);
 }
 
 namespace {
