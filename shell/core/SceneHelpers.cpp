@@ -237,6 +237,8 @@ void ObjCastRayPosition(Node& transform, std::string_view tag) {
 
 bool CheckInRange(UIRect& self, UIRect& other) {
     const Camera& camera = MainCamera();
+    self.Refresh();  // a parent that changed size moves its children
+    other.Refresh();
     const Vector3 a = camera.WorldToScreenPoint(self.GetNode().Position());
     const Vector3 b = camera.WorldToScreenPoint(other.GetNode().Position());
     const float distance = Vector3::Distance(a, b);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
 
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/core/SceneObject.h"
@@ -29,6 +31,14 @@ UIRect* RectOf(const Node* node) { return node != nullptr ? UIRect::Of(node->Get
 
 Image* ImageOf(const UIRect* rect) { return rect != nullptr ? rect->GetSceneObject().GetComponent<Image>() : nullptr; }
 
+// The joystick's parts, which the engine cannot check at compile time: a missing one fails the
+// frame's call with an error the frame loop logs, as any missing reference would.
+template <class T>
+T& Required(const Ref<T>& part, const char* what) {
+    if (!part) throw std::logic_error(std::string("MoveStick: no ") + what);
+    return *part;
+}
+
 // The angle from +x to (a, b) in degrees, counter-clockwise, brought into [0, 360).
 float KnobAngle(float a, float b) {
     const float d = std::sqrt((1.0F * 1.0F + 0.0F * 0.0F) * (a * a + b * b));
@@ -39,12 +49,15 @@ float KnobAngle(float a, float b) {
 
 }  // namespace
 
-void MoveStick::Awake() {
+void MoveStick::Awake() { TakeRectangles(); }
+
+void MoveStick::TakeRectangles() {
     selfRect = UIRect::Of(GetSceneObject());
     parentRect = RectOf(GetNode().Parent());
 }
 
 void MoveStick::Start() {
+    if (!selfRect) TakeRectangles();  // the rectangle was added after this component
     const auto* rootCanvas = GetNode().Root().GetSceneObject().GetComponent<Canvas>();
     worldCamera = rootCanvas != nullptr && rootCanvas->GetRenderMode() != RenderMode::ScreenSpaceOverlay;
     if (!center && selfRect) center = RectOf(selfRect->GetNode().GetChild(0));
@@ -58,7 +71,7 @@ void MoveStick::Update() {
     if (!open) return;
     if (Input::TouchCount() == 0) {
         if (lastTouch && drag) {
-            center->GetNode().SetLocalPosition({});
+            Required(center, "knob").GetNode().SetLocalPosition({});
             if (onEndDrag) onEndDrag();
             SetAlpha(false);
         }
@@ -94,7 +107,7 @@ void MoveStick::SetAlpha(bool a) {
 }
 
 void MoveStick::FlashPosition() {
-    Node& knob = center->GetNode();
+    Node& knob = Required(center, "knob").GetNode();
     const Vector3 v = knob.LocalPosition();
     const float m = v.Magnitude();
     direction = m > 0.00001F ? v / m : Vector3{};
@@ -104,17 +117,17 @@ void MoveStick::FlashPosition() {
 const Camera* MoveStick::EventCamera() const { return worldCamera ? Camera::Main() : nullptr; }
 
 bool MoveStick::InRectRange(Vector2 screenPos) const {
-    return ScreenPoint::RectangleContains(*parentRect, screenPos, EventCamera());
+    return ScreenPoint::RectangleContains(Required(parentRect, "touch area"), screenPos, EventCamera());
 }
 
 bool MoveStick::SetCirclePosition(Vector2 screenPos) {
     if (!InRectRange(screenPos)) return false;
-    selfRect->SetAnchoredPosition(ScreenPosToLocalPos(*parentRect, screenPos));
+    Required(selfRect, "base").SetAnchoredPosition(ScreenPosToLocalPos(*parentRect, screenPos));
     return true;
 }
 
 void MoveStick::SetCenter(Vector2 screenPos) {
-    center->SetAnchoredPosition(ScreenPosToLocalPos(*selfRect, screenPos));
+    Required(center, "knob").SetAnchoredPosition(ScreenPosToLocalPos(Required(selfRect, "base"), screenPos));
     FlashPosition();
 }
 
@@ -125,7 +138,7 @@ Vector2 MoveStick::ScreenPosToLocalPos(const UIRect& rt, Vector2 pos) const {
 void MoveStick::ReportDrag() {
     if (dragDirection) dragDirection({direction.x, direction.y});
     if (onDraging) {
-        const Vector3 knob = center->GetNode().LocalPosition();
+        const Vector3 knob = Required(center, "knob").GetNode().LocalPosition();
         onDraging(KnobAngle(knob.x, knob.y));
     }
 }

@@ -83,6 +83,7 @@ public:
     void Update() override;
 
 private:
+    void TakeRectangles();
     const engine::Camera* EventCamera() const;
     void ReportDrag();
     void Follow(engine::Vector2 screenPos);

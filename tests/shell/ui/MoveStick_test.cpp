@@ -10,6 +10,7 @@
 #include "engine/scene/Camera.h"
 #include "engine/ui/UiFixture.h"
 #include "shell/ui/MoveStickExtend_.h"
+#include "support/LogCapture.h"
 #include "support/VectorNear.h"
 
 namespace keel {
@@ -249,6 +250,19 @@ TEST_F(MoveStickTest, ACameraCanvasMeasuresTouchesThroughTheMainCamera) {
     ASSERT_EQ(angles.size(), 1U);
     EXPECT_NEAR(angles[0], 53.1301F, 0.01F);
     ExpectNear(knob->GetNode().LocalPosition(), {30, 40, 0}, 0.05F);
+}
+
+TEST_F(MoveStickTest, ABaseWithoutAKnobFailsItsFramesWithAnErrorAndNothingElse) {
+    keel::test::LogCapture capture;
+    Destroy(&knob->GetSceneObject());
+    Frame();
+    TouchAt({100, 100});
+    TouchAt({120, 100});
+    TouchAt({140, 100});
+    EXPECT_EQ(log, std::vector<std::string>{"begin"});
+    const auto errors = capture->Lines(LogLevel::Error);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors.back().find("MoveStick: no knob"), std::string::npos) << errors.back();
 }
 
 TEST_F(MoveStickTest, ATemplateCarriesTheSwitches) {
