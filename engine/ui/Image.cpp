@@ -7,6 +7,7 @@
 
 #include "engine/assets/Sprite.h"
 #include "engine/ui/FieldReader.h"
+#include "engine/ui/KnownAssets.h"
 #include "engine/ui/UIRect.h"
 
 namespace keel::engine {
@@ -25,7 +26,14 @@ void Image::Deserialize(const nlohmann::json& fields) {
         fillMethod_ = static_cast<FillMethod>(method);
     }
     fields::ReadInt(fields, kTypeName, "fillOrigin", fillOrigin_);
-    fields::ReadString(fields, kTypeName, "sprite", spriteName_);
+    if (fields::ReadString(fields, kTypeName, "sprite", spriteName_))
+        if (auto known = KnownAssets<Sprite>::Find(spriteName_)) sprite_ = std::move(known);
+}
+
+void Image::SetSprite(std::shared_ptr<Sprite> sprite) {
+    KnownAssets<Sprite>::Remember(sprite);
+    spriteName_ = sprite ? sprite->Name() : std::string();
+    sprite_ = std::move(sprite);
 }
 
 void Image::SetNativeSize() {

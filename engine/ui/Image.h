@@ -37,10 +37,11 @@ public:
     void SetFillAmount(float amount);
 
     const std::shared_ptr<Sprite>& GetSprite() const { return sprite_; }
-    void SetSprite(std::shared_ptr<Sprite> sprite) { sprite_ = std::move(sprite); }
+    void SetSprite(std::shared_ptr<Sprite> sprite);
 
     // Graphic's members, "fillAmount" (a number, clamped), "type" (0-3), "fillMethod" (0-4),
-    // "fillOrigin" and "sprite" (a name). Asset references such as the
+    // "fillOrigin" and "sprite" (a name: a sprite some image was given before resolves to it, so
+    // copies keep their sprite; other names are left for whoever loads the template). Asset references such as the
     // sprite are not resolved here: whoever loads the template sets them.
     void Deserialize(const nlohmann::json& fields) override;
     nlohmann::json Serialize() const override;

@@ -3,9 +3,17 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "engine/assets/Font.h"
+#include "engine/assets/Resources.h"
 #include "engine/ui/FieldReader.h"
+#include "engine/ui/KnownAssets.h"
 
 namespace keel::engine {
+
+void TextLabel::SetFont(std::shared_ptr<Font> font) {
+    KnownAssets<Font>::Remember(font);
+    font_ = std::move(font);
+}
 
 void TextLabel::Deserialize(const nlohmann::json& fields) {
     ReadGraphicFields(fields, kTypeName);
@@ -15,6 +23,10 @@ void TextLabel::Deserialize(const nlohmann::json& fields) {
         if (alignment < 0 || alignment > 8) throw std::invalid_argument("TextLabel.alignment must be 0 to 8");
         alignment_ = static_cast<TextAnchor>(alignment);
     }
+    if (std::string name; fields::ReadString(fields, kTypeName, "font", name)) {
+        font_ = KnownAssets<Font>::Find(name);
+        if (!font_ && name == Resources::kBuiltinFontName) font_ = Resources::GetBuiltinFont(name);
+    }
 }
 
 nlohmann::json TextLabel::Serialize() const {
@@ -22,6 +34,7 @@ nlohmann::json TextLabel::Serialize() const {
     fields["text"] = text_;
     fields["fontSize"] = fontSize_;
     fields["alignment"] = static_cast<int>(alignment_);
+    if (font_) fields["font"] = font_->Name();
     return fields;
 }
 

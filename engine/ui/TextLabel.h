@@ -38,11 +38,12 @@ public:
     void SetFontSize(int size) { fontSize_ = size < 1 ? 1 : size; }
 
     const std::shared_ptr<Font>& GetFont() const { return font_; }
-    void SetFont(std::shared_ptr<Font> font) { font_ = std::move(font); }
+    void SetFont(std::shared_ptr<Font> font);
     TextAnchor Alignment() const { return alignment_; }
     void SetAlignment(TextAnchor alignment) { alignment_ = alignment; }
 
-    // Graphic's members, "text" (a string), "fontSize" (a whole number) and "alignment" (0-8).
+    // Graphic's members, "text" (a string), "fontSize" (a whole number), "alignment" (0-8) and
+    // "font" (a name: a font some label was given before, or a built-in font).
     void Deserialize(const nlohmann::json& fields) override;
     nlohmann::json Serialize() const override;
 

@@ -8,6 +8,8 @@
 #include "engine/ui/GraphicRaycaster.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectMask.h"
+#include "engine/ui/ScrollView.h"
+#include "engine/ui/Scrollbar.h"
 #include "engine/ui/TextLabel.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/UIRect.h"
@@ -23,8 +25,8 @@ void RegisterAll(ComponentRegistry& registry) {
 }  // namespace
 
 void RegisterUiComponents(ComponentRegistry& registry) {
-    RegisterAll<UIRect, Canvas, CanvasGroup, Image, TextLabel, Button, Toggle, RectMask, GraphicRaycaster, EventSystem,
-                EventTrigger>(registry);
+    RegisterAll<UIRect, Canvas, CanvasGroup, Image, TextLabel, Button, Toggle, ScrollView, Scrollbar, RectMask,
+                GraphicRaycaster, EventSystem, EventTrigger>(registry);
 }
 
 namespace {

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/assets/Font.h"
 #include "engine/assets/Instantiate.h"
+#include "engine/assets/Sprite.h"
 #include "engine/core/Player.h"
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/TextLabel.h"
+#include "engine/ui/UIRect.h"
 
 namespace keel::engine {
 namespace {
@@ -69,6 +72,24 @@ TEST(UiTemplates, CopiesKeepTheFieldValues) {
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->GetComponent<TextLabel>()->Text(), "copy me");
     EXPECT_EQ(copy->GetComponent<Image>()->FillAmount(), 0.75f);
+}
+
+TEST(UiTemplates, CopiesKeepTheirSpriteAndFontAndImageSizesFollowTheSprite) {
+    Player player;
+    auto texture = std::make_shared<Texture>("ui_p/atlas", std::vector<uint8_t>{}, 256, 256);
+    auto icon = std::make_shared<Sprite>("ui_p/atlas/icon", texture, Rect{0, 0, 64, 48}, Vector2{0.5F, 0.5F});
+    auto font = std::make_shared<Font>("ui_p/fonts/title", std::vector<uint8_t>{1, 2, 3});
+    SceneObject* cell = SceneObject::Create("cell");
+    auto* image = cell->AddComponent<Image>();
+    image->SetSprite(icon);
+    image->SetNativeSize();
+    cell->AddComponent<TextLabel>()->SetFont(font);
+    EXPECT_EQ(image->RectTransform().SizeDelta(), Vector2(64, 48));
+
+    SceneObject* copy = Instantiate(*cell);
+    EXPECT_EQ(copy->GetComponent<Image>()->GetSprite(), icon);
+    EXPECT_EQ(copy->GetComponent<TextLabel>()->GetFont(), font);
+    EXPECT_EQ(UIRect::Of(*copy)->SizeDelta(), Vector2(64, 48));
 }
 
 }  // namespace
