@@ -7,10 +7,17 @@
 #include "engine/core/Time.h"
 #include "engine/scene/SceneFields.h"
 #include "engine/ui/FieldReader.h"
+#include "engine/ui/KnownAssets.h"
 
 namespace keel::engine {
 
 void AudioSource::SetVolume(float volume) { volume_ = std::isnan(volume) ? 0.0F : std::clamp(volume, 0.0F, 1.0F); }
+
+void AudioSource::SetClip(std::shared_ptr<AudioClip> clip) {
+    KnownAssets<AudioClip>::Remember(clip);
+    clipName_ = clip ? clip->Name() : std::string();
+    clip_ = std::move(clip);
+}
 
 void AudioSource::Play() {
     if (!clip_) return;
@@ -38,12 +45,16 @@ void AudioSource::Deserialize(const nlohmann::json& fields) {
     fields::ReadBool(fields, kTypeName, "mute", mute_);
     if (float volume = 0; fields::ReadFloat(fields, kTypeName, "volume", volume)) SetVolume(volume);
     fields::ReadFloat(fields, kTypeName, "pitch", pitch_);
+    if (fields::ReadString(fields, kTypeName, "clip", clipName_))
+        if (auto known = KnownAssets<AudioClip>::Find(clipName_)) clip_ = std::move(known);
     fields::ReadEnabled(fields, kTypeName, *this);
 }
 
 nlohmann::json AudioSource::Serialize() const {
-    return {{"loop", loop_},   {"playOnAwake", playOnAwake_}, {"mute", mute_}, {"volume", volume_},
-            {"pitch", pitch_}, {"enabled", Enabled()}};
+    return {{"loop", loop_},       {"playOnAwake", playOnAwake_},
+            {"mute", mute_},       {"volume", volume_},
+            {"pitch", pitch_},     {"clip", clip_ ? clip_->Name() : clipName_},
+            {"enabled", Enabled()}};
 }
 
 }  // namespace keel::engine

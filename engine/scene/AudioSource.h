@@ -5,6 +5,7 @@
 // the audio device's business; this is the playback state the game reads and drives.
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
+#include <string>
 #include <string_view>
 
 #include "engine/assets/AudioClip.h"
@@ -18,7 +19,7 @@ public:
     static constexpr std::string_view kTypeName = "AudioSource";
 
     const std::shared_ptr<AudioClip>& Clip() const { return clip_; }
-    void SetClip(std::shared_ptr<AudioClip> clip) { clip_ = std::move(clip); }
+    void SetClip(std::shared_ptr<AudioClip> clip);
     bool Loop() const { return loop_; }
     void SetLoop(bool loop) { loop_ = loop; }
     bool PlayOnAwake() const { return playOnAwake_; }
@@ -39,8 +40,9 @@ public:
     void UnPause();
     void Stop() { playback_.Stop(); }
 
-    // "loop", "playOnAwake", "mute", "volume", "pitch", "enabled". The clip is an asset
-    // reference that whoever loads the template sets.
+    // "loop", "playOnAwake", "mute", "volume", "pitch", "clip" (a name: a clip some source has
+    // been given under that name is taken, so copies keep theirs; others are for whoever loads
+    // the template to set), "enabled".
     void Deserialize(const nlohmann::json& fields);
     nlohmann::json Serialize() const;
 
@@ -50,6 +52,7 @@ public:
 
 private:
     std::shared_ptr<AudioClip> clip_;
+    std::string clipName_;
     Playback playback_;
     float volume_ = 1;
     float pitch_ = 1;

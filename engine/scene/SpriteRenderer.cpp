@@ -8,6 +8,7 @@
 #include "engine/scene/SceneFields.h"
 #include "engine/scene/VisibilityHandler.h"
 #include "engine/ui/FieldReader.h"
+#include "engine/ui/KnownAssets.h"
 
 namespace keel::engine {
 Vector2 SpriteRenderer::SpriteSize(const Sprite& sprite) {
@@ -16,6 +17,8 @@ Vector2 SpriteRenderer::SpriteSize(const Sprite& sprite) {
 }
 
 void SpriteRenderer::SetSprite(std::shared_ptr<Sprite> sprite) {
+    KnownAssets<Sprite>::Remember(sprite);
+    spriteName_ = sprite ? sprite->Name() : std::string();
     sprite_ = std::move(sprite);
     if (sprite_ && drawMode_ == SpriteDrawMode::Simple) size_ = SpriteSize(*sprite_);
 }
@@ -70,15 +73,15 @@ void SpriteRenderer::Deserialize(const nlohmann::json& fields) {
     fields::ReadEnum(fields, kTypeName, "drawMode", SpriteDrawMode::Tiled, drawMode_);
     fields::ReadEnum(fields, kTypeName, "tileMode", SpriteTileMode::Adaptive, tileMode_);
     fields::ReadVector2(fields, kTypeName, "size", size_);
+    if (fields::ReadString(fields, kTypeName, "sprite", spriteName_))
+        if (auto known = KnownAssets<Sprite>::Find(spriteName_)) sprite_ = std::move(known);
     fields::ReadEnabled(fields, kTypeName, *this);
 }
 
 nlohmann::json SpriteRenderer::Serialize() const {
-    return {{"color", {color_.r, color_.g, color_.b, color_.a}},
-            {"drawMode", static_cast<int>(drawMode_)},
-            {"tileMode", static_cast<int>(tileMode_)},
-            {"size", fields::ToJson(size_)},
-            {"enabled", Enabled()}};
+    return {{"color", {color_.r, color_.g, color_.b, color_.a}}, {"drawMode", static_cast<int>(drawMode_)},
+            {"tileMode", static_cast<int>(tileMode_)},           {"size", fields::ToJson(size_)},
+            {"sprite", sprite_ ? sprite_->Name() : spriteName_}, {"enabled", Enabled()}};
 }
 
 }  // namespace keel::engine

@@ -10,6 +10,7 @@
 // renderer without a sprite, disabled or on an inactive object is not visible.
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
+#include <string>
 #include <string_view>
 
 #include "engine/assets/Sprite.h"
@@ -30,6 +31,8 @@ public:
     const std::shared_ptr<Sprite>& GetSprite() const { return sprite_; }
     // In simple mode Size() becomes the sprite's own size.
     void SetSprite(std::shared_ptr<Sprite> sprite);
+    // The name of the sprite, also while a stored name has not been resolved to one.
+    const std::string& SpriteName() const { return spriteName_; }
     const Color& GetColor() const { return color_; }
     void SetColor(const Color& color) { color_ = color; }
     SpriteDrawMode DrawMode() const { return drawMode_; }
@@ -47,8 +50,9 @@ public:
     bool IsVisible() const { return visible_; }
 
     // "color", "drawMode" (0 simple, 1 sliced, 2 tiled), "tileMode" (0 continuous, 1 adaptive),
-    // "size" [w, h], "enabled". The sprite is an asset reference that whoever loads the template
-    // sets. Throws std::invalid_argument naming the field when a value has the wrong form.
+    // "size" [w, h], "sprite" (a name: a sprite some component has been given under that name
+    // is taken, so copies keep theirs; others are for whoever loads the template to set),
+    // "enabled". Throws std::invalid_argument naming the field when a value has the wrong form.
     void Deserialize(const nlohmann::json& fields);
     nlohmann::json Serialize() const;
 
@@ -61,6 +65,7 @@ private:
     void SetVisible(bool visible);
 
     std::shared_ptr<Sprite> sprite_;
+    std::string spriteName_;
     Color color_ = Color::White();
     SpriteDrawMode drawMode_ = SpriteDrawMode::Simple;
     SpriteTileMode tileMode_ = SpriteTileMode::Continuous;

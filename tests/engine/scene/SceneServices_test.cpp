@@ -138,6 +138,25 @@ TEST(SceneTemplates, ComponentsAreBuiltAndCopiedWithTheirFields) {
     ExpectLevel(*Instantiate(*root));
 }
 
+TEST(SceneTemplates, CopiesKeepTheirSpriteAndClip) {
+    Player player;
+    auto sprite = std::make_shared<Sprite>("ui_p/hero", nullptr, Rect(0, 0, 64, 64), Vector2(0.5F, 0.5F));
+    auto clip = std::make_shared<AudioClip>("sound_p/step", std::vector<uint8_t>{1, 2, 3});
+    SceneObject* original = SceneObject::Create("hero");
+    original->AddComponent<SpriteRenderer>()->SetSprite(sprite);
+    original->AddComponent<AudioSource>()->SetClip(clip);
+    SceneObject* copy = Instantiate(*original);
+    EXPECT_EQ(copy->GetComponent<SpriteRenderer>()->GetSprite(), sprite);
+    EXPECT_EQ(copy->GetComponent<AudioSource>()->Clip(), clip);
+
+    // A template naming a sprite nobody holds keeps the name for whoever loads it.
+    const auto stored = Template::FromJsonText("prefab_p/ghost", R"({"name": "ghost", "components": [
+        {"type": "SpriteRenderer", "fields": {"sprite": "ui_p/ghost"}}]})");
+    auto* ghost = Instantiate(*stored)->GetComponent<SpriteRenderer>();
+    EXPECT_EQ(ghost->GetSprite(), nullptr);
+    EXPECT_EQ(ghost->SpriteName(), "ui_p/ghost");
+}
+
 TEST(SceneTemplates, AValueOfTheWrongFormIsReportedAndTheRestKeepsDefaults) {
     Player player;
     keel::test::LogCapture log;
