@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Font.h"
 #include "engine/assets/Instantiate.h"
 #include "engine/assets/Sprite.h"
@@ -90,6 +91,44 @@ TEST(UiTemplates, CopiesKeepTheirSpriteAndFontAndImageSizesFollowTheSprite) {
     EXPECT_EQ(copy->GetComponent<Image>()->GetSprite(), icon);
     EXPECT_EQ(copy->GetComponent<TextLabel>()->GetFont(), font);
     EXPECT_EQ(UIRect::Of(*copy)->SizeDelta(), Vector2(64, 48));
+}
+
+TEST(UiTemplates, EveryUiTypeIsRegisteredAndACopyTakesItsFields) {
+    Player player;
+    const std::pair<const char*, nlohmann::json> stored[] = {
+        {"UIRect", {{"anchorMin", {0, 0.5}}, {"anchorMax", {1, 0.5}}, {"pivot", {0, 1}}, {"sizeDelta", {-10, 40}}}},
+        {"Canvas", {{"renderMode", 2}, {"overrideSorting", true}, {"sortingOrder", 7}}},
+        {"CanvasGroup", {{"alpha", 0.5}, {"interactable", false}, {"blocksRaycasts", false}}},
+        {"Image", {{"type", 3}, {"fillMethod", 4}, {"fillAmount", 0.25}, {"raycastTarget", false}}},
+        {"TextLabel", {{"text", "标题"}, {"fontSize", 30}, {"alignment", 4}}},
+        {"Button", {{"interactable", false}}},
+        {"Toggle", {{"isOn", false}}},
+        {"ScrollView", {{"horizontal", false}, {"movementType", 2}, {"decelerationRate", 0.5}}},
+        {"Scrollbar", {{"value", 0.5}, {"size", 0.375}, {"direction", 2}}},
+        {"RectMask", nlohmann::json::object()},
+        {"GraphicRaycaster", nlohmann::json::object()},
+        {"EventSystem", nlohmann::json::object()},
+        {"EventTrigger", nlohmann::json::object()},
+    };
+    const ComponentRegistry& registry = ComponentRegistry::Global();
+    for (const auto& [type, fields] : stored) {
+        SCOPED_TRACE(type);
+        const ComponentRegistry::Entry* entry = registry.Find(type);
+        ASSERT_NE(entry, nullptr);
+        SceneObject* original = SceneObject::Create("holder");
+        original->SetActive(false);
+        Component* component = entry->add(*original);
+        if (entry->deserialize) entry->deserialize(*component, fields);
+        SceneObject* copy = Instantiate(*original);
+        const Component* copied = nullptr;
+        for (const auto& c : copy->Components())
+            if (typeid(*c) == typeid(*component)) copied = c.get();
+        ASSERT_NE(copied, nullptr);
+        if (!entry->serialize) continue;
+        const nlohmann::json before = entry->serialize(*component);
+        EXPECT_EQ(entry->serialize(*copied), before);
+        for (const auto& [member, value] : fields.items()) EXPECT_EQ(before[member], value) << member;
+    }
 }
 
 }  // namespace

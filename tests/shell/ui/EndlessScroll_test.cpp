@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets/Instantiate.h"
+#include "engine/assets/Template.h"
 #include "engine/core/Clock.h"
 #include "shell/ui/FloatToInt.h"
 #include "tests/shell/ui/ListFixture.h"
@@ -308,6 +310,88 @@ TEST_F(EndlessScrollTest, TheHorizontalListScrollsLeftAndRebindsTheSameWay) {
     EXPECT_FALSE(fills.empty());
     for (const auto& [frame, count] : fillsByFrame) EXPECT_LE(count, 1);
     ExpectCellsConsistent(*endless, false);
+}
+
+TEST_F(EndlessScrollTest, HorizontalNewItemsAtTheLeftKeepTheViewAndADriftedFirstCellReinitialises) {
+    EndlessScroll* endless = Make({1000, 600}, false);
+    endless->InitData(30);
+    fills.clear();
+    endless->ApplyDataTo(40, 10, Direction::Left);
+    EXPECT_EQ(endless->FirstIndex(), 10);
+    EXPECT_FLOAT_EQ(content->AnchoredPosition().x, -1000);
+    // Measured like the per-frame update: offset 1000, not past item 10's far edge (1100).
+    EXPECT_EQ(fills.front(), 9);
+    ExpectCellsConsistent(*endless, false);
+
+    endless->InitData(40);
+    Frames(2);
+    fills.clear();
+    UIRect* first = UIRect::Of(*endless->Cell(0));
+    first->SetAnchoredPosition({first->AnchoredPosition().x + 50, 0});
+    player.Step(kFrame);
+    EXPECT_EQ(fills.size(), 14U);
+    EXPECT_EQ(fills.front(), 0);
+    EXPECT_FLOAT_EQ(first->AnchoredPosition().x, 0);
+}
+
+TEST_F(EndlessScrollTest, PullingPastTheLeftEndReportsTheLeft) {
+    EndlessScroll* endless = Make({1000, 600}, false, [](EndlessScroll& e) {
+        e.IsPullLeft = true;
+        e.LabelOffset = 40;
+        e.PullValue = 1.5F;
+        e.LeftPullLabel = "pull";
+        e.LeftReleaseLabel = "release";
+    });
+    endless->InitData(50);
+    Frames(2);
+    ASSERT_NE(endless->LeftLabel.Get(), nullptr);
+    EXPECT_EQ(endless->TopLabel.Get(), nullptr);  // only the labels of the axis
+    Drag({200, 300}, {800, 300}, 12, false);
+    EXPECT_GT(content->AnchoredPosition().x, 60);
+    EXPECT_TRUE(endless->LeftLabel->GetSceneObject().ActiveSelf());
+    EXPECT_EQ(endless->LeftLabel->Text(), "release");
+    engine::Input::EndTouch(0);
+    player.Step(kFrame);
+    EXPECT_EQ(pulls, std::vector<Direction>{Direction::Left});
+}
+
+TEST_F(EndlessScrollTest, AStepDivisorOfZeroKeepsTheGateShutWhileTheOffsetIsPositive) {
+    EndlessScroll* endless = Make({600, 1000}, true, [](EndlessScroll& e) { e.TopPadding = 100; });
+    endless->InitData(100);  // first item 100 high at -100: D = 0
+    fills.clear();
+    Drag({300, 100}, {300, 700}, 12);
+    Frames(60);
+    EXPECT_GT(content->AnchoredPosition().y, 600);
+    EXPECT_LE(fills.size(), 1U);
+}
+
+TEST_F(EndlessScrollTest, AListFromATemplateFindsItsCellTemplateByPath) {
+    const auto stored = engine::Template::FromJsonText("prefab_p/mail", R"({
+      "name": "Mail",
+      "components": [{"type": "UIRect", "fields": {"sizeDelta": [600, 1000]}},
+                     {"type": "ScrollView", "fields": {"horizontal": false, "content": "Viewport/Content",
+                                                        "viewport": "Viewport"}},
+                     {"type": "EndlessScroll", "fields": {"TopPadding": 8, "ItemSpacing": 4, "Prefab": "Row",
+                                                           "IsPullBottom": true, "LabelOffset": 50}}],
+      "children": [
+        {"name": "Viewport", "components": [{"type": "UIRect", "fields": {"anchorMin": [0, 0], "anchorMax": [1, 1],
+                                                                          "sizeDelta": [0, 0]}}],
+         "children": [{"name": "Content", "components": [{"type": "UIRect", "fields": {
+             "anchorMin": [0, 1], "anchorMax": [1, 1], "pivot": [0.5, 1], "sizeDelta": [0, 0]}}]}]},
+        {"name": "Row", "active": false, "components": [{"type": "UIRect"}, {"type": "TextLabel"}]}]
+    })");
+    SceneObject* mail = engine::Instantiate(*stored, canvas);
+    auto* endless = mail->GetComponent<EndlessScroll>();
+    ASSERT_NE(endless, nullptr);
+    EXPECT_EQ(endless->ItemSpacing, 4);
+    EXPECT_TRUE(endless->IsPullBottom);
+    ASSERT_NE(endless->BottomLabel.Get(), nullptr);
+    EXPECT_FLOAT_EQ(UIRect::Of(endless->BottomLabel->GetSceneObject())->SizeDelta().y, 50);
+    endless->OnHeight = [](int32_t) { return 100; };
+    endless->InitData(40);
+    EXPECT_EQ(endless->PoolLength(), 14);
+    EXPECT_EQ(endless->Cell(0)->GetNode().Parent()->GetSceneObject().Name(), "Content");
+    EXPECT_FLOAT_EQ(endless->ItemPosition(1), -112);
 }
 
 }  // namespace
