@@ -6,6 +6,7 @@
 #include "engine/assets/Template.h"
 #include "engine/core/Player.h"
 #include "engine/core/SceneObject.h"
+#include "engine/ui/Screen.h"
 #include "support/VectorNear.h"
 
 namespace keel::engine {
@@ -51,6 +52,12 @@ TEST_F(CameraTest, TheMainCameraIsTheFirstEnabledOneTaggedMain) {
 TEST_F(CameraTest, AspectFollowsTheScreenUnlessSet) {
     Camera* camera = MakeCamera();
     EXPECT_FLOAT_EQ(camera->Aspect(), 16.0F / 9.0F);
+    camera->ResetScreenSize();
+    Screen::SetResolution(800, 400);
+    EXPECT_EQ(camera->PixelWidth(), 800);
+    EXPECT_FLOAT_EQ(camera->Aspect(), 2);
+    Screen::SetResolution(Screen::kDefaultWidth, Screen::kDefaultHeight);
+    camera->SetScreenSize(1920, 1080);
     camera->SetScreenSize(1080, 1920);
     EXPECT_FLOAT_EQ(camera->Aspect(), 9.0F / 16.0F);
     camera->SetAspect(2);
@@ -146,6 +153,19 @@ TEST_F(CameraTest, BoxesOutsideTheViewVolumeAreNotSeen) {
         {{0, 0, 90.5F}, true}, {{0, 0, 90.6F}, false},                           // beyond the far plane
     };
     for (const Case& c : cases) EXPECT_EQ(camera->CanSee({c.center, {0.5F, 0.5F, 0.5F}}), c.seen) << c.center.x;
+}
+
+TEST_F(CameraTest, ATurnedCameraSeesAlongItsOwnForwardAxis) {
+    Camera* camera = MakeCamera();
+    camera->SetFieldOfView(90);
+    camera->SetAspect(1);
+    camera->GetNode().SetLocalEulerAngles({0, 90, 0});  // looking along +x
+    const Vector3 half{0.5F, 0.5F, 0.5F};
+    EXPECT_TRUE(camera->CanSee({{10, 0, 0}, half}));
+    EXPECT_TRUE(camera->CanSee({{10, 0, 10.4F}, half}));  // the 45-degree edge of the view
+    EXPECT_FALSE(camera->CanSee({{10, 0, 11.2F}, half}));
+    EXPECT_FALSE(camera->CanSee({{-10, 0, 0}, half}));
+    EXPECT_FALSE(camera->CanSee({{0, 0, 10}, half}));
 }
 
 TEST_F(CameraTest, ATemplateCarriesTheCameraSettings) {
