@@ -13,6 +13,8 @@
 #include "engine/render/GlyphSource.h"
 #include "engine/render/RenderDevice.h"
 #include "engine/render/TextLayout.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/SpriteRenderer.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/DrawOrder.h"
 #include "engine/ui/Image.h"
@@ -173,6 +175,43 @@ std::optional<Rect> ClipOf(const std::optional<Rect>& world, const Camera* camer
 
 Color Faded(Color c, const SceneObject& object) { return {c.r, c.g, c.b, c.a * CanvasGroup::EffectiveAlpha(object)}; }
 
+// The sprite renderers through the main camera, farthest first.
+size_t DrawSprites(RenderDevice& device, float deviceHeight) {
+    const Camera* camera = Camera::Main();
+    if (camera == nullptr) return 0;
+    std::vector<const SpriteRenderer*> renderers;
+    for (const SpriteRenderer* r : SpriteRenderer::AllEnabled())
+        if (r->GetSprite() && r->GetSprite()->GetTexture()) renderers.push_back(r);
+    std::stable_sort(renderers.begin(), renderers.end(), [](const SpriteRenderer* a, const SpriteRenderer* b) {
+        return a->GetNode().Position().z > b->GetNode().Position().z;
+    });
+    std::vector<Vertex> vertices;
+    for (const SpriteRenderer* r : renderers) {
+        const Sprite& sprite = *r->GetSprite();
+        const Vector2 size = r->DrawnSize();
+        const Vector2 pivot = sprite.Pivot();
+        const Node& node = r->GetNode();
+        auto onDevice = [&](float fx, float fy) {
+            const Vector3 world = node.TransformPoint({(fx - pivot.x) * size.x, (fy - pivot.y) * size.y, 0});
+            const Vector3 s = camera->WorldToScreenPoint(world);
+            return Vector2{s.x, deviceHeight - s.y};
+        };
+        Quad q{onDevice(0, 0), onDevice(0, 1), onDevice(1, 0)};
+        const auto& texture = sprite.GetTexture();
+        const Rect rect = sprite.GetRect();
+        const auto tw = static_cast<float>(texture->Width()), th = static_cast<float>(texture->Height());
+        q.uv = {rect.x / tw, rect.y / th, rect.width / tw, rect.height / th};
+        vertices.clear();
+        if (r->DrawMode() == SpriteDrawMode::Sliced && sprite.Border() != Vector4{})
+            PushSliced(vertices, q, size * sprite.PixelsPerUnit(), sprite, r->GetColor());
+        else
+            PushRegion(vertices, q, {0, 0, 1, 1}, {0, 0, 1, 1}, r->GetColor());
+        device.SetClip(std::nullopt);
+        device.DrawTriangles(texture, vertices);
+    }
+    return renderers.size();
+}
+
 }  // namespace
 
 UiRenderer::UiRenderer() = default;
@@ -189,7 +228,7 @@ size_t UiRenderer::DrawFrame(RenderDevice& device, Color clear) {
     std::erase_if(fonts_, [](const auto& entry) { return entry.second.font.expired(); });
     device.BeginFrame(clear);
     const auto height = static_cast<float>(device.Height());
-    size_t drawn = 0;
+    size_t drawn = DrawSprites(device, height);
     std::vector<Vertex> vertices;
     for (const DrawItem& item : CollectDrawOrder()) {
         const SceneObject& object = item.graphic->GetSceneObject();

@@ -1,5 +1,7 @@
 #pragma once
-// Draws the scene's UI each frame, back to front in the drawing order of the canvases: images
+// Draws the scene each frame: first the sprite renderers through the main camera (farthest
+// first; simple, or sliced where the sprite has borders; tiled draws as simple), then the UI back
+// to front in the drawing order of the canvases: images
 // (sprite or plain colour; simple, sliced where the sprite has borders, filled horizontally,
 // vertically or radially), text labels (wrapped in their rectangles, aligned), each in its
 // colour times the alpha of its canvas groups and clipped by the masks above it.

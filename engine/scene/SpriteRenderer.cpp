@@ -6,6 +6,7 @@
 
 #include "engine/core/SceneObject.h"
 #include "engine/scene/Camera.h"
+#include "engine/scene/EnabledList.h"
 #include "engine/scene/SceneFields.h"
 #include "engine/scene/VisibilityHandler.h"
 #include "engine/ui/FieldReader.h"
@@ -64,7 +65,14 @@ void SpriteRenderer::SetVisible(bool visible) {
 
 void SpriteRenderer::LateUpdate() { SetVisible(SeenByAnyCamera()); }
 
-void SpriteRenderer::OnDisable() { SetVisible(false); }
+const std::vector<SpriteRenderer*>& SpriteRenderer::AllEnabled() { return EnabledList<SpriteRenderer>::All(); }
+
+void SpriteRenderer::OnEnable() { EnabledList<SpriteRenderer>::Add(this); }
+
+void SpriteRenderer::OnDisable() {
+    EnabledList<SpriteRenderer>::Remove(this);
+    SetVisible(false);
+}
 
 void SpriteRenderer::Deserialize(const nlohmann::json& fields) {
     fields::RequireObject(fields, kTypeName);

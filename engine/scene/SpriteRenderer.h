@@ -48,6 +48,10 @@ public:
     // The world box around the drawn rectangle (zero at the node's position without a sprite).
     Bounds WorldBounds() const;
     bool IsVisible() const { return visible_; }
+    // The drawn rectangle's size in local units: the sprite's own size in simple mode, else Size().
+    Vector2 DrawnSize() const;
+    // Every enabled renderer on an active object, in the order they were enabled.
+    static const std::vector<SpriteRenderer*>& AllEnabled();
 
     // "color", "drawMode" (0 simple, 1 sliced, 2 tiled), "tileMode" (0 continuous, 1 adaptive),
     // "size" [w, h], "sprite" (a name: a sprite some component has been given under that name
@@ -57,10 +61,10 @@ public:
     nlohmann::json Serialize() const;
 
     void LateUpdate() override;
+    void OnEnable() override;
     void OnDisable() override;
 
 private:
-    Vector2 DrawnSize() const;
     bool SeenByAnyCamera() const;
     void SetVisible(bool visible);
 

@@ -8,6 +8,8 @@
 #include "engine/core/Player.h"
 #include "engine/core/SceneObject.h"
 #include "engine/render/RenderDevice.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/SpriteRenderer.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectMask.h"
@@ -191,6 +193,31 @@ TEST_F(UiRendererTest, SlicedSpritesKeepTheirBordersAndTexturesUploadOnce) {
     for (int i = 0; i < 3; ++i) renderer.DrawFrame(*device);
     EXPECT_EQ(device->TextureUploads(), 1u) << "a steady frame uploads nothing";
     test::ExpectMatchesGolden(frame, "sprites");
+}
+
+TEST_F(UiRendererTest, SpriteRenderersAreDrawnThroughTheMainCameraBehindTheUi) {
+    auto* cameraObject = SceneObject::Create("Main Camera");
+    cameraObject->SetTag(std::string(Camera::kMainCameraTag));
+    cameraObject->GetNode().SetPosition({0, 0, -10});
+    auto* camera = cameraObject->AddComponent<Camera>();
+    camera->SetOrthographic(true);
+    camera->SetOrthographicSize(3);  // 6 units over 240 pixels: 40 pixels a unit
+    const auto sprite = std::make_shared<Sprite>("framed", FramedTexture(), Rect(0, 0, 16, 16), Vector2(0.5F, 0.5F),
+                                                 16.0F);  // one unit square
+    auto* left = SceneObject::Create("left");
+    left->GetNode().SetPosition({-2, 0, 0});
+    left->AddComponent<SpriteRenderer>()->SetSprite(sprite);
+    auto* right = SceneObject::Create("right");
+    right->GetNode().SetPosition({2, 1, 0});
+    right->GetNode().SetLocalScale({2, 2, 1});
+    auto* tinted = right->AddComponent<SpriteRenderer>();
+    tinted->SetSprite(sprite);
+    tinted->SetColor(Color(1, 1, 0.3F));
+    AddImage(canvas, "hud", {{0, 1}, {1, 1}, {0.5F, 1}, {0, 0}, {0, 30}}, Color(0.1F, 0.5F, 0.3F, 0.9F));
+    const Bitmap frame = Render();
+    // The left sprite is centred 80 pixels left of the middle: its white frame is 20 px away.
+    EXPECT_GT(frame.Pixel(kWidth / 2 - 80 - 19, kHeight / 2)[1], 200);
+    test::ExpectMatchesGolden(frame, "sprites-camera");
 }
 
 }  // namespace
