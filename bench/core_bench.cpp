@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/Player.h"
+#include "engine/core/Ref.h"
 #include "engine/core/SceneObject.h"
 #include "support/AllocCounter.h"
 
@@ -63,6 +64,48 @@ void BM_Step_10kComponents_Baseline(benchmark::State& state) {
         static_cast<double>(kCount), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Step_10kComponents_Baseline)->Unit(benchmark::kMicrosecond);
+
+struct Counted : Component {
+    int value = 1;
+};
+
+// Copies a Ref out of a list and reads through it, for each of 10,000 live components.
+void BM_RefCopyResolve(benchmark::State& state) {
+    Player player;
+    std::vector<Ref<Counted>> refs;
+    for (int i = 0; i < kCount; ++i) refs.emplace_back(SceneObject::Create("o")->AddComponent<Counted>());
+    for (auto _ : state) {
+        int sum = 0;
+        for (const Ref<Counted>& stored : refs) {
+            Ref<Counted> copy = stored;
+            benchmark::DoNotOptimize(copy);
+            if (copy) sum += copy->value;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["ns_per_ref"] = benchmark::Counter(
+        static_cast<double>(kCount), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_RefCopyResolve)->Unit(benchmark::kMicrosecond);
+
+// The same reads through raw pointers to the same components.
+void BM_RefCopyResolve_Baseline(benchmark::State& state) {
+    Player player;
+    std::vector<Counted*> pointers;
+    for (int i = 0; i < kCount; ++i) pointers.push_back(SceneObject::Create("o")->AddComponent<Counted>());
+    for (auto _ : state) {
+        int sum = 0;
+        for (Counted* stored : pointers) {
+            Counted* copy = stored;
+            benchmark::DoNotOptimize(copy);
+            if (copy != nullptr) sum += copy->value;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["ns_per_ref"] = benchmark::Counter(
+        static_cast<double>(kCount), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_RefCopyResolve_Baseline)->Unit(benchmark::kMicrosecond);
 
 Routine Ticker() {
     for (;;) co_await NextFrame{};
