@@ -1,6 +1,7 @@
 #include "engine/assets/AssetBundle.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <nlohmann/json.hpp>
 
@@ -22,7 +23,12 @@ namespace {
 constexpr size_t kNoParent = static_cast<size_t>(-1);
 constexpr uint64_t kMaxIndexSize = 64 << 20;
 
-std::string TextString(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+std::atomic<uint64_t> uncompressedLimit{AssetBundle::kDefaultUncompressedLimit};
+
+// Text payloads are parsed where they lie, without a copy into a string.
+std::string_view TextOf(const std::vector<uint8_t>& bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
 
 // One asset or sub-asset of the index.
 struct Descriptor {
@@ -43,7 +49,11 @@ struct AssetBundle::Impl {
     std::vector<size_t> mains;
     std::map<std::string, size_t, std::less<>> byName;
     mutable std::vector<std::shared_ptr<Asset>> loaded;
+    // Uncompressed bytes this bundle may still inflate (the limit when it was opened, less what
+    // its entries have read so far).
+    mutable uint64_t budget = uncompressedLimit.load(std::memory_order_relaxed);
 
+    std::vector<uint8_t> ReadEntry(const std::string& entry, uint64_t maxSize = ZipReader::kMaxEntrySize) const;
     void ReadIndex();
     Descriptor ReadDescriptor(const nlohmann::json& item, bool isSubAsset) const;
     void Add(Descriptor descriptor, const nlohmann::json& subAssets);
@@ -97,7 +107,7 @@ void AssetBundle::Impl::ReadIndex() {
     for (const auto& entry : zip->Names())
         if (!ZipReader::IsSafeEntryName(entry)) throw AssetError("entry " + entry + " escapes the bundle");
     if (!zip->Has(kIndexEntry)) throw AssetError("missing bundle.json");
-    const auto index = nlohmann::json::parse(zip->Read(kIndexEntry, kMaxIndexSize), nullptr, false);
+    const auto index = nlohmann::json::parse(ReadEntry(std::string(kIndexEntry), kMaxIndexSize), nullptr, false);
     if (index.is_discarded() || !index.is_object()) throw AssetError("bundle.json is not a JSON object");
     const auto nameIt = index.find("name");
     if (nameIt == index.end() || !nameIt->is_string()) throw AssetError("bundle.json has no bundle name");
@@ -121,14 +131,22 @@ void AssetBundle::Impl::ReadIndex() {
     loaded.resize(descriptors.size());
 }
 
+std::vector<uint8_t> AssetBundle::Impl::ReadEntry(const std::string& entry, uint64_t maxSize) const {
+    if (zip->StatedSize(entry) > budget)
+        throw AssetError("entry " + entry + " would take the bundle past its limit of uncompressed bytes");
+    auto bytes = zip->Read(entry, std::min(maxSize, budget));
+    budget -= bytes.size();
+    return bytes;
+}
+
 std::shared_ptr<Asset> AssetBundle::Impl::Build(const Descriptor& d) const {
     switch (d.type) {
         case AssetType::TextAsset:
-            return std::make_shared<TextAsset>(d.name, zip->Read(d.entry));
+            return std::make_shared<TextAsset>(d.name, ReadEntry(d.entry));
         case AssetType::Template:
-            return Template::FromJsonText(d.name, TextString(zip->Read(d.entry)));
+            return Template::FromJsonText(d.name, TextOf(ReadEntry(d.entry)));
         case AssetType::Texture:
-            return Texture::FromPng(d.name, zip->Read(d.entry));
+            return Texture::FromPng(d.name, ReadEntry(d.entry));
         case AssetType::Sprite: {
             const size_t textureIndex =
                 d.parent != kNoParent ? d.parent : byName.find(d.data["texture"].get<std::string>())->second;
@@ -139,13 +157,13 @@ std::shared_ptr<Asset> AssetBundle::Impl::Build(const Descriptor& d) const {
             return Sprite::FromJson(d.name, std::move(texture), d.data);
         }
         case AssetType::AnimationClip:
-            return AnimationClip::FromJsonText(d.name, TextString(zip->Read(d.entry)));
+            return AnimationClip::FromJsonText(d.name, TextOf(ReadEntry(d.entry)));
         case AssetType::AudioClip:
-            return std::make_shared<AudioClip>(d.name, zip->Read(d.entry));
+            return std::make_shared<AudioClip>(d.name, ReadEntry(d.entry));
         case AssetType::Font:
-            return std::make_shared<Font>(d.name, zip->Read(d.entry));
+            return std::make_shared<Font>(d.name, ReadEntry(d.entry));
         case AssetType::BundleManifest:
-            return BundleManifest::FromJsonText(d.name, TextString(zip->Read(d.entry)));
+            return BundleManifest::FromJsonText(d.name, TextOf(ReadEntry(d.entry)));
     }
     throw AssetError("asset " + d.name + " has an unknown type");
 }
@@ -198,6 +216,9 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::filesystem::pa
     }
     return Open(std::move(impl), error);
 }
+
+void AssetBundle::SetUncompressedLimit(uint64_t bytes) { uncompressedLimit.store(bytes, std::memory_order_relaxed); }
+uint64_t AssetBundle::UncompressedLimit() { return uncompressedLimit.load(std::memory_order_relaxed); }
 
 const std::string& AssetBundle::Name() const { return impl_->name; }
 bool AssetBundle::IsLoaded() const { return impl_->zip.has_value(); }

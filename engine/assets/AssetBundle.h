@@ -30,6 +30,13 @@ class AssetBundle {
 
 public:
     static constexpr std::string_view kIndexEntry = "bundle.json";
+    static constexpr uint64_t kDefaultUncompressedLimit = uint64_t{1} << 30;
+
+    // The most bytes one bundle's entries may inflate to, all entries together, counted as they
+    // are read; an entry whose header states more than what is left is refused before any of it
+    // is read. Applies to bundles opened afterwards. Any thread.
+    static void SetUncompressedLimit(uint64_t bytes);
+    static uint64_t UncompressedLimit();
 
     // Opens a bundle; a malformed one gives none, with the reason logged as an error and, when
     // asked for, written to *error.

@@ -87,23 +87,44 @@ bool ZipReader::Has(std::string_view name) const {
     return zip_name_locate(archive_, std::string(name).c_str(), ZIP_FL_ENC_RAW) >= 0;
 }
 
-std::vector<uint8_t> ZipReader::Read(std::string_view name, uint64_t maxSize) const {
-    const std::string key(name);
+uint64_t ZipReader::StatedSize(std::string_view name) const { return Stat(name).size; }
+
+zip_stat_t ZipReader::Stat(std::string_view name) const {
     zip_stat_t stat;
     zip_stat_init(&stat);
-    if (zip_stat(archive_, key.c_str(), 0, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0)
-        throw ZipError("archive has no entry " + key);
+    if (zip_stat(archive_, std::string(name).c_str(), 0, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0)
+        throw ZipError("archive has no entry " + std::string(name));
+    return stat;
+}
+
+std::vector<uint8_t> ZipReader::Read(std::string_view name, uint64_t maxSize) const {
+    const std::string key(name);
+    const zip_stat_t stat = Stat(key);
     if (stat.size > maxSize) throw ZipError("archive entry " + key + " is too large");
     zip_file_t* file = zip_fopen_index(archive_, stat.index, 0);
     if (file == nullptr) throw ZipError("cannot read archive entry " + key + ": " + zip_strerror(archive_));
-    std::vector<uint8_t> bytes(static_cast<size_t>(stat.size));
-    const zip_int64_t got = zip_fread(file, bytes.data(), bytes.size());
-    // One byte more than announced would mean the header lies; zip_fread checks the CRC at end.
-    uint8_t extra = 0;
-    const zip_int64_t more = got == static_cast<zip_int64_t>(bytes.size()) ? zip_fread(file, &extra, 1) : 0;
-    std::string failure = got < 0 || more < 0 ? zip_file_strerror(file) : "";
+    // The buffer grows with what inflates, so a header that overstates the size costs nothing;
+    // one byte past the stated size means the header understates it. zip_fread checks the CRC.
+    std::vector<uint8_t> bytes;
+    size_t filled = 0;
+    zip_int64_t got = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            if (filled == stat.size) {
+                uint8_t extra = 0;
+                got = zip_fread(file, &extra, 1);
+                break;
+            }
+            const uint64_t grown = std::max<uint64_t>(uint64_t{filled} * 2, kFirstChunk);
+            bytes.resize(static_cast<size_t>(std::min<uint64_t>(grown, stat.size)));
+        }
+        got = zip_fread(file, bytes.data() + filled, bytes.size() - filled);
+        if (got <= 0) break;
+        filled += static_cast<size_t>(got);
+    }
+    const std::string failure = got < 0 ? zip_file_strerror(file) : "";
     zip_fclose(file);
-    if (got != static_cast<zip_int64_t>(bytes.size()) || more != 0)
+    if (got != 0 || filled != stat.size)
         throw ZipError("archive entry " + key + " is damaged" + (failure.empty() ? "" : ": " + failure));
     return bytes;
 }

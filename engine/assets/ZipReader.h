@@ -11,6 +11,7 @@
 #include <vector>
 
 struct zip;
+struct zip_stat;
 
 namespace keel::engine {
 
@@ -33,7 +34,11 @@ public:
     // Entry names in archive order.
     const std::vector<std::string>& Names() const { return names_; }
     bool Has(std::string_view name) const;
-    // Throws ZipError for a missing or damaged entry, or one larger than maxSize.
+    // The size an entry's header states; throws ZipError for a missing entry.
+    uint64_t StatedSize(std::string_view name) const;
+    // Reads an entry whole. Throws ZipError for a missing or damaged entry, one whose header
+    // states more than maxSize, or one whose data is not exactly the size its header states.
+    // Memory grows with the bytes actually inflated, never with what a header claims.
     std::vector<uint8_t> Read(std::string_view name, uint64_t maxSize = kMaxEntrySize) const;
 
     // Whether an entry name stays inside the archive's folder when extracted: relative, with
@@ -41,8 +46,12 @@ public:
     static bool IsSafeEntryName(std::string_view name);
 
 private:
+    // The first allocation of a read; later ones double up to the stated size.
+    static constexpr uint64_t kFirstChunk = uint64_t{64} << 10;
+
     ZipReader(zip* archive, std::unique_ptr<std::vector<uint8_t>> bytes);
     void Close();
+    struct zip_stat Stat(std::string_view name) const;
 
     zip* archive_ = nullptr;
     std::unique_ptr<std::vector<uint8_t>> bytes_;  // the buffer a memory archive reads from

@@ -76,8 +76,9 @@ void CheckSegments(std::span<const uint8_t> image, const ElfHeader& header, std:
     }
 }
 
-// Rejects what dlopen would reject with a less helpful text (or not reject at all).
-void CheckElfHeader(std::span<const uint8_t> image, std::string_view name) {
+}  // namespace
+
+void CheckModuleImage(std::span<const uint8_t> image, std::string_view name) {
     if (image.empty()) Fail(name, "the image is empty");
     if (image.size() < sizeof(ElfHeader) || std::memcmp(image.data(), ELFMAG, SELFMAG) != 0)
         Fail(name, "the image is not an ELF file");
@@ -89,6 +90,8 @@ void CheckElfHeader(std::span<const uint8_t> image, std::string_view name) {
         Fail(name, fmt::format("the image is for another machine (ELF machine {})", header.e_machine));
     CheckSegments(image, header, name);
 }
+
+namespace {
 
 class FileDescriptor {
 public:
@@ -132,7 +135,7 @@ void FillAndSeal(const FileDescriptor& file, std::span<const uint8_t> image, std
 void* Module::FindSymbol(const char* symbol) const { return ::dlsym(handle_, symbol); }
 
 const Module& LoadModule(std::span<const uint8_t> image, std::string_view name) {
-    CheckElfHeader(image, name);
+    CheckModuleImage(image, name);
     std::string digest = Sha256Hex(image);
 
     auto& registry = TheRegistry();

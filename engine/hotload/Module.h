@@ -56,6 +56,11 @@ private:
 // it needs is missing, or the system refuses.
 const Module& LoadModule(std::span<const uint8_t> image, std::string_view name = "module");
 
+// Rejects, with the ModuleLoadError LoadModule would throw, an image that is not an ELF shared
+// object for this machine or is truncated: what dlopen would refuse with a less helpful text, or
+// crash on (a segment past the end of the file).
+void CheckModuleImage(std::span<const uint8_t> image, std::string_view name);
+
 // Every module loaded so far, in load order.
 std::vector<const Module*> LoadedModules();
 

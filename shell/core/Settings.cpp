@@ -111,7 +111,7 @@ Settings Settings::Parse(std::string_view jsonText) {
     Json root;
     try {
         root = Json::parse(jsonText);
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {  // a syntax error, or a number no double holds (1e999)
         throw SettingsError(fmt::format("keel.json is not valid JSON: {}", e.what()));
     }
     if (!root.is_object()) throw SettingsError("keel.json must hold one JSON object");

@@ -4,6 +4,8 @@
 #include <filesystem>
 
 #include "engine/assets/Caching.h"
+#include "engine/core/AsciiText.h"
+#include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/web/WebRequest.h"
 #include "shell/startup/AssetBundleUpdate.h"
@@ -17,10 +19,18 @@ using engine::WebRequest;
 
 bool Failed(const WebRequest& request) { return request.IsNetworkError() || request.IsHttpError(); }
 
-// The bundle a finished request delivered; none when its bytes are not a readable bundle.
-AssetBundleLoader::Bundle BundleOf(const WebRequest& request) {
+// The bundle a finished request delivered; none when its bytes are not a readable bundle or the
+// bundle calls itself by another name than the one it was asked for (it would register under a
+// name it was never checked against, say the scripts bundle's).
+AssetBundleLoader::Bundle BundleOf(const WebRequest& request, std::string_view requestedName) {
     const auto data = request.Data();
-    return engine::AssetBundle::LoadFromMemory(std::vector<uint8_t>(data.begin(), data.end()));
+    auto bundle = engine::AssetBundle::LoadFromMemory(std::vector<uint8_t>(data.begin(), data.end()));
+    if (bundle && engine::AsciiLower(bundle->Name()) != engine::AsciiLower(requestedName)) {
+        engine::Log::Error("Cannot open asset bundle: bundle " + bundle->Name() + " was requested as " +
+                           std::string(requestedName));
+        return nullptr;
+    }
+    return bundle;
 }
 
 template <class Callback, class... Args>
@@ -38,13 +48,13 @@ Routine Complete(WebRequest& request) {
     co_await request;
 }
 
-Routine DeliverBundle(WebRequest request, AssetBundleLoader::BundleCallback callback) {
+Routine DeliverBundle(WebRequest request, std::string name, AssetBundleLoader::BundleCallback callback) {
     co_await WaitForCache();
     co_await Complete(request);
     if (Failed(request))
         Report(callback, AssetBundleLoader::State(request.Error()), nullptr);
     else
-        Report(callback, AssetBundleLoader::State(""), BundleOf(request));
+        Report(callback, AssetBundleLoader::State(""), BundleOf(request, name));
 }
 
 }  // namespace
@@ -88,7 +98,7 @@ Routine AssetBundleLoader::LoadAssetBundle(std::string url, std::string assetBun
             const auto received = static_cast<int64_t>(request.ReceivedBytes());
             if (received != AssetBundleUpdate::downloadSize) AssetBundleUpdate::downloadSize = received;
             engine::Caching::ClearOtherCachedVersions(assetBundleName, hash128);
-            Report(callback, State(""), BundleOf(request));
+            Report(callback, State(""), BundleOf(request, assetBundleName));
             co_return;
         }
         noted = engine::Time::RealtimeSinceStartup();
@@ -99,14 +109,16 @@ Routine AssetBundleLoader::LoadAssetBundle(std::string url, std::string assetBun
 Routine AssetBundleLoader::LoadAssetBundle(std::string url, std::string assetBundleName, uint32_t CRC,
                                            BundleCallback callback) {
     (void)CRC;
-    return DeliverBundle(WebRequest::GetAssetBundle(PathCombine(url, assetBundleName)), std::move(callback));
+    WebRequest request = WebRequest::GetAssetBundle(PathCombine(url, assetBundleName));
+    return DeliverBundle(std::move(request), std::move(assetBundleName), std::move(callback));
 }
 
 Routine AssetBundleLoader::LoadAssetBundle(std::string url, engine::CachedAssetBundle cachedAssetBundle, uint32_t CRC,
                                            BundleCallback callback) {
     (void)CRC;
+    std::string name = cachedAssetBundle.name;
     return DeliverBundle(WebRequest::GetAssetBundle(url, std::move(cachedAssetBundle), engine::Caching::Store()),
-                         std::move(callback));
+                         std::move(name), std::move(callback));
 }
 
 Routine AssetBundleLoader::LoadAssetBundleSize(std::string url, SizeCallback callback) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -81,7 +82,10 @@ private:
         progress->Length = last;
         for (const QueueItem& item : s->mQueue) {
             if (!item.Counter) throw std::invalid_argument("a queued loading item has no weight function");
-            progress->TotalRate += item.Counter();
+            // Weights come from callers and manifests: a total past the int64 range stays at its end.
+            if (__builtin_add_overflow(progress->TotalRate, item.Counter(), &progress->TotalRate))
+                progress->TotalRate =
+                    progress->TotalRate < 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
         }
         int32_t offset = 0;
         while (!s->mQueue.empty()) {

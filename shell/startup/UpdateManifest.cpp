@@ -154,9 +154,8 @@ private:
                 item_.CRC = static_cast<uint32_t>(*v);
                 return true;
             }
-            case Slot::Size: {
-                const auto v =
-                    Integer(kind, s, u, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max());
+            case Slot::Size: {  // a file has no negative size
+                const auto v = Integer(kind, s, u, 0, std::numeric_limits<int64_t>::max());
                 if (!v) return Fail();
                 item_.Size = *v;
                 return true;

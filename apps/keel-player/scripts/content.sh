@@ -62,6 +62,14 @@ verify_cache() {
   return $bad
 }
 
+# temporary_files <cache folder>: prints every file that is not a finished entry (a temporary
+# file left beside one); returns 1 when there is any.
+temporary_files() {
+  local found
+  found=$(find "$1" -type f -regextype posix-extended ! -regex '.*/[0-9a-f]{32}' 2>/dev/null)
+  [ -z "$found" ] || { echo "$found"; return 1; }
+}
+
 # preference <data folder> <key>: the stored text, empty when absent.
 preference() {
   sqlite3 "$1/prefs.sqlite" "SELECT value FROM prefs WHERE key = '$2'" 2>/dev/null || true

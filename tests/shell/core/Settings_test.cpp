@@ -53,7 +53,8 @@ TEST(Settings, LoadReadsTheFileAndNamesAMissingOne) {
 TEST(Settings, BadDocumentsAreClearErrors) {
     for (const std::string_view bad :
          {R"({"Const": )", "[1, 2]", R"({"Const": {"ipUrl": 5}})", R"({"frameCap": "fast"})", R"({"frameCap": -1})",
-          R"({"folders": {"data": []}})"}) {
+          R"({"folders": {"data": []}})", R"({"frameCap": 1e999})", R"({"frameCap": 99999999999999999999})",
+          R"({"frameCap": 2.5})"}) {
         EXPECT_THROW(Settings::Parse(bad), SettingsError) << bad;
     }
 }

@@ -106,6 +106,29 @@ TEST_F(AssetBundleLoaderTest, VersionedLoadFetchesCachesAndKeepsOnlyThatVersion)
     EXPECT_EQ(engine::Caching::Cache().Versions("ui_p"), std::vector<Hash128>{hash}) << "other versions removed";
 }
 
+TEST_F(AssetBundleLoaderTest, ABundleThatCallsItselfByAnotherNameIsRefused) {
+    // Served and hashed as ui_p, but its index says it is the scripts bundle.
+    const auto impostor = BundleBytes("scripts_p", 100);
+    WriteFile(content.Path() / "Android/AssetBundles/ui_p", impostor);
+    const Hash128 impostorHash = Hash128::OfContent(impostor);
+    for (const bool versioned : {true, false}) {
+        SCOPED_TRACE(versioned ? "versioned" : "unversioned");
+        AssetBundleLoader::Bundle loaded;
+        bool called = false;
+        auto done = [&](const State&, AssetBundleLoader::Bundle b) {
+            called = true;
+            loaded = std::move(b);
+        };
+        if (versioned)
+            Run(AssetBundleLoader::LoadAssetBundle(Remote(), "ui_p", impostorHash, 0, done));
+        else
+            Run(AssetBundleLoader::LoadAssetBundle(Remote(), "ui_p", 0, done));
+        EXPECT_TRUE(called);
+        EXPECT_FALSE(loaded);
+    }
+    EXPECT_TRUE(log->Contains("Cannot open asset bundle: bundle scripts_p was requested as ui_p"));
+}
+
 TEST_F(AssetBundleLoaderTest, SpeedIsTheLastFrameBytesOverItsDuration) {
     // Slow the body down so the transfer spans several frames of 0.5 s.
     test::ContentFaults slow;

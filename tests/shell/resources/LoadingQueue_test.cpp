@@ -105,6 +105,19 @@ TEST_F(LoadingQueueTest, ReportsEveryItemInOrderWithItsWeight) {
     EXPECT_EQ(queue.Count(), 0u);
 }
 
+TEST_F(LoadingQueueTest, ATotalWeightPastTheIntegerRangeStaysAtItsEnd) {
+    for (const int64_t sign : {1, -1}) {
+        CustomLoading<std::string, std::string> queue;
+        queue.AddItem("a", Worker(0), Weight(sign * INT64_MAX));
+        queue.AddItem("b", Worker(0), Weight(sign * INT64_MAX));
+        reports.clear();
+        Run(queue);
+        StepUntilEnded();
+        ASSERT_EQ(reports.size(), 2u);
+        EXPECT_EQ(reports[1].totalRate, sign > 0 ? INT64_MAX : INT64_MIN);
+    }
+}
+
 TEST_F(LoadingQueueTest, ItemsRunOneAfterTheOther) {
     std::vector<std::string> started;
     CustomLoading<std::string, std::string> queue;

@@ -105,6 +105,7 @@ TEST(UpdateManifest, WrongTypesAndBrokenTextAreUnreadable) {
              R"({"Items": {"a": {"CRC": -1}}})",
              R"({"Items": {"a": {"CRC": 4294967296}}})",
              R"({"Items": {"a": {"Size": 1e3}}})",
+             R"({"Items": {"a": {"Size": -1}}})",
              R"({"Items": {"a": {"Size": 9223372036854775808}}})",
              R"({"Items": {"a": {"CRC": true}}})",
          }) {
