@@ -7,6 +7,7 @@
 #include "engine/core/Player.h"
 #include "engine/core/Ref.h"
 #include "engine/core/SceneObject.h"
+#include "module/ModuleComponents.h"
 #include "support/AllocCounter.h"
 
 // Baseline types for plain virtual calls through a vector of pointers. Outside the anonymous
@@ -49,6 +50,19 @@ void BM_Step_10kComponents(benchmark::State& state) {
         static_cast<double>(kCount), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Step_10kComponents)->Unit(benchmark::kMicrosecond);
+
+// The same frame with a component type from a shared object (keel_benchmodule), where a logic
+// module's components live: the hooks are reached across neighbouring shared objects, as in the
+// player. BM_Step_10kComponents above calls into the benchmark program instead.
+void BM_Step_10kModuleComponents(benchmark::State& state) {
+    Player player;
+    for (int i = 0; i < kCount; ++i) SceneObject::Create("o")->AddComponent<keel::bench::ModuleEmpty>();
+    player.Step(0.016F);
+    for (auto _ : state) player.Step(0.016F);
+    state.counters["ns_per_component"] = benchmark::Counter(
+        static_cast<double>(kCount), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Step_10kModuleComponents)->Unit(benchmark::kMicrosecond);
 
 void BM_Step_10kComponents_Baseline(benchmark::State& state) {
     std::vector<std::unique_ptr<Plain>> items;

@@ -57,6 +57,7 @@ private:
     bool awoken_ = false;
     bool started_ = false;
     bool enableNotified_ = false;  // OnEnable delivered without a matching OnDisable
+    bool ticks_ = false;           // started and enableNotified_: Update/LateUpdate run
     SceneObject* owner_ = nullptr;
 };
 
