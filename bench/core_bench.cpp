@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "engine/core/Player.h"
+#include "engine/core/Ref.h"
 #include "engine/core/SceneObject.h"
+#include "module/ModuleComponents.h"
 #include "support/AllocCounter.h"
 
 // Baseline types for plain virtual calls through a vector of pointers. Outside the anonymous
@@ -49,6 +51,19 @@ void BM_Step_10kComponents(benchmark::State& state) {
 }
 BENCHMARK(BM_Step_10kComponents)->Unit(benchmark::kMicrosecond);
 
+// The same frame with a component type from a shared object (keel_benchmodule), where a logic
+// module's components live: the hooks are reached across neighbouring shared objects, as in the
+// player. BM_Step_10kComponents above calls into the benchmark program instead.
+void BM_Step_10kModuleComponents(benchmark::State& state) {
+    Player player;
+    for (int i = 0; i < kCount; ++i) SceneObject::Create("o")->AddComponent<keel::bench::ModuleEmpty>();
+    player.Step(0.016F);
+    for (auto _ : state) player.Step(0.016F);
+    state.counters["ns_per_component"] = benchmark::Counter(
+        static_cast<double>(kCount), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Step_10kModuleComponents)->Unit(benchmark::kMicrosecond);
+
 void BM_Step_10kComponents_Baseline(benchmark::State& state) {
     std::vector<std::unique_ptr<Plain>> items;
     for (int i = 0; i < kCount; ++i) {
@@ -63,6 +78,48 @@ void BM_Step_10kComponents_Baseline(benchmark::State& state) {
         static_cast<double>(kCount), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Step_10kComponents_Baseline)->Unit(benchmark::kMicrosecond);
+
+struct Counted : Component {
+    int value = 1;
+};
+
+// Copies a Ref out of a list and reads through it, for each of 10,000 live components.
+void BM_RefCopyResolve(benchmark::State& state) {
+    Player player;
+    std::vector<Ref<Counted>> refs;
+    for (int i = 0; i < kCount; ++i) refs.emplace_back(SceneObject::Create("o")->AddComponent<Counted>());
+    for (auto _ : state) {
+        int sum = 0;
+        for (const Ref<Counted>& stored : refs) {
+            Ref<Counted> copy = stored;
+            benchmark::DoNotOptimize(copy);
+            if (copy) sum += copy->value;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["ns_per_ref"] = benchmark::Counter(
+        static_cast<double>(kCount), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_RefCopyResolve)->Unit(benchmark::kMicrosecond);
+
+// The same reads through raw pointers to the same components.
+void BM_RefCopyResolve_Baseline(benchmark::State& state) {
+    Player player;
+    std::vector<Counted*> pointers;
+    for (int i = 0; i < kCount; ++i) pointers.push_back(SceneObject::Create("o")->AddComponent<Counted>());
+    for (auto _ : state) {
+        int sum = 0;
+        for (Counted* stored : pointers) {
+            Counted* copy = stored;
+            benchmark::DoNotOptimize(copy);
+            if (copy != nullptr) sum += copy->value;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["ns_per_ref"] = benchmark::Counter(
+        static_cast<double>(kCount), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_RefCopyResolve_Baseline)->Unit(benchmark::kMicrosecond);
 
 Routine Ticker() {
     for (;;) co_await NextFrame{};

@@ -31,9 +31,8 @@ class Asset : public Object {
 public:
     const std::string& Name() const { return name_; }
     AssetType Type() const { return type_; }
-    bool IsAlive() const { return Life()->alive; }
     // Marks the object destroyed; what it holds stays readable for whoever still points to it.
-    void Destroy() { Life()->alive = false; }
+    void Destroy() { EndLife(); }
 
 protected:
     Asset(AssetType type, std::string name) : name_(std::move(name)), type_(type) {}

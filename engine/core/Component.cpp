@@ -7,8 +7,18 @@
 
 namespace keel::engine {
 
-// Sanitizer builds keep the global heap, whose checks catch a component used after it was freed.
+// Sanitizer builds keep the global heap, whose checks (and quarantine of freed blocks) catch a
+// component used after it was freed; a pool would hand the block out again unseen. GCC names the
+// sanitizers with macros, clang through __has_feature.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KEEL_COMPONENTS_ON_GLOBAL_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KEEL_COMPONENTS_ON_GLOBAL_HEAP 1
+#endif
+#endif
+
+#if defined(KEEL_COMPONENTS_ON_GLOBAL_HEAP)
 void* Component::operator new(std::size_t size) { return ::operator new(size); }
 void Component::operator delete(void* pointer, std::size_t size) noexcept { ::operator delete(pointer, size); }
 #else

@@ -51,11 +51,14 @@ private:
     friend class SceneObject;
     friend class World;
 
-    SceneObject* owner_ = nullptr;
+    // The flags first: they fill the end of Object's layout, so a component's state shares the
+    // first cache line with its vtable pointer.
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
     bool enableNotified_ = false;  // OnEnable delivered without a matching OnDisable
+    bool ticks_ = false;           // started and enableNotified_: Update/LateUpdate run
+    SceneObject* owner_ = nullptr;
 };
 
 }  // namespace keel::engine

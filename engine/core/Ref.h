@@ -1,7 +1,11 @@
 #pragma once
-// A weak handle to a scene object or component. It reads as missing (null) once the object has
-// been destroyed, so it may be kept across frames where a raw pointer may not.
-#include <memory>
+// A weak handle to a scene object, component or asset: it does not keep its object alive and reads
+// as missing (null) once the object has been destroyed, so it may be kept across frames where a
+// raw pointer may not. Two integers (a slot of the object table and its generation): copying is
+// free, and resolving checks the generation, so a Ref that outlives its object, or the Player
+// that owned it, resolves to null. Resolve on the thread that owns the object.
+#include <cstddef>
+#include <type_traits>
 
 #include "engine/core/Object.h"
 
@@ -13,22 +17,23 @@ public:
     Ref() = default;
     Ref(std::nullptr_t) {}  // NOLINT(google-explicit-constructor): null converts like a pointer
     Ref(T* object)          // NOLINT(google-explicit-constructor): a pointer converts to its handle
-        : object_(object), life_(object != nullptr ? object->Life() : nullptr) {}
+        : handle_(object != nullptr ? object->Handle() : detail::ObjectHandle{}) {}
     template <class U>
     requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other)  // NOLINT(google-explicit-constructor)
-        : Ref(static_cast<T*>(other.Get())) {}
+        : handle_(other.handle_) {}
 
-    T* Get() const { return life_ && life_->alive ? object_ : nullptr; }
+    T* Get() const { return static_cast<T*>(detail::ResolveSlot(handle_)); }
     T* operator->() const { return Get(); }
     T& operator*() const { return *Get(); }
     explicit operator bool() const { return Get() != nullptr; }
     bool operator==(const Ref& other) const { return Get() == other.Get(); }
     bool operator==(std::nullptr_t) const { return Get() == nullptr; }
-    void Reset() { *this = Ref(); }
+    void Reset() { handle_ = {}; }
 
 private:
-    T* object_ = nullptr;
-    std::shared_ptr<Liveness> life_;
+    template <class U>
+    friend class Ref;
+    detail::ObjectHandle handle_;
 };
 
 }  // namespace keel::engine

@@ -8,6 +8,7 @@
 #include "engine/core/RoutineScheduler.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
+#include "engine/core/detail/RoutineTask.h"
 
 namespace keel::engine {
 namespace {

@@ -4,8 +4,11 @@
 
 #include "engine/core/Player.h"
 #include "engine/core/Time.h"
+#include "engine/core/detail/RoutineTask.h"
 
 namespace keel::engine {
+
+RoutineScheduler::RoutineScheduler() = default;
 
 RoutineScheduler::~RoutineScheduler() { Clear(); }
 

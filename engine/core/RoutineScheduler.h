@@ -3,7 +3,6 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
 
 namespace keel::engine {
@@ -11,30 +10,12 @@ namespace keel::engine {
 class Component;
 
 namespace detail {
-
-enum class WaitKind : uint8_t { None, NextFrame, Seconds, Realtime, Until };
-
-struct RoutineTask {
-    RoutineId id = 0;
-    Routine::Handle top;               // owns the chain of nested frames
-    std::coroutine_handle<> current;   // innermost routine, the one to resume
-    const Component* owner = nullptr;  // stopped when the owner is destroyed
-    WaitKind wait = WaitKind::None;
-    uint64_t waitStep = 0;  // the frame that started the wait
-    double waitUntilTime = 0;
-    std::function<bool()> until;
-    bool finished = false;
-
-    ~RoutineTask() {
-        if (top) top.destroy();
-    }
-};
-
-}  // namespace detail
+struct RoutineTask;
+}
 
 class RoutineScheduler {
 public:
-    RoutineScheduler() = default;
+    RoutineScheduler();
     ~RoutineScheduler();
     RoutineScheduler(const RoutineScheduler&) = delete;
     RoutineScheduler& operator=(const RoutineScheduler&) = delete;

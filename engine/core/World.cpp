@@ -26,23 +26,40 @@ void Guarded(const char* hook, const Component& c, F&& call) {
 }  // namespace
 
 // One per-frame pass in list order. The try block encloses the whole walk rather than each call,
-// so the common path is a plain loop; a hook that throws is logged and the walk goes on after it.
-void World::RunPass(const std::vector<Component*>& list, const char* hook, void (Component::*call)()) {
-    const size_t count = list.size();  // components added during the pass wait for the next frame
-    size_t i = 0;
-    while (i < count) {
+// so the common path is a plain loop of virtual calls; a hook that throws is logged and the walk
+// goes on after it. The walk runs over memory that stays put: destruction is carried out between
+// passes, never during one, and components registered meanwhile are held back until it is over
+// (they wait for the next frame's pass).
+template <void (Component::*Hook)()>
+void World::RunPass(std::vector<Component*>& list, const char* hook) {
+    walking_ = &list;
+    // Also when the walk ends by an exception, so that no later registration is held back.
+    struct Rejoin {
+        World& world;
+        std::vector<Component*>& list;
+        ~Rejoin() {
+            world.walking_ = nullptr;
+            list.insert(list.end(), world.heldBack_.begin(), world.heldBack_.end());
+            world.heldBack_.clear();
+        }
+    } rejoin{*this, list};
+    Component* const* next = list.data();
+    Component* const* const end = next + list.size();
+    while (next != end) {
         try {
-            for (; i < count; ++i) {
-                Component* c = list[i];
-                // enableNotified_ caches "enabled and active in the hierarchy" on the component.
-                if (c != nullptr && c->started_ && c->enableNotified_) (c->*call)();
-            }
+            for (; next != end; ++next)
+                if ((*next)->ticks_) ((*next)->*Hook)();
         } catch (...) {
-            const Component* failed = list[i++];
+            const Component* failed = *next++;
             Guarded(hook, *failed, [] { throw; });
         }
     }
 }
+
+std::vector<Component*>& World::Joining(std::vector<Component*>& list) { return &list == walking_ ? heldBack_ : list; }
+
+// ticks_ caches "started, and OnEnable delivered without a matching OnDisable" for the passes.
+void World::RefreshTicks(Component& c) { c.ticks_ = c.started_ && c.enableNotified_; }
 
 World::~World() { DestroyAll(); }
 
@@ -66,8 +83,8 @@ SceneObject* World::CreateObject(std::string name, SceneObject* parent) {
 
 void World::Register(Component& component, bool updates, bool lateUpdates) {
     components_.push_back(&component);
-    if (updates) updaters_.push_back(&component);
-    if (lateUpdates) lateUpdaters_.push_back(&component);
+    if (updates) Joining(updaters_).push_back(&component);
+    if (lateUpdates) Joining(lateUpdaters_).push_back(&component);
     pendingStart_.push_back(&component);
 }
 
@@ -78,6 +95,7 @@ void World::Activate(Component& c) {
     }
     if (c.enabled_ && !c.enableNotified_ && !c.IsDestroying()) {
         c.enableNotified_ = true;
+        RefreshTicks(c);
         Guarded("OnEnable", c, [&] { c.OnEnable(); });
     }
 }
@@ -85,6 +103,7 @@ void World::Activate(Component& c) {
 void World::Deactivate(Component& c) {
     if (!c.enableNotified_) return;
     c.enableNotified_ = false;
+    RefreshTicks(c);
     Guarded("OnDisable", c, [&] { c.OnDisable(); });
 }
 
@@ -120,6 +139,8 @@ void World::FlushDestroyed() {
 }
 
 void World::DestroyNow(std::vector<SceneObject*> objects, std::vector<Component*> components) {
+    // A pass walks its list in place; freeing components under it would leave it stale pointers.
+    if (walking_ != nullptr) throw std::logic_error("objects are destroyed between frame passes, not during one");
     for (SceneObject* o : objects) {
         o->destroying_ = true;
         for (auto& c : o->components_) components.push_back(c.get());
@@ -135,11 +156,8 @@ void World::DestroyNow(std::vector<SceneObject*> objects, std::vector<Component*
         routines_.StopOwnedBy(c);
         if (c->awoken_) Guarded("OnDestroy", *c, [&] { c->OnDestroy(); });
     }
-    for (auto* list : {&components_, &updaters_, &lateUpdaters_})
-        for (Component*& slot : *list)
-            if (slot != nullptr && slot->destroying_) slot = nullptr;
-    std::erase_if(pendingStart_, [](Component* c) { return c->destroying_; });
-    componentsDirty_ = true;
+    for (auto* list : {&components_, &updaters_, &lateUpdaters_, &pendingStart_})
+        std::erase_if(*list, [](const Component* c) { return c->destroying_; });
 
     // Components removed from surviving objects.
     for (Component* c : components) {
@@ -179,32 +197,25 @@ void World::RunStarts() {
     for (Component* c : ready) {
         if (c->destroying_ || c->started_) continue;
         c->started_ = true;
+        RefreshTicks(*c);
         Guarded("Start", *c, [&] { c->Start(); });
     }
 }
 
-void World::RunUpdates() { RunPass(updaters_, "Update", &Component::Update); }
+void World::RunUpdates() { RunPass<&Component::Update>(updaters_, "Update"); }
 
-void World::RunLateUpdates() {
-    RunPass(lateUpdaters_, "LateUpdate", &Component::LateUpdate);
-    if (componentsDirty_) {
-        std::erase(components_, nullptr);
-        std::erase(updaters_, nullptr);
-        std::erase(lateUpdaters_, nullptr);
-        componentsDirty_ = false;
-    }
-}
+void World::RunLateUpdates() { RunPass<&Component::LateUpdate>(lateUpdaters_, "LateUpdate"); }
 
 void World::Broadcast(void (Component::*hook)()) {
     const std::vector<Component*> snapshot = components_;
     for (Component* c : snapshot)
-        if (c != nullptr && !c->destroying_ && c->IsActiveAndEnabled()) Guarded("hook", *c, [&] { (c->*hook)(); });
+        if (!c->destroying_ && c->IsActiveAndEnabled()) Guarded("hook", *c, [&] { (c->*hook)(); });
 }
 
 void World::BroadcastFocus(bool hasFocus) {
     const std::vector<Component*> snapshot = components_;
     for (Component* c : snapshot)
-        if (c != nullptr && !c->destroying_ && c->IsActiveAndEnabled())
+        if (!c->destroying_ && c->IsActiveAndEnabled())
             Guarded("OnApplicationFocus", *c, [&] { c->OnApplicationFocus(hasFocus); });
 }
 

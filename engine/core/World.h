@@ -47,20 +47,25 @@ public:
     static void Deactivate(Component& c);
 
 private:
-    void RunPass(const std::vector<Component*>& list, const char* hook, void (Component::*call)());
+    template <void (Component::*Hook)()>
+    void RunPass(std::vector<Component*>& list, const char* hook);
+    // Where a component joining list goes: list itself, or the held-back list while list is walked.
+    std::vector<Component*>& Joining(std::vector<Component*>& list);
+    static void RefreshTicks(Component& c);
     void CollectDestroy(SceneObject& object, std::vector<SceneObject*>& out);
     void DestroyNow(std::vector<SceneObject*> objects, std::vector<Component*> components);
 
     std::vector<std::unique_ptr<SceneObject>> objects_;
-    // Creation order; null where one has gone (compacted once a frame).
+    // Creation order; a destroyed component leaves them when it is destroyed.
     std::vector<Component*> components_;
     std::vector<Component*> updaters_;
     std::vector<Component*> lateUpdaters_;
     std::vector<Component*> pendingStart_;
+    std::vector<Component*>* walking_ = nullptr;  // the pass list being walked
+    std::vector<Component*> heldBack_;            // joined walking_ during the walk
     std::vector<SceneObject*> destroyObjects_;
     std::vector<Component*> destroyComponents_;
     RoutineScheduler routines_;
-    bool componentsDirty_ = false;
 };
 
 }  // namespace keel::engine

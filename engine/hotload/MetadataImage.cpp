@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
-#include "engine/hotload/Digest.h"
+#include "engine/hotload/detail/Digest.h"
 
 namespace keel::engine {
 namespace {

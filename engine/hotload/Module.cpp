@@ -14,7 +14,7 @@
 #include <mutex>
 #include <utility>
 
-#include "engine/hotload/Digest.h"
+#include "engine/hotload/detail/Digest.h"
 
 namespace keel::engine {
 namespace {

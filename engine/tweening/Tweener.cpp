@@ -36,7 +36,7 @@ Tweener& Tweener::SetTarget(const void* target) {
 }
 
 Tweener& Tweener::SetLink(const Object& owner) {
-    link_ = owner.Life();
+    link_ = owner.Handle();
     return *this;
 }
 

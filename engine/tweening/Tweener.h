@@ -113,7 +113,7 @@ private:
     enum class State { Running, Paused, Complete, Killed };
 
     static std::shared_ptr<Tweener> Make(float duration, Apply apply);
-    bool LinkLost() const { return link_ && !link_->alive; }
+    bool LinkLost() const { return !link_.IsNull() && detail::ResolveSlot(link_) == nullptr; }
     bool IsLastCycle() const { return loops_ >= 0 && completedLoops_ + 1 >= loops_; }
     bool IsBackward() const { return loopMode_ == LoopMode::Yoyo && completedLoops_ % 2 == 1; }
     void ApplyAt(float timeFraction);
@@ -127,7 +127,7 @@ private:
     TweenEase ease_ = TweenEase::OutQuad;
     bool ignoreTimeScale_ = false;
     const void* target_ = nullptr;
-    std::shared_ptr<Liveness> link_;
+    detail::ObjectHandle link_;  // the object whose destruction kills the tween (null: none)
     State state_ = State::Running;
     Apply apply_;
     std::function<void()> onComplete_;

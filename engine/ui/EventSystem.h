@@ -16,12 +16,12 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
+#include "engine/core/SceneObject.h"
 #include "engine/math/Vector.h"
 #include "engine/ui/EventData.h"
 
 namespace keel::engine {
 
-class SceneObject;
 
 class EventSystem : public Component {
 public:

@@ -1,6 +1,8 @@
 #include "shell/tween/Ease.h"
 
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <numbers>
 
 namespace keel::MyTween {
@@ -19,8 +21,7 @@ inline float Wide(float from, float to, double f) {
 
 inline double Pow2(double e) { return std::pow(2.0, e); }
 
-// The curves live here, internal to this file, so that Smooth can inline them; the exported
-// Ease members forward to them.
+// The curves live here, internal to this file; the exported Ease members forward to them.
 namespace curve {
 
 float Liner(float from, float to, float p) { return Single(from, to, p); }
@@ -244,13 +245,18 @@ float BounceBoth(float from, float to, float p) {
 KEEL_EASE_CURVES(KEEL_EASE_FORWARD)
 #undef KEEL_EASE_FORWARD
 
+// Smooth calls the exported curve through a table in EaseType order rather than switching over
+// inlined copies: one large function whose prologue and register moves serve its costliest case
+// made every dispatch dearer than the call itself (bench_tween, BM_Smooth_AllTypes).
 float Ease::Smooth(float from, float to, float Lerp, EaseType type) {
-#define KEEL_EASE_CASE(name) \
-    case EaseType::name:     \
-        return curve::name(from, to, Lerp);
-    switch (type) { KEEL_EASE_CURVES(KEEL_EASE_CASE) }
-#undef KEEL_EASE_CASE
-    return curve::Liner(from, to, Lerp);
+    using Curve = float (*)(float, float, float);
+#define KEEL_EASE_ENTRY(name) &Ease::name,
+    static constexpr Curve kCurves[] = {KEEL_EASE_CURVES(KEEL_EASE_ENTRY)};
+#undef KEEL_EASE_ENTRY
+    static_assert(std::size(kCurves) == kTypeCount && static_cast<int32_t>(EaseType::Liner) == 0);
+    // Unsigned, so a negative type is out of range too; out of range falls back to Liner (entry 0).
+    const auto index = static_cast<uint32_t>(type);
+    return kCurves[index < std::size(kCurves) ? index : 0](from, to, Lerp);
 }
 
 #undef KEEL_EASE_CURVES

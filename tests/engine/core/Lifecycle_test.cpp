@@ -93,6 +93,37 @@ TEST_F(LifecycleTest, UpdatesFollowCreationOrderAndNewComponentsStartNextFrame) 
                               "first.LateUpdate", "second.LateUpdate", "late.LateUpdate"}));
 }
 
+// Enough new components to make the pass lists grow (and move) while they are walked.
+TEST_F(LifecycleTest, ManyComponentsAddedDuringUpdateAndLateUpdateJoinTheNextFrameInOrder) {
+    struct Counter : Component {
+        int* updates = nullptr;
+        void Update() override { ++*updates; }
+        void LateUpdate() override { ++*updates; }
+    };
+    struct Spawner : Component {
+        int updates = 0;
+        int spawned = 0;
+        void Spawn() {
+            for (int i = 0; i < 500; ++i) SceneObject::Create("n")->AddComponent<Counter>()->updates = &updates;
+            spawned += 500;
+        }
+        void Update() override {
+            if (spawned == 0) Spawn();
+        }
+        void LateUpdate() override {
+            if (spawned == 500) Spawn();
+        }
+    };
+    auto* spawner = SceneObject::Create("spawner")->AddComponent<Spawner>();
+    SceneObject::Create("after")->AddComponent<Recorder>(events, "after");
+    player.Step(0.1F);
+    EXPECT_EQ(spawner->spawned, 1000);
+    EXPECT_EQ(spawner->updates, 0) << "components added during a pass wait for the next frame";
+    player.Step(0.1F);
+    EXPECT_EQ(spawner->updates, 2000);
+    EXPECT_EQ(player.GetWorld().ObjectCount(), 1002U);
+}
+
 TEST_F(LifecycleTest, ActivationPropagatesThroughTheHierarchy) {
     SceneObject* root = SceneObject::Create("root");
     SceneObject* child = SceneObject::Create("child", root);

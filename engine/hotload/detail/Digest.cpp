@@ -1,4 +1,4 @@
-#include "engine/hotload/Digest.h"
+#include "engine/hotload/detail/Digest.h"
 
 #include <fmt/format.h>
 #include <openssl/evp.h>

@@ -1,0 +1,15 @@
+#pragma once
+// Component types compiled into a shared object of their own, as a logic module's components
+// are: the frame loop in keel_engine reaches their hooks across shared objects that the loader
+// maps next to each other. (A type defined in the benchmark program itself sits in the program
+// image, far from the libraries; on some processors an indirect call over that distance costs
+// several times a near one, which no module component pays.)
+#include "engine/core/Component.h"
+
+namespace keel::bench {
+
+struct ModuleEmpty : engine::Component {
+    void Update() override;
+};
+
+}  // namespace keel::bench

@@ -1,0 +1,118 @@
+#include "engine/core/Ref.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "engine/assets/TextAsset.h"
+#include "engine/core/Player.h"
+#include "engine/core/SceneObject.h"
+
+namespace keel::engine {
+namespace {
+
+struct Marker : Component {
+    int value = 7;
+};
+
+// Takes a Ref to itself while it is being constructed, before the world has registered it.
+struct SelfNaming : Component {
+    SelfNaming() : self(this) {}
+    Ref<SelfNaming> self;
+};
+
+TEST(Ref, MadeInAConstructorNamesTheComponentUntilItIsDestroyed) {
+    Player player;
+    auto* component = SceneObject::Create("o")->AddComponent<SelfNaming>();
+    const Ref<SelfNaming> kept = component->self;
+    EXPECT_EQ(kept.Get(), component);
+    Destroy(component);
+    player.Step(0.1F);
+    EXPECT_FALSE(kept);
+}
+
+TEST(Ref, OutlivingItsPlayerReadsAsMissingAndNeverNamesALaterObject) {
+    std::vector<Ref<Marker>> old;
+    Ref<SceneObject> oldObject;
+    {
+        Player player;
+        oldObject = SceneObject::Create("old");
+        for (int i = 0; i < 100; ++i) old.emplace_back(oldObject->AddComponent<Marker>());
+    }
+    EXPECT_FALSE(oldObject);
+    // A second Player's objects take the slots the first one's released.
+    Player player;
+    SceneObject* fresh = SceneObject::Create("new");
+    std::vector<Ref<Marker>> current;
+    for (int i = 0; i < 100; ++i) current.emplace_back(fresh->AddComponent<Marker>());
+    for (const auto& ref : old) EXPECT_FALSE(ref);
+    for (const auto& ref : current) EXPECT_TRUE(ref);
+    EXPECT_FALSE(oldObject);
+}
+
+TEST(Ref, ConvertedCopiedAndResetRefsFollowTheirObject) {
+    Player player;
+    SceneObject* object = SceneObject::Create("o");
+    auto* marker = object->AddComponent<Marker>();
+    const Ref<Marker> ref(marker);
+    const Ref<Component> base(ref);
+    Ref<Component> copy = base;
+    EXPECT_EQ(base.Get(), static_cast<Component*>(marker));
+    EXPECT_EQ(copy, base);
+    EXPECT_EQ(ref->value, 7);
+    copy.Reset();
+    EXPECT_EQ(copy, nullptr);
+    EXPECT_TRUE(base);
+
+    Destroy(marker);
+    player.Step(0.1F);
+    EXPECT_EQ(base, nullptr);
+    EXPECT_EQ(ref, Ref<Marker>()) << "a destroyed object's Ref equals the null Ref";
+    EXPECT_FALSE(Ref<Marker>(nullptr));
+}
+
+// An asset marked destroyed ends its life before its memory goes: freeing it afterwards must not
+// hand its slot out a second time.
+TEST(Ref, AnAssetDestroyedThenFreedGivesUpItsSlotOnce) {
+    auto asset = std::make_shared<TextAsset>("ui_p/a", std::vector<uint8_t>{});
+    const Ref<TextAsset> ref(asset.get());
+    asset->Destroy();
+    EXPECT_FALSE(ref);
+    EXPECT_FALSE(asset->IsAlive());
+    asset.reset();
+
+    auto first = std::make_shared<TextAsset>("ui_p/b", std::vector<uint8_t>{});
+    auto second = std::make_shared<TextAsset>("ui_p/c", std::vector<uint8_t>{});
+    EXPECT_EQ(Ref<TextAsset>(first.get()).Get(), first.get());
+    EXPECT_EQ(Ref<TextAsset>(second.get()).Get(), second.get());
+    EXPECT_FALSE(ref);
+}
+
+TEST(Ref, ResolvesEveryOneOfManyLiveObjects) {
+    // More objects than one chunk of the object table holds.
+    Player player;
+    std::vector<std::pair<SceneObject*, Ref<SceneObject>>> objects;
+    for (int i = 0; i < 10'000; ++i) {
+        SceneObject* o = SceneObject::Create("o");
+        objects.emplace_back(o, Ref<SceneObject>(o));
+    }
+    for (const auto& [object, ref] : objects) ASSERT_EQ(ref.Get(), object);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+int ReadAfterFree() {
+    Player player;
+    auto* marker = SceneObject::Create("o")->AddComponent<Marker>();
+    Destroy(marker);
+    player.Step(0.1F);
+    return marker->value;  // the component's memory has been freed
+}
+
+TEST(RefDeathTest, AddressSanitizerCatchesAUseOfAFreedComponent) {
+    EXPECT_DEATH(ReadAfterFree(), "heap-use-after-free");
+}
+#endif
+
+}  // namespace
+}  // namespace keel::engine
