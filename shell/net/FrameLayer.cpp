@@ -32,47 +32,107 @@ Payload TakePayload(std::span<const uint8_t> payload, bool decipher, DesCbc::Dec
     return Payload::Adopt(block);
 }
 
-int DeliverFrames(FrameLayer::Inbox& inbox, DesCbc::Decipher& cipher, std::span<uint8_t> buffer, int totalCount) {
+}  // namespace
+
+int FrameLayer::Deliver(Inbox& inbox, DesCbc::Decipher& cipher, std::span<uint8_t> buffer, int totalCount,
+                        bool& paused) {
     const bool decipher = inbox.needCode.load(std::memory_order_relaxed);
-    return NetFrame::CutFrames(buffer, totalCount, [&](int32_t id, std::span<const uint8_t> payload) {
+    const int64_t queuedRecords = inbox.records_.load(std::memory_order_relaxed);
+    const int64_t queuedBytes = inbox.bytes_.load(std::memory_order_relaxed);
+    int64_t records = 0;
+    int64_t bytes = 0;
+    paused = false;
+    const int tail = NetFrame::CutFrames(buffer, totalCount, [&](int32_t id, std::span<const uint8_t> payload) {
+        const auto size = static_cast<int64_t>(payload.size());
+        const bool empty = queuedRecords + records <= 0;  // a frame above the byte bound still goes alone
+        if (queuedRecords + records >= inbox.maxRecords || (!empty && queuedBytes + bytes + size > inbox.maxBytes)) {
+            paused = true;
+            return false;
+        }
         auto record = ReceiveData::GetOne();
         record->data = TakePayload(payload, decipher, cipher);
         record->MsgId = id;
+        ++records;
+        bytes += static_cast<int64_t>(record->data.size());
         inbox.queue.Enqueue(std::move(record));
+        return true;
     });
+    if (records > 0) {
+        inbox.records_.fetch_add(records, std::memory_order_relaxed);
+        inbox.bytes_.fetch_add(bytes, std::memory_order_relaxed);
+    }
+    if (paused) inbox.paused_.store(true, std::memory_order_release);
+    return tail;
 }
-
-}  // namespace
 
 FrameLayer::FrameLayer() : inbox_(std::make_shared<Inbox>()), receiveQueue(inbox_->queue), needCode(inbox_->needCode) {}
 
 FrameLayer::~FrameLayer() = default;
 
-void FrameLayer::Dispatch() {
-    while (auto record = receiveQueue.TryDequeue()) {
-        if (dataReceiveInvoke) dataReceiveInvoke();
-        const int id = record->MsgId;
-        if (id == HeartBeatId()) {
-            ReceiveData::Return(std::move(record));
-            OnHeartBeatReply();
-            continue;
-        }
-        if (auto it = invokeFuncPool.find(id); it != invokeFuncPool.end()) {
-            // A copy, so a handler may replace its own registration.
-            const Handler handler = it->second;
-            handler(record->data);
-        } else {
-            engine::Log::Warning("消息id ->" + std::to_string(id) + " 没有注册");
-        }
-        ReceiveData::Return(std::move(record));
+// What one drain took off the queue, subtracted from the inbox's count when the drain ends,
+// even when a handler throws.
+class FrameLayer::DrainCount {
+public:
+    explicit DrainCount(Inbox& inbox) : inbox_(inbox) {}
+    ~DrainCount() {
+        if (records == 0) return;
+        inbox_.records_.fetch_sub(records, std::memory_order_relaxed);
+        inbox_.bytes_.fetch_sub(bytes, std::memory_order_relaxed);
     }
+    DrainCount(const DrainCount&) = delete;
+    DrainCount& operator=(const DrainCount&) = delete;
+
+    int64_t records = 0;
+    int64_t bytes = 0;
+
+private:
+    Inbox& inbox_;
+};
+
+void FrameLayer::Dispatch() {
+    {
+        DrainCount drained(*inbox_);
+        while (auto record = receiveQueue.TryDequeue()) {
+            ++drained.records;
+            drained.bytes += static_cast<int64_t>(record->data.size());
+            DispatchOne(std::move(record));
+        }
+    }
+    ResumeIfDrained();
+}
+
+void FrameLayer::DispatchOne(std::unique_ptr<ReceiveData> record) {
+    if (dataReceiveInvoke) dataReceiveInvoke();
+    const int id = record->MsgId;
+    if (id == HeartBeatId()) {
+        ReceiveData::Return(std::move(record));
+        OnHeartBeatReply();
+        return;
+    }
+    if (auto it = invokeFuncPool.find(id); it != invokeFuncPool.end()) {
+        // A copy, so a handler may replace its own registration.
+        const Handler handler = it->second;
+        handler(record->data);
+    } else {
+        engine::Log::Warning("消息id ->" + std::to_string(id) + " 没有注册");
+    }
+    ReceiveData::Return(std::move(record));
+}
+
+void FrameLayer::ResumeIfDrained() {
+    Inbox& inbox = *inbox_;
+    if (!inbox.Paused() || inbox.QueuedRecords() > inbox.maxRecords / 2 || inbox.QueuedBytes() > inbox.maxBytes / 2)
+        return;
+    inbox.paused_.store(false, std::memory_order_relaxed);
+    if (resumeReading_) resumeReading_();
 }
 
 FrameLayer::Receiver FrameLayer::MakeReceiver() const { return Receiver(inbox_, key, iv); }
 
 int FrameLayer::CutFrames(std::span<uint8_t> buffer, int totalCount) {
     DesCbc::Decipher cipher(key, iv);
-    return DeliverFrames(*inbox_, cipher, buffer, totalCount);
+    bool paused = false;
+    return Deliver(*inbox_, cipher, buffer, totalCount, paused);
 }
 
 // --- Receiver ---
@@ -97,7 +157,9 @@ int32_t FrameLayer::Receiver::PendingLength() const {
 
 FrameLayer::Receiver::Outcome FrameLayer::Receiver::Cut(size_t total) {
     const std::span<uint8_t> buffer(buffer_.get(), BufferLength);
-    kept_ = static_cast<size_t>(DeliverFrames(*inbox_, decipher_, buffer, static_cast<int>(total)));
+    bool paused = false;
+    kept_ = static_cast<size_t>(Deliver(*inbox_, decipher_, buffer, static_cast<int>(total), paused));
+    if (paused) return Outcome::Paused;
     if (NetFrame::CanNeverComplete(buffer, static_cast<int>(kept_))) return Outcome::Overflow;
     return Outcome::Reading;
 }

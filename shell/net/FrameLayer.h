@@ -61,10 +61,12 @@ public:
     // The receiving side of a new connection, with the current key and IV (main thread).
     Receiver MakeReceiver() const;
     // Cuts, deciphers and queues the complete frames in buffer[0, totalCount) as a receiver does
-    // and returns the length of the tail moved to the start. Any one thread at a time.
+    // and returns the length of the tail moved to the start; frames a full queue has no room
+    // for stay in that tail. Any one thread at a time.
     int CutFrames(std::span<uint8_t> buffer, int totalCount);
     // Called on the main thread when a receiver that paused for a full queue may read again.
     void SetResumeReading(Action resume) { resumeReading_ = std::move(resume); }
+    Inbox& GetInbox() { return *inbox_; }
 
 protected:
     FrameLayer();
@@ -74,14 +76,46 @@ protected:
     virtual void OnHeartBeatReply() = 0;
 
 private:
+    friend class Receiver;
+    // Cuts buffer[0, totalCount) into the inbox; paused reports a stop for a full queue.
+    class DrainCount;
+    void DispatchOne(std::unique_ptr<ReceiveData> record);
+    void ResumeIfDrained();
+    static int Deliver(Inbox& inbox, DesCbc::Decipher& cipher, std::span<uint8_t> buffer, int totalCount, bool& paused);
+
     Action resumeReading_;
 };
 
-// What a client's transport threads share with it: the hand-over queue and the cipher switch.
+// What a client's transport threads share with it: the hand-over queue, bounded in records and
+// payload bytes, and the cipher switch. A receiver stops cutting when the queue is full (its
+// transport then stops reading, so TCP flow control holds the peer back) and Dispatch asks it to
+// read on once the main thread has drained the queue below half the bounds.
 class FrameLayer::Inbox {
 public:
+    static constexpr int64_t DefaultMaxRecords = 65536;
+    static constexpr int64_t DefaultMaxBytes = int64_t{16} << 20;
+
     std::atomic<bool> needCode{true};
     ReceiveDataQueue queue;
+
+    // The bounds; set before traffic starts.
+    int64_t maxRecords = DefaultMaxRecords;
+    int64_t maxBytes = DefaultMaxBytes;
+
+    // Records and payload bytes waiting for the main thread (approximate while traffic flows).
+    int64_t QueuedRecords() const { return records_.load(std::memory_order_relaxed); }
+    int64_t QueuedBytes() const { return bytes_.load(std::memory_order_relaxed); }
+    // A receiver stopped for a full queue and waits to be resumed.
+    bool Paused() const { return paused_.load(std::memory_order_acquire); }
+
+private:
+    friend class FrameLayer;
+    friend class FrameLayer::DrainCount;
+    // Counted once per receive and once per drain, not per message; a drain may briefly run
+    // ahead of the count, hence signed.
+    std::atomic<int64_t> records_{0};
+    std::atomic<int64_t> bytes_{0};
+    std::atomic<bool> paused_{false};
 };
 
 // The receiving side of one connection: its 3 MiB reassembly buffer and its cipher state. The

@@ -5,9 +5,6 @@
 namespace keel {
 namespace {
 
-// What the pool keeps once a backlog has drained (about 1 MiB of records); the rest is freed.
-constexpr size_t PoolCapacity = 16384;
-
 class RecordPool {
 public:
     ~RecordPool() {
@@ -22,7 +19,7 @@ public:
     size_t Size() const { return ring_.Size(); }
 
 private:
-    detail::BoundedRing<ReceiveData> ring_{PoolCapacity};
+    detail::BoundedRing<ReceiveData> ring_{ReceiveData::PoolCapacity};
 };
 
 RecordPool& Pool() {

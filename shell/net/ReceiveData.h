@@ -11,6 +11,9 @@
 namespace keel {
 
 struct ReceiveData {
+    // What the pool keeps once a backlog has drained (about 1 MiB of records); the rest is freed.
+    static constexpr size_t PoolCapacity = 16384;
+
     Payload data;  // the payload after deciphering; null if that failed
     int MsgId = 0;
 
