@@ -12,35 +12,112 @@ namespace keel {
 namespace {
 
 constexpr size_t CipherBlock = 8;
+// Records handed to the main thread in one step; small enough that it starts on them early.
+constexpr size_t PublishEvery = 256;
 
-// The payload as the handler will see it: deciphered into a pooled block, or copied into one.
-Payload TakePayload(std::span<const uint8_t> payload, bool decipher, DesCbc::Decipher& cipher) {
+// The payload as the handler will see it, in the record's own block when nobody holds that any
+// more: deciphered into it, or copied.
+void FillPayload(ReceiveData& record, std::span<const uint8_t> payload, bool decipher, DesCbc::Decipher& cipher) {
     if (!decipher || payload.empty()) {
-        auto* block = detail::AcquirePayloadBlock(payload.size());
-        std::memcpy(block->Bytes(), payload.data(), payload.size());
-        block->size = static_cast<uint32_t>(payload.size());
-        return Payload::Adopt(block);
+        uint8_t* out = record.data.PrepareWrite(payload.size());
+        std::memcpy(out, payload.data(), payload.size());
+        record.data.SetSize(payload.size());
+    } else {
+        uint8_t* out = record.data.PrepareWrite(payload.size() + CipherBlock);
+        try {
+            record.data.SetSize(cipher.Run(payload, out));
+        } catch (const std::exception& e) {
+            record.data.Reset();
+            engine::Log::Error(e.what());
+        }
     }
-    auto* block = detail::AcquirePayloadBlock(payload.size() + CipherBlock);
-    try {
-        block->size = static_cast<uint32_t>(cipher.Run(payload, block->Bytes()));
-    } catch (const std::exception& e) {
-        detail::ReleasePayloadBlock(block);
-        engine::Log::Error(e.what());
-        return {};
-    }
-    return Payload::Adopt(block);
+    record.payloadRoom = static_cast<uint32_t>(record.data.Capacity());
+    record.countedBytes = static_cast<uint32_t>(record.data.size());
 }
 
 }  // namespace
 
-int FrameLayer::Deliver(Inbox& inbox, DesCbc::Decipher& cipher, std::span<uint8_t> buffer, int totalCount,
-                        bool& paused) {
+// --- RecordChain ---
+
+RecordChain::~RecordChain() {
+    while (!Empty()) Pop();
+}
+
+RecordChain& RecordChain::operator=(RecordChain&& other) noexcept {
+    if (this != &other) {
+        while (!Empty()) Pop();
+        first_ = std::exchange(other.first_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+    }
+    return *this;
+}
+
+void RecordChain::Push(std::unique_ptr<ReceiveData> record) {
+    ReceiveData* pushed = record.release();
+    pushed->next.store(first_, std::memory_order_relaxed);
+    first_ = pushed;
+    ++size_;
+}
+
+std::unique_ptr<ReceiveData> RecordChain::Pop() {
+    if (!first_) return nullptr;
+    std::unique_ptr<ReceiveData> record(std::exchange(first_, first_->next.load(std::memory_order_relaxed)));
+    --size_;
+    return record;
+}
+
+void RecordChain::Adopt(ReceiveData* first, size_t count) {
+    while (!Empty()) ReceiveData::Return(Pop());
+    first_ = first;
+    size_ = count;
+}
+
+// --- Inbox ---
+
+FrameLayer::Inbox::~Inbox() {
+    RecordChain spare;
+    TakeBack(spare);
+}
+
+void FrameLayer::Inbox::GiveBack(RecordChain& chain) {
+    // What is above the inbox's share goes to the process-wide pool.
+    while (!chain.Empty() &&
+           spareCount_.load(std::memory_order_relaxed) + static_cast<int64_t>(chain.Size()) > KeptRecords)
+        ReceiveData::Return(chain.Pop());
+    if (chain.Empty()) return;
+    const auto [first, count] = chain.Release();
+    ReceiveData* last = first;
+    while (ReceiveData* next = last->next.load(std::memory_order_relaxed)) last = next;
+    spareCount_.fetch_add(static_cast<int64_t>(count), std::memory_order_relaxed);
+    ReceiveData* head = spare_.load(std::memory_order_relaxed);
+    do {
+        last->next.store(head, std::memory_order_relaxed);
+    } while (!spare_.compare_exchange_weak(head, first, std::memory_order_release, std::memory_order_relaxed));
+}
+
+void FrameLayer::Inbox::TakeBack(RecordChain& into) {
+    ReceiveData* first = spare_.exchange(nullptr, std::memory_order_acquire);
+    if (!first) return;
+    into.Adopt(first, static_cast<size_t>(spareCount_.exchange(0, std::memory_order_relaxed)));
+}
+
+int FrameLayer::Deliver(Inbox& inbox, RecordChain& spare, DesCbc::Decipher& cipher, std::span<uint8_t> buffer,
+                        int totalCount, bool& paused) {
     const bool decipher = inbox.needCode.load(std::memory_order_relaxed);
     const int64_t queuedRecords = inbox.records_.load(std::memory_order_relaxed);
     const int64_t queuedBytes = inbox.bytes_.load(std::memory_order_relaxed);
     int64_t records = 0;
     int64_t bytes = 0;
+    int64_t published = 0;
+    int64_t publishedBytes = 0;
+    ReceiveDataQueue::Batch batch;
+    auto publish = [&] {
+        inbox.records_.fetch_add(records - published, std::memory_order_relaxed);
+        inbox.bytes_.fetch_add(bytes - publishedBytes, std::memory_order_relaxed);
+        published = records;
+        publishedBytes = bytes;
+        inbox.queue.Publish(batch);
+    };
     paused = false;
     const int tail = NetFrame::CutFrames(buffer, totalCount, [&](int32_t id, std::span<const uint8_t> payload) {
         const auto size = static_cast<int64_t>(payload.size());
@@ -49,18 +126,17 @@ int FrameLayer::Deliver(Inbox& inbox, DesCbc::Decipher& cipher, std::span<uint8_
             paused = true;
             return false;
         }
-        auto record = ReceiveData::GetOne();
-        record->data = TakePayload(payload, decipher, cipher);
+        if (spare.Empty() && inbox.HasSpare()) inbox.TakeBack(spare);
+        auto record = spare.Empty() ? ReceiveData::GetOne() : spare.Pop();
+        FillPayload(*record, payload, decipher, cipher);
         record->MsgId = id;
         ++records;
-        bytes += static_cast<int64_t>(record->data.size());
-        inbox.queue.Enqueue(std::move(record));
+        bytes += record->countedBytes;
+        batch.Add(std::move(record));
+        if (batch.Size() == PublishEvery) publish();
         return true;
     });
-    if (records > 0) {
-        inbox.records_.fetch_add(records, std::memory_order_relaxed);
-        inbox.bytes_.fetch_add(bytes, std::memory_order_relaxed);
-    }
+    publish();
     if (paused) inbox.paused_.store(true, std::memory_order_release);
     return tail;
 }
@@ -69,21 +145,23 @@ FrameLayer::FrameLayer() : inbox_(std::make_shared<Inbox>()), receiveQueue(inbox
 
 FrameLayer::~FrameLayer() = default;
 
-// What one drain took off the queue, subtracted from the inbox's count when the drain ends,
-// even when a handler throws.
-class FrameLayer::DrainCount {
+// What one drain took off the queue: subtracted from the inbox's count, and the records given
+// back to the receivers, when the drain ends, even when a handler throws.
+class FrameLayer::Drain {
 public:
-    explicit DrainCount(Inbox& inbox) : inbox_(inbox) {}
-    ~DrainCount() {
+    explicit Drain(Inbox& inbox) : inbox_(inbox) {}
+    ~Drain() {
         if (records == 0) return;
         inbox_.records_.fetch_sub(records, std::memory_order_relaxed);
         inbox_.bytes_.fetch_sub(bytes, std::memory_order_relaxed);
+        inbox_.GiveBack(done);
     }
-    DrainCount(const DrainCount&) = delete;
-    DrainCount& operator=(const DrainCount&) = delete;
+    Drain(const Drain&) = delete;
+    Drain& operator=(const Drain&) = delete;
 
     int64_t records = 0;
     int64_t bytes = 0;
+    RecordChain done;
 
 private:
     Inbox& inbox_;
@@ -91,32 +169,33 @@ private:
 
 void FrameLayer::Dispatch() {
     {
-        DrainCount drained(*inbox_);
+        Drain drain(*inbox_);
         while (auto record = receiveQueue.TryDequeue()) {
-            ++drained.records;
-            drained.bytes += static_cast<int64_t>(record->data.size());
-            DispatchOne(std::move(record));
+            ++drain.records;
+            drain.bytes += record->countedBytes;
+            ReceiveData& taken = *record;
+            drain.done.Push(std::move(record));
+            DispatchOne(taken);
+            taken.TrimPayload();
         }
     }
     ResumeIfDrained();
 }
 
-void FrameLayer::DispatchOne(std::unique_ptr<ReceiveData> record) {
+void FrameLayer::DispatchOne(ReceiveData& record) {
     if (dataReceiveInvoke) dataReceiveInvoke();
-    const int id = record->MsgId;
+    const int id = record.MsgId;
     if (id == HeartBeatId()) {
-        ReceiveData::Return(std::move(record));
         OnHeartBeatReply();
         return;
     }
     if (auto it = invokeFuncPool.find(id); it != invokeFuncPool.end()) {
         // A copy, so a handler may replace its own registration.
         const Handler handler = it->second;
-        handler(record->data);
+        handler(record.data);
     } else {
         engine::Log::Warning("消息id ->" + std::to_string(id) + " 没有注册");
     }
-    ReceiveData::Return(std::move(record));
 }
 
 void FrameLayer::ResumeIfDrained() {
@@ -131,8 +210,9 @@ FrameLayer::Receiver FrameLayer::MakeReceiver() const { return Receiver(inbox_, 
 
 int FrameLayer::CutFrames(std::span<uint8_t> buffer, int totalCount) {
     DesCbc::Decipher cipher(key, iv);
+    RecordChain spare;
     bool paused = false;
-    return Deliver(*inbox_, cipher, buffer, totalCount, paused);
+    return Deliver(*inbox_, spare, cipher, buffer, totalCount, paused);
 }
 
 // --- Receiver ---
@@ -158,7 +238,7 @@ int32_t FrameLayer::Receiver::PendingLength() const {
 FrameLayer::Receiver::Outcome FrameLayer::Receiver::Cut(size_t total) {
     const std::span<uint8_t> buffer(buffer_.get(), BufferLength);
     bool paused = false;
-    kept_ = static_cast<size_t>(Deliver(*inbox_, decipher_, buffer, static_cast<int>(total), paused));
+    kept_ = static_cast<size_t>(Deliver(*inbox_, spare_, decipher_, buffer, static_cast<int>(total), paused));
     if (paused) return Outcome::Paused;
     if (NetFrame::CanNeverComplete(buffer, static_cast<int>(kept_))) return Outcome::Overflow;
     return Outcome::Reading;

@@ -16,6 +16,7 @@
 #include <memory>
 #include <span>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "shell/net/DesCbc.h"
@@ -24,6 +25,29 @@
 #include "shell/net/ReceiveDataQueue.h"
 
 namespace keel {
+
+// Records linked through their `next` field, owned by the chain: a free list one thread uses on
+// its own, or a run of records to hand to another thread in one step.
+class RecordChain {
+public:
+    RecordChain() = default;
+    ~RecordChain();
+    RecordChain(RecordChain&& other) noexcept : first_(std::exchange(other.first_, nullptr)), size_(other.size_) {}
+    RecordChain& operator=(RecordChain&& other) noexcept;
+
+    void Push(std::unique_ptr<ReceiveData> record);
+    std::unique_ptr<ReceiveData> Pop();
+    bool Empty() const { return first_ == nullptr; }
+    size_t Size() const { return size_; }
+    // Hands the whole chain over (first, count); the chain is empty after.
+    std::pair<ReceiveData*, size_t> Release() { return {std::exchange(first_, nullptr), std::exchange(size_, 0)}; }
+    // Takes over a chain of count records linked through next.
+    void Adopt(ReceiveData* first, size_t count);
+
+private:
+    ReceiveData* first_ = nullptr;
+    size_t size_ = 0;
+};
 
 class FrameLayer {
 public:
@@ -77,11 +101,13 @@ protected:
 
 private:
     friend class Receiver;
-    // Cuts buffer[0, totalCount) into the inbox; paused reports a stop for a full queue.
-    class DrainCount;
-    void DispatchOne(std::unique_ptr<ReceiveData> record);
+    class Drain;
+    void DispatchOne(ReceiveData& record);
     void ResumeIfDrained();
-    static int Deliver(Inbox& inbox, DesCbc::Decipher& cipher, std::span<uint8_t> buffer, int totalCount, bool& paused);
+    // Cuts buffer[0, totalCount) into the inbox, taking records from spare first; paused reports
+    // a stop for a full queue.
+    static int Deliver(Inbox& inbox, RecordChain& spare, DesCbc::Decipher& cipher, std::span<uint8_t> buffer,
+                       int totalCount, bool& paused);
 
     Action resumeReading_;
 };
@@ -110,12 +136,27 @@ public:
 
 private:
     friend class FrameLayer;
-    friend class FrameLayer::DrainCount;
+    friend class FrameLayer::Drain;
     // Counted once per receive and once per drain, not per message; a drain may briefly run
     // ahead of the count, hence signed.
     std::atomic<int64_t> records_{0};
     std::atomic<int64_t> bytes_{0};
     std::atomic<bool> paused_{false};
+    // Records the main thread is done with, on their way back to the receivers: chains pushed
+    // once per drain and taken whole, so neither side pays an atomic per message. It keeps at
+    // most KeptRecords; the rest go back to the process-wide pool.
+    static constexpr int64_t KeptRecords = 4096;
+    void GiveBack(RecordChain& chain);
+    void TakeBack(RecordChain& into);
+    bool HasSpare() const { return spare_.load(std::memory_order_relaxed) != nullptr; }
+    std::atomic<ReceiveData*> spare_{nullptr};
+    std::atomic<int64_t> spareCount_{0};
+
+public:
+    Inbox() = default;
+    ~Inbox();
+    Inbox(const Inbox&) = delete;
+    Inbox& operator=(const Inbox&) = delete;
 };
 
 // The receiving side of one connection: its 3 MiB reassembly buffer and its cipher state. The
@@ -152,6 +193,7 @@ private:
     std::unique_ptr<uint8_t[]> buffer_;
     size_t kept_ = 0;
     DesCbc::Decipher decipher_;
+    RecordChain spare_;  // records taken back from the main thread, for the next frames
 };
 
 }  // namespace keel

@@ -36,7 +36,7 @@ std::unique_ptr<ReceiveData> ReceiveData::GetOne() {
 
 void ReceiveData::Return(std::unique_ptr<ReceiveData> record) {
     if (!record) return;
-    record->data.Reset();
+    record->TrimPayload();
     Pool().Push(std::move(record));
 }
 
