@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <asio.hpp>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -83,7 +84,14 @@ double ResidentBytes() {
 // The receive comparisons vary with the machine's load from one run to the next, so each runs
 // its baseline and its subject alternately, Runs times, and reports the median ratio of the pairs
 // with the lowest and highest beside it.
-constexpr int Runs = 7;
+// KEEL_BENCH_RUNS lowers it for a profiler's run.
+int Runs() {
+    static const int runs = [] {
+        const char* text = std::getenv("KEEL_BENCH_RUNS");
+        return text ? std::max(1, std::atoi(text)) : 7;
+    }();
+    return runs;
+}
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -188,7 +196,7 @@ void BM_Receive_CipherOff(benchmark::State& state) {
     TcpNetReader subject(false);
     std::vector<double> baseline, rates;
     for (auto _ : state) {
-        for (int i = 0; i < Runs; ++i) {
+        for (int i = 0; i < Runs(); ++i) {
             baseline.push_back(bare.ReadRate(stream));
             rates.push_back(subject.ReadRate(stream));
         }
@@ -207,7 +215,7 @@ void BM_Receive_CipherOn(benchmark::State& state) {
     TcpNetReader subject(true);
     std::vector<double> bare, keyed, rates;
     for (auto _ : state) {
-        for (int i = 0; i < Runs; ++i) {
+        for (int i = 0; i < Runs(); ++i) {
             bare.push_back(BareDecryptRate(stream));
             keyed.push_back(KeyedDecryptRate(stream));
             rates.push_back(subject.ReadRate(stream));

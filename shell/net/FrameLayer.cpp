@@ -40,12 +40,12 @@ void FillPayload(ReceiveData& record, std::span<const uint8_t> payload, bool dec
 // --- RecordChain ---
 
 RecordChain::~RecordChain() {
-    while (!Empty()) Pop();
+    while (!Empty()) ReceiveData::Return(Pop());
 }
 
 RecordChain& RecordChain::operator=(RecordChain&& other) noexcept {
     if (this != &other) {
-        while (!Empty()) Pop();
+        while (!Empty()) ReceiveData::Return(Pop());
         first_ = std::exchange(other.first_, nullptr);
         size_ = std::exchange(other.size_, 0);
     }

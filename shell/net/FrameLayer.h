@@ -27,12 +27,14 @@
 namespace keel {
 
 // Records linked through their `next` field, owned by the chain: a free list one thread uses on
-// its own, or a run of records to hand to another thread in one step.
+// its own, or a run of records to hand to another thread in one step. What is left when the
+// chain goes returns to the process-wide record pool.
 class RecordChain {
 public:
     RecordChain() = default;
     ~RecordChain();
-    RecordChain(RecordChain&& other) noexcept : first_(std::exchange(other.first_, nullptr)), size_(other.size_) {}
+    RecordChain(RecordChain&& other) noexcept
+        : first_(std::exchange(other.first_, nullptr)), size_(std::exchange(other.size_, 0)) {}
     RecordChain& operator=(RecordChain&& other) noexcept;
 
     void Push(std::unique_ptr<ReceiveData> record);
@@ -120,6 +122,14 @@ class FrameLayer::Inbox {
 public:
     static constexpr int64_t DefaultMaxRecords = 65536;
     static constexpr int64_t DefaultMaxBytes = int64_t{16} << 20;
+    // Records kept for the receivers once a backlog has drained; the rest go to the process-wide
+    // pool.
+    static constexpr int64_t KeptRecords = 4096;
+
+    Inbox() = default;
+    ~Inbox();
+    Inbox(const Inbox&) = delete;
+    Inbox& operator=(const Inbox&) = delete;
 
     std::atomic<bool> needCode{true};
     ReceiveDataQueue queue;
@@ -137,26 +147,22 @@ public:
 private:
     friend class FrameLayer;
     friend class FrameLayer::Drain;
-    // Counted once per receive and once per drain, not per message; a drain may briefly run
+
+    // Main thread, after a drain: records it is done with, pushed as one chain.
+    void GiveBack(RecordChain& chain);
+    // A receiver: takes every record given back, in one step.
+    void TakeBack(RecordChain& into);
+    bool HasSpare() const { return spare_.load(std::memory_order_relaxed) != nullptr; }
+
+    // Counted once per hand-over and once per drain, not per message; a drain may briefly run
     // ahead of the count, hence signed.
     std::atomic<int64_t> records_{0};
     std::atomic<int64_t> bytes_{0};
     std::atomic<bool> paused_{false};
-    // Records the main thread is done with, on their way back to the receivers: chains pushed
-    // once per drain and taken whole, so neither side pays an atomic per message. It keeps at
-    // most KeptRecords; the rest go back to the process-wide pool.
-    static constexpr int64_t KeptRecords = 4096;
-    void GiveBack(RecordChain& chain);
-    void TakeBack(RecordChain& into);
-    bool HasSpare() const { return spare_.load(std::memory_order_relaxed) != nullptr; }
+    // Records on their way back to the receivers: chains pushed once per drain and taken whole,
+    // so neither side pays an atomic per message.
     std::atomic<ReceiveData*> spare_{nullptr};
     std::atomic<int64_t> spareCount_{0};
-
-public:
-    Inbox() = default;
-    ~Inbox();
-    Inbox(const Inbox&) = delete;
-    Inbox& operator=(const Inbox&) = delete;
 };
 
 // The receiving side of one connection: its 3 MiB reassembly buffer and its cipher state. The

@@ -1,5 +1,7 @@
 #include "shell/net/ReceiveData.h"
 
+#include <new>
+
 #include "shell/net/detail/BoundedRing.h"
 
 namespace keel {
@@ -7,11 +9,6 @@ namespace {
 
 class RecordPool {
 public:
-    ~RecordPool() {
-        while (std::unique_ptr<ReceiveData> record{ring_.Pop()}) {
-        }
-    }
-
     std::unique_ptr<ReceiveData> Pop() { return std::unique_ptr<ReceiveData>(ring_.Pop()); }
     void Push(std::unique_ptr<ReceiveData> record) {
         if (ring_.Push(record.get())) record.release();
@@ -22,9 +19,11 @@ private:
     detail::BoundedRing<ReceiveData> ring_{ReceiveData::PoolCapacity};
 };
 
+// Never destroyed: clients held by static objects return their records during exit.
 RecordPool& Pool() {
-    static RecordPool pool;
-    return pool;
+    alignas(RecordPool) static unsigned char storage[sizeof(RecordPool)];
+    static RecordPool* pool = new (storage) RecordPool;
+    return *pool;
 }
 
 }  // namespace

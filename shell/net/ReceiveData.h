@@ -15,7 +15,7 @@ struct ReceiveData {
     static constexpr size_t PoolCapacity = 16384;
     // A returned record keeps a payload block up to this size for its next message, when no
     // handler holds it any more; a larger one goes back to the payload pool.
-    static constexpr size_t KeptPayloadRoom = 256;
+    static constexpr size_t KeptPayloadRoom = 128;
 
     Payload data;  // the payload after deciphering; null if that failed
     int MsgId = 0;
