@@ -106,6 +106,8 @@ int FrameLayer::Deliver(Inbox& inbox, RecordChain& spare, DesCbc::Decipher& ciph
     const bool decipher = inbox.needCode.load(std::memory_order_relaxed);
     const int64_t queuedRecords = inbox.records_.load(std::memory_order_relaxed);
     const int64_t queuedBytes = inbox.bytes_.load(std::memory_order_relaxed);
+    const int64_t maxRecords = inbox.maxRecords.load(std::memory_order_relaxed);
+    const int64_t maxBytes = inbox.maxBytes.load(std::memory_order_relaxed);
     int64_t records = 0;
     int64_t bytes = 0;
     int64_t published = 0;
@@ -122,7 +124,7 @@ int FrameLayer::Deliver(Inbox& inbox, RecordChain& spare, DesCbc::Decipher& ciph
     const int tail = NetFrame::CutFrames(buffer, totalCount, [&](int32_t id, std::span<const uint8_t> payload) {
         const auto size = static_cast<int64_t>(payload.size());
         const bool empty = queuedRecords + records <= 0;  // a frame above the byte bound still goes alone
-        if (queuedRecords + records >= inbox.maxRecords || (!empty && queuedBytes + bytes + size > inbox.maxBytes)) {
+        if (queuedRecords + records >= maxRecords || (!empty && queuedBytes + bytes + size > maxBytes)) {
             paused = true;
             return false;
         }
@@ -200,7 +202,8 @@ void FrameLayer::DispatchOne(ReceiveData& record) {
 
 void FrameLayer::ResumeIfDrained() {
     Inbox& inbox = *inbox_;
-    if (!inbox.Paused() || inbox.QueuedRecords() > inbox.maxRecords / 2 || inbox.QueuedBytes() > inbox.maxBytes / 2)
+    if (!inbox.Paused() || inbox.QueuedRecords() > inbox.maxRecords.load(std::memory_order_relaxed) / 2 ||
+        inbox.QueuedBytes() > inbox.maxBytes.load(std::memory_order_relaxed) / 2)
         return;
     inbox.paused_.store(false, std::memory_order_relaxed);
     if (resumeReading_) resumeReading_();

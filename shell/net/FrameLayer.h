@@ -134,9 +134,9 @@ public:
     std::atomic<bool> needCode{true};
     ReceiveDataQueue queue;
 
-    // The bounds; set before traffic starts.
-    int64_t maxRecords = DefaultMaxRecords;
-    int64_t maxBytes = DefaultMaxBytes;
+    // The bounds; a change applies from the next receive on.
+    std::atomic<int64_t> maxRecords{DefaultMaxRecords};
+    std::atomic<int64_t> maxBytes{DefaultMaxBytes};
 
     // Records and payload bytes waiting for the main thread (approximate while traffic flows).
     int64_t QueuedRecords() const { return records_.load(std::memory_order_relaxed); }
