@@ -76,10 +76,11 @@ class FileStore final : public BundleStore {
 public:
     explicit FileStore(std::filesystem::path file) : file_(std::move(file)) {}
     std::optional<std::vector<uint8_t>> Lookup(std::string_view, const Hash128&) override { return std::nullopt; }
-    std::string Store(std::string_view, const Hash128&, std::span<const uint8_t> bytes) override {
+    keel::engine::Status Store(std::string_view, const Hash128&, std::span<const uint8_t> bytes) override {
         std::ofstream out(file_, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        return out ? "" : "write failed";
+        if (out) return {};
+        return keel::engine::Status::Fail(keel::engine::FailureCause::StoreFailed, "write failed");
     }
 
 private:
@@ -94,9 +95,9 @@ std::filesystem::path OutputFile(const char* name) {
 class MemoryStore final : public BundleStore {
 public:
     std::optional<std::vector<uint8_t>> Lookup(std::string_view, const Hash128&) override { return std::nullopt; }
-    std::string Store(std::string_view, const Hash128&, std::span<const uint8_t> bytes) override {
+    keel::engine::Status Store(std::string_view, const Hash128&, std::span<const uint8_t> bytes) override {
         kept.assign(bytes.begin(), bytes.end());
-        return "";
+        return {};
     }
     std::vector<uint8_t> kept;
 };

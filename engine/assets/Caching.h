@@ -27,19 +27,16 @@ public:
     static std::vector<std::filesystem::path> GetCachePaths() { return Cache().CacheFolders(); }
 };
 
-// A BundleStore over a BundleCache.
+// A BundleStore over a BundleCache. Lookups serve only good entries (BundleCache::Read), so a
+// request for a damaged entry fetches a fresh copy and stores it over the damaged one.
 class BundleCacheStore final : public BundleStore {
 public:
     explicit BundleCacheStore(BundleCache& cache) : cache_(cache) {}
-    // An entry whose bytes no longer hash to its version (damaged on disk) is not served, so the
-    // request fetches a fresh copy and stores it over the damaged one.
     std::optional<std::vector<uint8_t>> Lookup(std::string_view name, const Hash128& hash) override {
-        auto bytes = cache_.Read(name, hash);
-        if (bytes && Hash128::OfContent(*bytes) != hash) return std::nullopt;
-        return bytes;
+        return cache_.Read(name, hash);
     }
-    std::string Store(std::string_view name, const Hash128& hash, std::span<const uint8_t> bytes) override {
-        return cache_.Store(name, hash, bytes).error;
+    Status Store(std::string_view name, const Hash128& hash, std::span<const uint8_t> bytes) override {
+        return cache_.Store(name, hash, bytes);
     }
 
 private:

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/math/Hash128.h"
+#include "engine/web/Status.h"
 
 namespace keel::engine {
 
@@ -24,9 +25,8 @@ public:
 
     // The stored bytes of name at hash, or none when that version is not stored.
     virtual std::optional<std::vector<uint8_t>> Lookup(std::string_view name, const Hash128& hash) = 0;
-    // Keeps bytes as name at hash. The request has checked that bytes hash to hash. Returns the
-    // empty text on success, otherwise why nothing was stored.
-    virtual std::string Store(std::string_view name, const Hash128& hash, std::span<const uint8_t> bytes) = 0;
+    // Keeps bytes as name at hash. The request has checked that bytes hash to hash.
+    virtual Status Store(std::string_view name, const Hash128& hash, std::span<const uint8_t> bytes) = 0;
 };
 
 }  // namespace keel::engine

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/web/Status.h"
+
 namespace keel::engine {
 
 enum class WebMethod { Get, Head, Post };
@@ -30,8 +32,8 @@ struct Transfer {
 
     // Outcome, written by the transfer thread before `done`.
     WebRequestResult result = WebRequestResult::InProgress;
+    Status status;  // the cause and text of a failure
     long responseCode = 0;
-    std::string error;
     std::string statusLine;
     std::vector<std::pair<std::string, std::string>> headers;
     std::vector<uint8_t> body;

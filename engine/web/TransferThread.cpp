@@ -25,6 +25,24 @@ std::string_view Trim(std::string_view text) {
     return text;
 }
 
+FailureCause CauseOf(CURLcode code) {
+    switch (code) {
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return FailureCause::Resolve;
+        case CURLE_COULDNT_CONNECT:
+            return FailureCause::Connect;
+        case CURLE_OPERATION_TIMEDOUT:
+            return FailureCause::TimedOut;
+        case CURLE_PARTIAL_FILE:
+            return FailureCause::TruncatedBody;
+        case CURLE_FILE_COULDNT_READ_FILE:
+            return FailureCause::FileMissing;
+        default:
+            return FailureCause::Transfer;
+    }
+}
+
 }  // namespace
 
 // The SHA-256 of a body while it arrives, computed on a helper thread so that hashing overlaps
@@ -250,11 +268,14 @@ void TransferThread::Finish(void* easy, int code) {
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &t.responseCode);
     if (r.hasher != nullptr) t.bodyHash = r.hasher->Finish();
     if (code != CURLE_OK) {
+        const auto curlCode = static_cast<CURLcode>(code);
         t.result = WebRequestResult::ConnectionError;
-        t.error = r.errorBuffer[0] != '\0' ? r.errorBuffer : curl_easy_strerror(static_cast<CURLcode>(code));
+        t.status =
+            Status::Fail(CauseOf(curlCode), r.errorBuffer[0] != '\0' ? r.errorBuffer : curl_easy_strerror(curlCode));
     } else if (t.responseCode >= 400) {
         t.result = WebRequestResult::ProtocolError;
-        t.error = !t.statusLine.empty() ? t.statusLine : "HTTP error " + std::to_string(t.responseCode);
+        t.status = Status::Fail(FailureCause::HttpStatus,
+                                !t.statusLine.empty() ? t.statusLine : "HTTP error " + std::to_string(t.responseCode));
     } else {
         t.result = WebRequestResult::Success;
     }

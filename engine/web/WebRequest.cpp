@@ -114,17 +114,17 @@ void WebRequest::CheckAndStoreBundle() const {
     const auto& [name, hash] = bundle_->version;
     const Hash128 received{std::span<const uint8_t, 16>(transfer_->bodyHash)};
     if (received != hash) {
-        Fail(WebRequestResult::DataProcessingError, "Bundle '" + name + "' failed its hash check: expected " +
-                                                        hash.ToString() + ", received " + received.ToString());
+        Fail(FailureCause::HashMismatch, "Bundle '" + name + "' failed its hash check: expected " + hash.ToString() +
+                                             ", received " + received.ToString());
         return;
     }
-    if (std::string error = bundle_->store->Store(name, hash, transfer_->body); !error.empty())
-        Fail(WebRequestResult::DataProcessingError, "Bundle '" + name + "' could not be stored: " + error);
+    if (const Status stored = bundle_->store->Store(name, hash, transfer_->body); !stored)
+        Fail(FailureCause::StoreFailed, "Bundle '" + name + "' could not be stored: " + stored.Text());
 }
 
-void WebRequest::Fail(WebRequestResult result, std::string error) const {
-    transfer_->result = result;
-    transfer_->error = std::move(error);
+void WebRequest::Fail(FailureCause cause, std::string error) const {
+    transfer_->result = WebRequestResult::DataProcessingError;
+    transfer_->status = Status::Fail(cause, std::move(error));
     transfer_->body.clear();
 }
 
@@ -137,7 +137,12 @@ bool WebRequest::IsNetworkError() const {
 
 bool WebRequest::IsHttpError() const { return Result() == WebRequestResult::ProtocolError; }
 
-const std::string& WebRequest::Error() const { return IsDone() ? transfer_->error : kNoText; }
+const std::string& WebRequest::Error() const { return IsDone() ? transfer_->status.Text() : kNoText; }
+
+Status WebRequest::Outcome() const {
+    if (!IsDone()) return Status::Fail(FailureCause::Transfer, "the request has not ended");
+    return transfer_->status;
+}
 
 long WebRequest::ResponseCode() const { return IsDone() ? transfer_->responseCode : 0; }
 

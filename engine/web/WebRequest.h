@@ -53,6 +53,8 @@ public:
     bool IsHttpError() const;
     // Why the request failed; empty on success.
     const std::string& Error() const;
+    // Success, or the failure's cause and its text (the text is Error()). Before the end, a failure.
+    Status Outcome() const;
     // The HTTP status code; 0 for file reads, requests served from a store and failed connections.
     long ResponseCode() const;
     // A response header by name, in any letter case.
@@ -76,7 +78,7 @@ private:
     WebRequest(std::string_view url, WebMethod method);
     void Complete() const;
     void CheckAndStoreBundle() const;
-    void Fail(WebRequestResult result, std::string error) const;
+    void Fail(FailureCause cause, std::string error) const;
 
     std::string url_;
     std::shared_ptr<Transfer> transfer_;

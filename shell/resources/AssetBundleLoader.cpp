@@ -13,9 +13,8 @@ namespace {
 
 using engine::NextFrame;
 using engine::Routine;
+using engine::Status;
 using engine::WebRequest;
-
-bool Failed(const WebRequest& request) { return request.IsNetworkError() || request.IsHttpError(); }
 
 // The bundle a finished request delivered; none when its bytes are not a readable bundle.
 AssetBundleLoader::Bundle BundleOf(const WebRequest& request) {
@@ -28,6 +27,11 @@ void Report(const Callback& callback, Args&&... args) {
     if (callback) callback(std::forward<Args>(args)...);
 }
 
+// The state text of the public callbacks: the error text on failure, success as the given form.
+AssetBundleLoader::State StateOf(const Status& status, AssetBundleLoader::State success) {
+    return status ? std::move(success) : AssetBundleLoader::State(status.Text());
+}
+
 Routine WaitForCache() {
     while (!engine::Caching::Ready()) co_await NextFrame{};
 }
@@ -38,13 +42,18 @@ Routine Complete(WebRequest& request) {
     co_await request;
 }
 
-Routine DeliverBundle(WebRequest request, AssetBundleLoader::BundleCallback callback) {
+Routine DeliverBundle(WebRequest request, AssetBundleLoader::BundleDone done) {
     co_await WaitForCache();
     co_await Complete(request);
-    if (Failed(request))
-        Report(callback, AssetBundleLoader::State(request.Error()), nullptr);
-    else
-        Report(callback, AssetBundleLoader::State(""), BundleOf(request));
+    const Status outcome = request.Outcome();
+    Report(done, outcome, outcome ? BundleOf(request) : nullptr);
+}
+
+AssetBundleLoader::BundleDone ToBundleDone(AssetBundleLoader::BundleCallback callback) {
+    if (!callback) return nullptr;
+    return [callback = std::move(callback)](const Status& status, AssetBundleLoader::Bundle bundle) {
+        callback(StateOf(status, ""), std::move(bundle));
+    };
 }
 
 }  // namespace
@@ -58,10 +67,9 @@ std::string PathCombine(std::string_view folder, std::string_view name) {
     return joined;
 }
 
-Routine AssetBundleLoader::LoadAssetBundle(std::string url, std::string assetBundleName, engine::Hash128 hash128,
-                                           uint32_t CRC, BundleCallback callback) {
-    while (!engine::Caching::Ready()) co_await NextFrame{};
-    (void)CRC;  // bundles are never compared with a CRC
+Routine AssetBundleLoader::LoadVersioned(std::string url, std::string assetBundleName, engine::Hash128 hash128,
+                                         BundleDone done) {
+    co_await WaitForCache();
     WebRequest request = WebRequest::GetAssetBundle(PathCombine(url, assetBundleName), {assetBundleName, hash128},
                                                     engine::Caching::Store());
     AssetBundleUpdate::downloadSize = 0;
@@ -81,14 +89,15 @@ Routine AssetBundleLoader::LoadAssetBundle(std::string url, std::string assetBun
         }
         if (request.IsDone()) {
             // A request that ended in failure is reported as one, also on the first test.
-            if (Failed(request)) {
-                Report(callback, State(request.Error()), nullptr);
+            const Status outcome = request.Outcome();
+            if (!outcome) {
+                Report(done, outcome, nullptr);
                 co_return;
             }
             const auto received = static_cast<int64_t>(request.ReceivedBytes());
             if (received != AssetBundleUpdate::downloadSize) AssetBundleUpdate::downloadSize = received;
             engine::Caching::ClearOtherCachedVersions(assetBundleName, hash128);
-            Report(callback, State(""), BundleOf(request));
+            Report(done, outcome, BundleOf(request));
             co_return;
         }
         noted = engine::Time::RealtimeSinceStartup();
@@ -96,24 +105,23 @@ Routine AssetBundleLoader::LoadAssetBundle(std::string url, std::string assetBun
     }
 }
 
-Routine AssetBundleLoader::LoadAssetBundle(std::string url, std::string assetBundleName, uint32_t CRC,
-                                           BundleCallback callback) {
-    (void)CRC;
-    return DeliverBundle(WebRequest::GetAssetBundle(PathCombine(url, assetBundleName)), std::move(callback));
+Routine AssetBundleLoader::LoadUnversioned(std::string url, std::string assetBundleName, BundleDone done) {
+    return DeliverBundle(WebRequest::GetAssetBundle(PathCombine(url, assetBundleName)), std::move(done));
 }
 
-Routine AssetBundleLoader::LoadAssetBundle(std::string url, engine::CachedAssetBundle cachedAssetBundle, uint32_t CRC,
-                                           BundleCallback callback) {
-    (void)CRC;
-    return DeliverBundle(WebRequest::GetAssetBundle(url, std::move(cachedAssetBundle), engine::Caching::Store()),
-                         std::move(callback));
+Routine AssetBundleLoader::LoadText(std::string url, TextDone done) {
+    WebRequest request = WebRequest::Get(url);
+    co_await Complete(request);
+    const Status outcome = request.Outcome();
+    Report(done, outcome, outcome ? request.Text() : std::string());
 }
 
-Routine AssetBundleLoader::LoadAssetBundleSize(std::string url, SizeCallback callback) {
+Routine AssetBundleLoader::LoadSize(std::string url, SizeDone done) {
     WebRequest request = WebRequest::Head(url);
     co_await Complete(request);
-    if (Failed(request)) {
-        Report(callback, State(request.Error()), int64_t{-1});
+    const Status outcome = request.Outcome();
+    if (!outcome) {
+        Report(done, outcome, int64_t{-1});
         co_return;
     }
     int64_t size = 0;
@@ -121,30 +129,58 @@ Routine AssetBundleLoader::LoadAssetBundleSize(std::string url, SizeCallback cal
         const auto [end, ec] = std::from_chars(header->data(), header->data() + header->size(), size);
         if (ec != std::errc{} || end != header->data() + header->size()) size = 0;
     }
-    Report(callback, State(""), size);
+    Report(done, outcome, size);
 }
 
-Routine AssetBundleLoader::LoadAssetBundleManifest(std::string url, BundleCallback callback) {
+Routine AssetBundleLoader::LoadAssetBundle(std::string url, std::string assetBundleName, engine::Hash128 hash128,
+                                           uint32_t CRC, BundleCallback callback) {
+    (void)CRC;  // bundles are never compared with a CRC
+    return LoadVersioned(std::move(url), std::move(assetBundleName), hash128, ToBundleDone(std::move(callback)));
+}
+
+Routine AssetBundleLoader::LoadAssetBundle(std::string url, std::string assetBundleName, uint32_t CRC,
+                                           BundleCallback callback) {
+    (void)CRC;
+    return LoadUnversioned(std::move(url), std::move(assetBundleName), ToBundleDone(std::move(callback)));
+}
+
+Routine AssetBundleLoader::LoadAssetBundle(std::string url, engine::CachedAssetBundle cachedAssetBundle, uint32_t CRC,
+                                           BundleCallback callback) {
+    (void)CRC;
+    return DeliverBundle(WebRequest::GetAssetBundle(url, std::move(cachedAssetBundle), engine::Caching::Store()),
+                         ToBundleDone(std::move(callback)));
+}
+
+Routine AssetBundleLoader::LoadAssetBundleSize(std::string url, SizeCallback callback) {
+    return LoadSize(std::move(url), [callback = std::move(callback)](const Status& status, int64_t size) {
+        Report(callback, StateOf(status, ""), size);
+    });
+}
+
+Routine AssetBundleLoader::LoadManifestBundle(std::string url, BundleDone done) {
     std::string trimmed = url;
     while (!trimmed.empty() && (trimmed.back() == '/' || trimmed.back() == '\\')) trimmed.pop_back();
     const std::string name = std::filesystem::path(trimmed).stem().string();
-    return LoadAssetBundle(std::move(url), name, 0, std::move(callback));
+    return LoadUnversioned(std::move(url), name, std::move(done));
+}
+
+Routine AssetBundleLoader::LoadAssetBundleManifest(std::string url, BundleCallback callback) {
+    return LoadManifestBundle(std::move(url), ToBundleDone(std::move(callback)));
 }
 
 Routine AssetBundleLoader::LoadTextAsset(std::string url, TextCallback callback) {
-    WebRequest request = WebRequest::Get(url);
-    co_await Complete(request);
-    if (Failed(request))
-        Report(callback, State(request.Error()), std::nullopt);
-    else
-        Report(callback, State(), std::optional<std::string>(request.Text()));
+    return LoadText(std::move(url), [callback = std::move(callback)](const Status& status, std::string text) {
+        Report(callback, StateOf(status, std::nullopt),
+               status ? std::optional<std::string>(std::move(text)) : std::nullopt);
+    });
 }
 
 Routine AssetBundleLoader::LoadByteAsset(std::string url, BytesCallback callback) {
     WebRequest request = WebRequest::Get(url);
     co_await Complete(request);
-    if (Failed(request)) {
-        Report(callback, State(request.Error()), std::nullopt);
+    const Status outcome = request.Outcome();
+    if (!outcome) {
+        Report(callback, StateOf(outcome, std::nullopt), std::nullopt);
         co_return;
     }
     const auto data = request.Data();

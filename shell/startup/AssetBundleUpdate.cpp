@@ -14,10 +14,10 @@
 namespace keel {
 namespace {
 
+using engine::FailureCause;
 using engine::Log;
 using engine::Routine;
-using State = AssetBundleLoader::State;
-using Failure = std::optional<std::string>;
+using engine::Status;
 
 // The platform folder of the content server, whatever platform runs the program.
 constexpr std::string_view kPlatformFolder = "Android";
@@ -28,16 +28,6 @@ void Call(const Action& action, Args&&... args) {
 }
 
 engine::PreferenceStore& Preferences() { return engine::PreferenceStore::Default(); }
-
-// A success state is the empty text or none.
-bool Succeeded(const State& state) { return !state || state->empty(); }
-
-// Why a bundle load did not deliver a usable bundle; none when it did.
-Failure BundleFailure(const State& state, const AssetBundleUpdate::Bundle& bundle, std::string_view name) {
-    if (!Succeeded(state)) return state;
-    if (!bundle) return "AssetBundle " + std::string(name) + " could not be read";
-    return std::nullopt;
-}
 
 // A manifest the engine can process: JSON of the manifest form with its Items present.
 std::optional<UpdateManifest> ReadManifest(std::string_view text) {
@@ -56,12 +46,30 @@ void Install(const AssetBundleUpdate::Bundle& bundle, const AssetBundleUpdate::B
     Call(callback, bundle);
 }
 
-Routine Then(Routine first, std::function<void()> after) {
-    co_await std::move(first);
-    after();
+// A delivered bundle, or why there is none usable: a success without a readable bundle is a failure here.
+Status BundleOutcome(const Status& status, const AssetBundleUpdate::Bundle& bundle, std::string_view name) {
+    if (status && !bundle)
+        return Status::Fail(FailureCause::BadContent, "AssetBundle " + std::string(name) + " could not be read");
+    return status;
 }
 
 }  // namespace
+
+std::string_view UpdateStepName(UpdateStep step) {
+    switch (step) {
+        case UpdateStep::RemoteManifest:
+            return "remote manifest";
+        case UpdateStep::LocalManifest:
+            return "packaged manifest";
+        case UpdateStep::BundleManifest:
+            return "bundle manifest";
+        case UpdateStep::Bundle:
+            return "bundle";
+        case UpdateStep::Size:
+            return "size";
+    }
+    return "update";
+}
 
 AssetBundleUpdate::AssetBundleUpdate(std::string remoteAddress, std::string localPath) {
     SetRemoteAddress(remoteAddress);
@@ -89,18 +97,31 @@ std::string AssetBundleUpdate::ContentPublicKey() const {
     return contentPublicKey_ ? *contentPublicKey_ : Settings::Current()->contentPublicKey;
 }
 
-Routine AssetBundleUpdate::Retry(Attempt attempt, bool waitForTryContinue) {
-    bool retry = true;
+Routine AssetBundleUpdate::Retry(Attempt attempt, Report report, bool waitForTryContinue) {
     while (true) {
         const int64_t began = engine::Time::FrameCount();
-        co_await attempt(retry);
-        if (!retry) co_return;
+        Status outcome;
+        co_await attempt(outcome);
+        if (outcome) co_return;
+        report(outcome);
         if (waitForTryContinue && TryContinue)
             co_await engine::WaitUntil{[this] { return !TryContinue || TryContinue(); }};
         // An attempt that failed within the frame it began in is repeated a frame later, so a
         // failure that never waits cannot hold the frame loop.
         if (engine::Time::FrameCount() == began) co_await engine::NextFrame{};
     }
+}
+
+void AssetBundleUpdate::Raise(UpdateStep step, std::string subject, const Status& failure,
+                              const ExceptionAction& onException, std::optional<std::string> shown) {
+    Log::Error(failure.Text());
+    if (!onException) return;
+    lastFailure_ = UpdateFailure{step, std::move(subject), failure};
+    onException(shown ? *shown : failure.Text());
+}
+
+UpdateStep AssetBundleUpdate::ManifestStep(std::string_view path) const {
+    return path == RemoteAssetBundleConfig ? UpdateStep::RemoteManifest : UpdateStep::LocalManifest;
 }
 
 Routine AssetBundleUpdate::Start(UpdateAction onUpdate, CompleteAction onComplete, ExceptionAction onException) {
@@ -165,82 +186,86 @@ Routine AssetBundleUpdate::LoadRemote(keel::UpdateManifest remote, keel::UpdateM
 // request, so the driver's dialog holds the update instead of leaving it without a manifest.
 Routine AssetBundleUpdate::RequireManifest(std::string path, bool requireSignature, ExceptionAction onException,
                                            keel::UpdateManifest& out) {
-    co_await Retry([&](bool& retry) {
-        auto read = LoadConfig(
-            path, onException,
-            [&](keel::UpdateManifest manifest) {
-                out = std::move(manifest);
-                retry = false;
-            },
-            requireSignature);
-        return Then(std::move(read), [&] {
-            if (!retry) return;
-            const std::string error = path + " is not an update manifest";
-            Log::Error(error);
-            Call(onException, error);
-        });
-    });
+    Attempt attempt = [this, path, requireSignature, onException, &out](Status& outcome) {
+        return AttemptRequiredManifest(path, requireSignature, onException, out, outcome);
+    };
+    Report report = [this, path, onException](const Status& failure) {
+        Raise(ManifestStep(path), path, failure, onException);
+    };
+    co_await Retry(std::move(attempt), std::move(report));
+}
+
+Routine AssetBundleUpdate::AttemptRequiredManifest(std::string path, bool requireSignature, ExceptionAction onException,
+                                                   keel::UpdateManifest& out, Status& outcome) {
+    std::optional<keel::UpdateManifest> read;
+    ManifestAction keep = [&read](keel::UpdateManifest manifest) { read = std::move(manifest); };
+    co_await LoadConfig(path, std::move(onException), std::move(keep), requireSignature);
+    if (read)
+        out = std::move(*read);
+    else
+        outcome = Status::Fail(FailureCause::BadContent, path + " is not an update manifest");
 }
 
 Routine AssetBundleUpdate::LoadConfig(std::string path, ExceptionAction onException, ManifestAction callback,
                                       bool requireSignature) {
-    co_await Retry([&](bool& retry) {
-        return ReadManifestText(path, requireSignature, [&](const Failure& error, std::string text) {
-            if (error) {
-                Log::Error(*error);
-                Call(onException, *error);
-                return;
-            }
-            retry = false;
-            if (auto manifest = ReadManifest(text))
-                Call(callback, std::move(*manifest));
-            else
-                Log::Error(text);
-        });
-    });
+    Attempt attempt = [this, path, requireSignature, callback](Status& outcome) {
+        return AttemptConfig(path, requireSignature, callback, outcome);
+    };
+    Report report = [this, path, onException](const Status& failure) {
+        Raise(ManifestStep(path), path, failure, onException);
+    };
+    co_await Retry(std::move(attempt), std::move(report));
+}
+
+// A text that is not a manifest ends the step without a result: logged, callback not called.
+Routine AssetBundleUpdate::AttemptConfig(std::string path, bool requireSignature, ManifestAction callback,
+                                         Status& outcome) {
+    std::string text;
+    co_await ReadManifestText(std::move(path), requireSignature, outcome, text);
+    if (!outcome) co_return;
+    if (auto manifest = ReadManifest(text))
+        Call(callback, std::move(*manifest));
+    else
+        Log::Error(text);
 }
 
 // The manifest text, and for a signed manifest its signature beside it checked against the key.
-Routine AssetBundleUpdate::ReadManifestText(std::string path, bool requireSignature,
-                                            std::function<void(const Failure&, std::string)> done) {
-    Failure error;
-    std::string text;
-    co_await AssetBundleLoader::LoadTextAsset(path, [&](const State& state, std::optional<std::string> body) {
-        if (Succeeded(state) && body)
-            text = std::move(*body);
-        else
-            error = state.value_or("no text from " + path);
+Routine AssetBundleUpdate::ReadManifestText(std::string path, bool requireSignature, Status& outcome,
+                                            std::string& text) {
+    co_await AssetBundleLoader::LoadText(path, [&](const Status& status, std::string body) {
+        outcome = status;
+        text = std::move(body);
     });
-    if (!error && requireSignature) {
-        const ManifestVerifier verifier(ContentPublicKey());
-        std::string signature;
-        if (verifier.HasKey()) {
-            co_await AssetBundleLoader::LoadTextAsset(
-                path + ".sig", [&](const State& state, std::optional<std::string> body) {
-                    if (Succeeded(state) && body)
-                        signature = std::move(*body);
-                    else
-                        error = "UpdateManifest.txt.sig could not be read: " + state.value_or("no text");
-                });
-        }
-        if (!error) error = verifier.Check(text, signature);
+    if (!outcome || !requireSignature) co_return;
+    const ManifestVerifier verifier(ContentPublicKey());
+    std::string signature;
+    if (verifier.HasKey()) {
+        co_await AssetBundleLoader::LoadText(path + ".sig", [&](const Status& status, std::string body) {
+            if (status)
+                signature = std::move(body);
+            else
+                outcome = Status::Fail(status.Cause(), "UpdateManifest.txt.sig could not be read: " + status.Text());
+        });
     }
-    done(error, std::move(text));
+    if (outcome) outcome = verifier.Check(text, signature);
 }
 
 Routine AssetBundleUpdate::LoadAssetBundleManifest(ExceptionAction onException, BundleAction callback) {
     const std::string folder = HUResources::AssetBundleFolder();
-    co_await Retry([&](bool& retry) {
-        return AssetBundleLoader::LoadAssetBundleManifest(folder, [&](const State& state, Bundle bundle) {
-            if (const Failure error = BundleFailure(state, bundle, engine::BundleManifest::kBundleName)) {
-                Log::Error(*error);
-                Call(onException, *error);
-                return;
-            }
-            retry = false;
-            Call(callback, std::move(bundle));
-        });
+    Attempt attempt = [folder, callback](Status& outcome) { return AttemptBundleManifest(folder, callback, outcome); };
+    Report report = [this, folder, onException](const Status& failure) {
+        Raise(UpdateStep::BundleManifest, folder, failure, onException);
+    };
+    co_await Retry(std::move(attempt), std::move(report));
+}
+
+Routine AssetBundleUpdate::AttemptBundleManifest(std::string folder, BundleAction callback, Status& outcome) {
+    Bundle delivered;
+    co_await AssetBundleLoader::LoadManifestBundle(folder, [&](const Status& status, Bundle bundle) {
+        outcome = BundleOutcome(status, bundle, engine::BundleManifest::kBundleName);
+        delivered = std::move(bundle);
     });
+    if (outcome) Call(callback, std::move(delivered));
 }
 
 std::unique_ptr<AssetBundleUpdate::Queue> AssetBundleUpdate::CreateFixedLoading(const UpdateItemMap& dictionary,
@@ -302,31 +327,34 @@ Routine AssetBundleUpdate::LoadCachePackage(keel::UpdateManifest localManifest, 
 }
 
 Routine AssetBundleUpdate::Download(UpdateItem updateManifest, BundleAction callback, ExceptionAction onException) {
-    const UpdateItem& item = updateManifest;
-    const std::string name = item.Name.value_or("");
+    const std::string name = updateManifest.Name.value_or("");
     HUResources::RemoveAssetBundle(name, false);
     const std::optional<std::string> cache = GetCache();
-    co_await Retry([&](bool& retry) {
-        curDataSize = item.Size;
-        const UpdateItem* entry = cacheManifest && cacheManifest->Items ? cacheManifest->Items->find(name) : nullptr;
-        if (entry != nullptr && cache && entry->GetHash() == item.GetHash()) {
-            Log::Info("local cache");
-            retry = false;
-            const std::string cachedName = entry->Name.value_or("");
-            auto only = std::make_shared<UpdateItemMap>();
-            only->insert_or_assign(cachedName, *entry);
-            return LoadAssetBundle(*cache, cachedName, std::move(only), callback, onException);
-        }
-        return LoadVersioned(RemoteAssetBundle, name, item.GetHash(), [&](const Failure& error, Bundle bundle) {
-            if (!error) {
-                retry = false;
-                Install(bundle, callback);
-                return;
-            }
-            Log::Error(*error);
-            Call(onException, *error);
-        });
-    });
+    Attempt attempt = [this, updateManifest, cache, callback, onException](Status& outcome) {
+        return AttemptDownload(updateManifest, cache, callback, onException, outcome);
+    };
+    Report report = [this, name, onException](const Status& failure) {
+        Raise(UpdateStep::Bundle, name, failure, onException);
+    };
+    co_await Retry(std::move(attempt), std::move(report));
+}
+
+// From the bundle cache when the cache manifest has the item under the same hash (that load has
+// its own fallback to the server), otherwise from the server.
+Routine AssetBundleUpdate::AttemptDownload(UpdateItem item, std::optional<std::string> cache, BundleAction callback,
+                                           ExceptionAction onException, Status& outcome) {
+    curDataSize = item.Size;
+    const std::string name = item.Name.value_or("");
+    const UpdateItem* entry = cacheManifest && cacheManifest->Items ? cacheManifest->Items->find(name) : nullptr;
+    if (entry != nullptr && cache && entry->GetHash() == item.GetHash()) {
+        Log::Info("local cache");
+        const std::string cachedName = entry->Name.value_or("");
+        auto only = std::make_shared<UpdateItemMap>();
+        only->insert_or_assign(cachedName, *entry);
+        co_await LoadAssetBundle(*cache, cachedName, std::move(only), std::move(callback), std::move(onException));
+        co_return;
+    }
+    co_await AttemptBundle(RemoteAssetBundle, name, item.GetHash(), std::move(callback), outcome);
 }
 
 Routine AssetBundleUpdate::LoadAssetBundle(std::string path, std::string packageName, Items items,
@@ -343,32 +371,31 @@ Routine AssetBundleUpdate::LoadAssetBundle(std::string path, std::string package
         co_return;
     }
     const engine::Hash128 hash = entry->GetHash();
-    std::string address = std::move(path);
-    co_await Retry([&](bool& retry) {
-        return LoadVersioned(address, packageName, hash, [&](const Failure& error, Bundle bundle) {
-            if (!error) {
-                retry = false;
-                Install(bundle, callback);
-                return;
-            }
-            Log::Error(*error);
-            if (address == RemoteAssetBundle)
-                Call(onException, *error);
-            else
-                address = RemoteAssetBundle;
-        });
-    });
+    // Shared by the attempts and the report: once a packaged or cached copy fails, the server's.
+    auto address = std::make_shared<std::string>(std::move(path));
+    Attempt attempt = [address, packageName, hash, callback](Status& outcome) {
+        return AttemptBundle(*address, packageName, hash, callback, outcome);
+    };
+    Report report = [this, address, packageName, onException](const Status& failure) {
+        if (*address == RemoteAssetBundle) {
+            Raise(UpdateStep::Bundle, packageName, failure, onException);
+            return;
+        }
+        Log::Error(failure.Text());
+        *address = RemoteAssetBundle;
+    };
+    co_await Retry(std::move(attempt), std::move(report));
 }
 
-Routine AssetBundleUpdate::LoadVersioned(std::string folder, std::string name, engine::Hash128 hash,
-                                         std::function<void(const Failure&, Bundle)> done) {
-    std::string bundleName = name;
-    return AssetBundleLoader::LoadAssetBundle(
-        std::move(folder), std::move(name), hash, 0,
-        [bundleName = std::move(bundleName), done = std::move(done)](const State& state, Bundle bundle) {
-            const Failure failure = BundleFailure(state, bundle, bundleName);
-            done(failure, std::move(bundle));
-        });
+// One hash-versioned load from folder; a delivered bundle is registered and handed on.
+Routine AssetBundleUpdate::AttemptBundle(std::string folder, std::string name, engine::Hash128 hash,
+                                         BundleAction callback, Status& outcome) {
+    Bundle delivered;
+    co_await AssetBundleLoader::LoadVersioned(std::move(folder), name, hash, [&](const Status& status, Bundle bundle) {
+        outcome = BundleOutcome(status, bundle, name);
+        delivered = std::move(bundle);
+    });
+    if (outcome) Install(delivered, callback);
 }
 
 Routine AssetBundleUpdate::PackageSize(std::vector<UpdateItem> updateManifests, SizesAction callback,
@@ -376,22 +403,21 @@ Routine AssetBundleUpdate::PackageSize(std::vector<UpdateItem> updateManifests, 
     std::vector<int64_t> sizes;
     for (const UpdateItem& item : updateManifests) {
         const std::string name = item.Name.value_or("");
-        co_await Retry(
-            [&](bool& retry) {
-                return AssetBundleLoader::LoadAssetBundleSize(PathCombine(RemoteAddress, name),
-                                                              [&](const State& state, int64_t size) {
-                                                                  if (Succeeded(state)) {
-                                                                      retry = false;
-                                                                      sizes.push_back(size);
-                                                                      return;
-                                                                  }
-                                                                  Log::Error(*state);
-                                                                  Call(onException, name + " 获取文件大小失败");
-                                                              });
-            },
-            false);
+        const std::string url = PathCombine(RemoteAddress, name);
+        Attempt attempt = [url, &sizes](Status& outcome) { return AttemptSize(url, sizes, outcome); };
+        Report report = [this, name, onException](const Status& failure) {
+            Raise(UpdateStep::Size, name, failure, onException, name + " 获取文件大小失败");
+        };
+        co_await Retry(std::move(attempt), std::move(report), false);
     }
     Call(callback, std::move(sizes));
+}
+
+Routine AssetBundleUpdate::AttemptSize(std::string url, std::vector<int64_t>& sizes, Status& outcome) {
+    co_await AssetBundleLoader::LoadSize(std::move(url), [&](const Status& status, int64_t size) {
+        outcome = status;
+        if (status) sizes.push_back(size);
+    });
 }
 
 }  // namespace keel

@@ -27,11 +27,26 @@
 #include "engine/assets/BundleManifest.h"
 #include "engine/core/Routine.h"
 #include "engine/math/Hash128.h"
+#include "engine/web/Status.h"
 #include "shell/resources/FixedLoading.h"
 #include "shell/resources/LoadingItem.h"
 #include "shell/startup/UpdateManifest.h"
 
 namespace keel {
+
+// The engine step a reported failure belongs to.
+enum class UpdateStep { RemoteManifest, LocalManifest, BundleManifest, Bundle, Size };
+
+// "remote manifest", "bundle", …
+std::string_view UpdateStepName(UpdateStep step);
+
+// A failure the engine reported to the driver: the step, what it was working on (a manifest's
+// address, a bundle's name), and the failure's cause and text.
+struct UpdateFailure {
+    UpdateStep step = UpdateStep::RemoteManifest;
+    std::string subject;
+    engine::Status status;
+};
 
 class AssetBundleUpdate {
 public:
@@ -91,14 +106,18 @@ public:
     // The bundle-cache folder, or none while the cache has none.
     static std::optional<std::string> GetCache();
 
-protected:
-    using Failure = std::optional<std::string>;
-    // One try of a step; sets retry to false once the step has succeeded.
-    using Attempt = std::function<engine::Routine(bool& retry)>;
+    // The last failure handed to onException, or none before the first.
+    const std::optional<UpdateFailure>& LastFailure() const { return lastFailure_; }
 
-    // The retry protocol around one step: attempts until one succeeds, waiting on TryContinue
-    // between them when it is set (unless told not to).
-    engine::Routine Retry(Attempt attempt, bool waitForTryContinue = true);
+protected:
+    // One try of a step: reports its outcome there; a success ends the step.
+    using Attempt = std::function<engine::Routine(engine::Status& outcome)>;
+    // What a failed attempt leads to before the next one (log lines, onException, a new address).
+    using Report = std::function<void(const engine::Status& failure)>;
+
+    // The retry protocol around one step: attempts until one succeeds, reporting each failure and
+    // waiting on TryContinue between attempts when it is set (unless told not to).
+    engine::Routine Retry(Attempt attempt, Report report, bool waitForTryContinue = true);
 
     // Reads a manifest; a signed one is delivered only when its signature verifies. A text that
     // is not a manifest is logged and delivers nothing.
@@ -131,13 +150,26 @@ private:
                                UpdateAction onUpdate, CompleteAction onComplete, ExceptionAction onException);
     engine::Routine RequireManifest(std::string path, bool requireSignature, ExceptionAction onException,
                                     keel::UpdateManifest& out);
-    engine::Routine ReadManifestText(std::string path, bool requireSignature,
-                                     std::function<void(const Failure&, std::string)> done);
-    static engine::Routine LoadVersioned(std::string folder, std::string name, engine::Hash128 hash,
-                                         std::function<void(const Failure&, Bundle)> done);
+    engine::Routine AttemptRequiredManifest(std::string path, bool requireSignature, ExceptionAction onException,
+                                            keel::UpdateManifest& out, engine::Status& outcome);
+    engine::Routine AttemptConfig(std::string path, bool requireSignature, ManifestAction callback,
+                                  engine::Status& outcome);
+    engine::Routine ReadManifestText(std::string path, bool requireSignature, engine::Status& outcome,
+                                     std::string& text);
+    engine::Routine AttemptDownload(UpdateItem item, std::optional<std::string> cache, BundleAction callback,
+                                    ExceptionAction onException, engine::Status& outcome);
+    static engine::Routine AttemptBundle(std::string folder, std::string name, engine::Hash128 hash,
+                                         BundleAction callback, engine::Status& outcome);
+    static engine::Routine AttemptBundleManifest(std::string folder, BundleAction callback, engine::Status& outcome);
+    static engine::Routine AttemptSize(std::string url, std::vector<int64_t>& sizes, engine::Status& outcome);
+    // Logs the failure, notes it as the last one and hands shown (its text unless given) to onException.
+    void Raise(UpdateStep step, std::string subject, const engine::Status& failure, const ExceptionAction& onException,
+               std::optional<std::string> shown = std::nullopt);
+    UpdateStep ManifestStep(std::string_view path) const;
     std::string ContentPublicKey() const;
 
     std::optional<std::string> contentPublicKey_;
+    std::optional<UpdateFailure> lastFailure_;
 };
 
 }  // namespace keel

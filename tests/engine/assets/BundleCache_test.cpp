@@ -38,9 +38,8 @@ TEST_F(BundleCacheTest, StoresUnderNameAndHashAndReadsBack) {
     EXPECT_EQ(cache.CacheFolders(), std::vector<fs::path>{dir / "cache"});
     EXPECT_FALSE(cache.Contains("ui_p", h1));
     const auto stored = cache.Store("ui_p", h1, v1);
-    ASSERT_TRUE(stored) << stored.error;
-    EXPECT_EQ(stored.path, dir / "cache" / "ui_p" / h1.ToString());
-    EXPECT_EQ(cache.Lookup("ui_p", h1), stored.path);
+    ASSERT_TRUE(stored) << stored.Text();
+    EXPECT_EQ(cache.Lookup("ui_p", h1), dir / "cache" / "ui_p" / h1.ToString());
     EXPECT_EQ(cache.Read("ui_p", h1), v1);
     EXPECT_FALSE(cache.Read("ui_p", h2));
     EXPECT_FALSE(cache.Read("other_p", h1));
@@ -52,7 +51,8 @@ TEST_F(BundleCacheTest, StoresUnderNameAndHashAndReadsBack) {
 TEST_F(BundleCacheTest, BytesWithAnotherHashAreRefusedAndNothingIsStored) {
     const auto result = cache.Store("ui_p", h2, v1);
     EXPECT_FALSE(result);
-    EXPECT_EQ(result.error, "hash mismatch for bundle ui_p: expected " + h2.ToString() + ", got " + h1.ToString());
+    EXPECT_EQ(result.Cause(), FailureCause::HashMismatch);
+    EXPECT_EQ(result.Text(), "hash mismatch for bundle ui_p: expected " + h2.ToString() + ", got " + h1.ToString());
     EXPECT_FALSE(cache.Contains("ui_p", h2));
     EXPECT_FALSE(cache.Contains("ui_p", h1));
     EXPECT_TRUE(FilesUnder(dir / "cache").empty());
@@ -65,19 +65,20 @@ TEST_F(BundleCacheTest, StreamsAnEntryInPiecesAndKeepsItOnlyWhenCommittedWithThe
         EXPECT_TRUE(entry.Append(std::span(v1).subspan(4)));
         EXPECT_FALSE(cache.Contains("ui_p", h1));  // nothing under the real name until the commit
         const auto stored = entry.Commit();
-        ASSERT_TRUE(stored) << stored.error;
+        ASSERT_TRUE(stored) << stored.Text();
         EXPECT_FALSE(entry.Append(v1));
         EXPECT_FALSE(entry.Commit());
     }
     EXPECT_EQ(cache.Read("ui_p", h1), v1);
     {
         auto abandoned = cache.BeginStore("ui_p", h2);
-        abandoned.Append(v2);
+        EXPECT_TRUE(abandoned.Append(v2));
     }
     auto wrong = cache.BeginStore("ui_p", h2);
-    wrong.Append(v2);
-    wrong.Append(v2);  // more bytes than the version has
-    EXPECT_TRUE(wrong.Commit().error.starts_with("hash mismatch for bundle ui_p"));
+    EXPECT_TRUE(wrong.Append(v2));
+    EXPECT_TRUE(wrong.Append(v2));  // more bytes than the version has
+    EXPECT_TRUE(wrong.Commit().Text().starts_with("hash mismatch for bundle ui_p"));
+    EXPECT_EQ(wrong.Received(), Hash128::OfContent(Bytes("version twoversion two")));
     EXPECT_EQ(FilesUnder(dir / "cache"), std::vector<std::string>{"ui_p/" + h1.ToString()});
 }
 
@@ -111,7 +112,8 @@ TEST_F(BundleCacheTest, NamesThatCouldLeaveTheFolderAreRejected) {
         EXPECT_FALSE(BundleCache::IsValidBundleName(name)) << name;
         const auto result = cache.Store(name, h1, v1);
         EXPECT_FALSE(result) << name;
-        EXPECT_EQ(result.error, "invalid bundle name '" + std::string(name) + "'");
+        EXPECT_EQ(result.Cause(), FailureCause::StoreFailed);
+        EXPECT_EQ(result.Text(), "invalid bundle name '" + std::string(name) + "'");
         EXPECT_FALSE(cache.Lookup(name, h1)) << name;
         EXPECT_EQ(cache.RemoveOtherVersions(name, h2), 0u);
     }

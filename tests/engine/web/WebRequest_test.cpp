@@ -103,7 +103,9 @@ TEST_F(WebRequestTest, AwaitingAStoredBundleResumesOnTheSameFrame) {
         std::optional<std::vector<uint8_t>> Lookup(std::string_view, const Hash128&) override {
             return std::vector<uint8_t>{1, 2, 3};
         }
-        std::string Store(std::string_view, const Hash128&, std::span<const uint8_t>) override { return "unused"; }
+        Status Store(std::string_view, const Hash128&, std::span<const uint8_t>) override {
+            return Status::Fail(FailureCause::StoreFailed, "unused");
+        }
     } store;
     bool resumed = false;
     Routines::Start([](BundleStore& s, bool& done) -> Routine {
@@ -265,10 +267,10 @@ public:
         if (it == entries.end()) return std::nullopt;
         return it->second;
     }
-    std::string Store(std::string_view name, const Hash128& hash, std::span<const uint8_t> bytes) override {
-        if (!failure.empty()) return failure;
+    Status Store(std::string_view name, const Hash128& hash, std::span<const uint8_t> bytes) override {
+        if (!failure.empty()) return Status::Fail(FailureCause::StoreFailed, failure);
         entries[{std::string(name), hash.ToString()}] = std::vector<uint8_t>(bytes.begin(), bytes.end());
-        return "";
+        return {};
     }
 
     std::map<std::pair<std::string, std::string>, std::vector<uint8_t>> entries;

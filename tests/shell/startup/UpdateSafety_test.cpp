@@ -47,8 +47,8 @@ TEST(ManifestVerifier, AcceptsTheKeyAsPemAsBase64OfItsDerOrOfItsRawBytes) {
         SCOPED_TRACE(c.name);
         const ManifestVerifier verifier(c.key);
         EXPECT_EQ(verifier.HasKey(), c.usable);
-        EXPECT_EQ(verifier.Check(manifest, signature).has_value(), !c.usable);
-        EXPECT_TRUE(verifier.Check(manifest + " ", signature).has_value()) << "exact bytes only";
+        EXPECT_EQ(verifier.Check(manifest, signature).Ok(), c.usable);
+        EXPECT_FALSE(verifier.Check(manifest + " ", signature).Ok()) << "exact bytes only";
     }
 }
 
