@@ -4,12 +4,17 @@
 // dialog with a "retry? [Y/n]" prompt. Without a terminal it confirms the dialog after the
 // auto-retry delay, or gives up: it prints the failure and quits with a non-zero exit.
 //
-// It lives on an object that survives scene loads and reads the scene as HotUpdate left it.
+// It lives on an object that survives scene loads and reads the update screen and the last
+// failure through the HotUpdate driver's queries.
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "engine/core/Component.h"
+
+namespace keel {
+class HotUpdate;
+}
 
 namespace keel::player {
 
@@ -35,9 +40,8 @@ public:
     int RetriesConfirmed() const { return retries_; }
 
 private:
-    void ShowProgress(engine::SceneObject& update);
-    void AnswerDialog(engine::SceneObject& dialog);
-    void Press(engine::SceneObject& dialog, const char* button);
+    void ShowProgress(const HotUpdate& driver);
+    void AnswerDialog(HotUpdate& driver);
 
     FrontEndOptions options_;
     std::shared_ptr<FrontEndLog> log_;

@@ -57,6 +57,8 @@ Status BundleOutcome(const Status& status, const AssetBundleUpdate::Bundle& bund
 
 std::string_view UpdateStepName(UpdateStep step) {
     switch (step) {
+        case UpdateStep::Unknown:
+            return "update";
         case UpdateStep::RemoteManifest:
             return "remote manifest";
         case UpdateStep::LocalManifest:

@@ -35,7 +35,7 @@
 namespace keel {
 
 // The engine step a reported failure belongs to.
-enum class UpdateStep { RemoteManifest, LocalManifest, BundleManifest, Bundle, Size };
+enum class UpdateStep { Unknown, RemoteManifest, LocalManifest, BundleManifest, Bundle, Size };
 
 // "remote manifest", "bundle", …
 std::string_view UpdateStepName(UpdateStep step);
@@ -43,7 +43,7 @@ std::string_view UpdateStepName(UpdateStep step);
 // A failure the engine reported to the driver: the step, what it was working on (a manifest's
 // address, a bundle's name), and the failure's cause and text.
 struct UpdateFailure {
-    UpdateStep step = UpdateStep::RemoteManifest;
+    UpdateStep step = UpdateStep::Unknown;
     std::string subject;
     engine::Status status;
 };

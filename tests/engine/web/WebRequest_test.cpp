@@ -177,6 +177,15 @@ TEST_F(WebRequestTest, TimeOutIsANetworkError) {
     EXPECT_TRUE(kept.IsNetworkError());
     EXPECT_FALSE(kept.IsHttpError());
     EXPECT_NE(kept.Error().find("timed out"), std::string::npos) << kept.Error();
+    EXPECT_EQ(kept.Outcome().Cause(), FailureCause::TimedOut);
+}
+
+TEST_F(WebRequestTest, ABodyCutShortIsATruncatedBody) {
+    server_.SetFaults({.truncate = true});
+    auto request = Fetch(WebRequest::Get(server_.Url("big.bin")));
+    EXPECT_TRUE(request.IsNetworkError());
+    EXPECT_EQ(request.Outcome().Cause(), FailureCause::TruncatedBody) << request.Error();
+    EXPECT_EQ(request.Outcome().Text(), request.Error());
 }
 
 TEST_F(WebRequestTest, ErrorStatusesAreHttpErrors) {
@@ -199,6 +208,7 @@ TEST_F(WebRequestTest, ErrorStatusesAreHttpErrors) {
         EXPECT_EQ(request.IsHttpError(), c.code >= 400) << c.path;
         EXPECT_FALSE(request.IsNetworkError()) << c.path;
         EXPECT_EQ(request.Error(), c.error) << c.path;
+        EXPECT_EQ(request.Outcome().Cause(), c.code >= 400 ? FailureCause::HttpStatus : FailureCause::None);
     }
 }
 
@@ -212,6 +222,7 @@ TEST(WebRequestConnection, RefusedConnectionIsANetworkError) {
     EXPECT_FALSE(request.IsHttpError());
     EXPECT_EQ(request.ResponseCode(), 0);
     EXPECT_NE(request.Error().find("onnect"), std::string::npos) << request.Error();
+    EXPECT_EQ(request.Outcome().Cause(), FailureCause::Connect);
 }
 
 TEST_F(WebRequestTest, ReceivedByteCountGrowsDuringTheTransfer) {
@@ -249,6 +260,7 @@ TEST_F(WebRequestTest, FileUrlsAndPlainPathsReadLocalFiles) {
         EXPECT_TRUE(request.IsNetworkError()) << url;
         EXPECT_FALSE(request.Error().empty()) << url;
         EXPECT_TRUE(request.Data().empty()) << url;
+        EXPECT_EQ(request.Outcome().Cause(), FailureCause::FileMissing) << url;
     }
 }
 
@@ -310,6 +322,7 @@ TEST_F(WebRequestTest, VersionedBundleWithOtherBytesIsAnErrorAndStoredNowhere) {
                                    Hash128::OfContent(Bytes(4096)).ToString());
     EXPECT_TRUE(request.Data().empty());
     EXPECT_TRUE(store.entries.empty());
+    EXPECT_EQ(request.Outcome().Cause(), FailureCause::HashMismatch);
 }
 
 TEST_F(WebRequestTest, VersionedBundleFailures) {
@@ -320,6 +333,7 @@ TEST_F(WebRequestTest, VersionedBundleFailures) {
         Fetch(WebRequest::GetAssetBundle(server_.Url("Android/AssetBundles/ui_p"), {"ui_p", hash}, store));
     EXPECT_TRUE(unstorable.IsNetworkError());
     EXPECT_EQ(unstorable.Error(), "Bundle 'ui_p' could not be stored: disk full");
+    EXPECT_EQ(unstorable.Outcome().Cause(), FailureCause::StoreFailed);
 
     store.failure.clear();
     server_.SetFaults({.statusByPath = {{"*", 404}}});

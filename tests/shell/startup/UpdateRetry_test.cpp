@@ -139,6 +139,47 @@ TEST_F(UpdateRetry, ServerFailureInDownloadHoldsThenAsksTheSameBundleAgain) {
     EXPECT_EQ(run.completes, 1);
 }
 
+TEST_F(UpdateRetry, EachReportedFailureIsKeptWithItsStepSubjectAndCause) {
+    WritePackaged(5, {{"a_p", "A"}});
+    WriteRemote(6, {{"a_p", "A"}, {"b_p", "B"}});
+    struct Case {
+        const char* name;
+        ContentFaults faults;
+        UpdateStep step;
+        std::string subject;
+        engine::FailureCause cause;
+    };
+    ContentFaults missingBundle;
+    missingBundle.statusByPath["Android/AssetBundles/b_p"] = 404;
+    ContentFaults brokenManifest;
+    brokenManifest.statusByPath["Android/UpdateManifest.txt"] = 503;
+    ContentFaults cutShort;
+    cutShort.truncate = true;
+    const std::string manifest = MakeUpdate()->RemoteAssetBundleConfig;
+    const Case cases[] = {
+        {"manifest status", brokenManifest, UpdateStep::RemoteManifest, manifest, engine::FailureCause::HttpStatus},
+        {"manifest cut short", cutShort, UpdateStep::RemoteManifest, manifest, engine::FailureCause::TruncatedBody},
+        {"bundle status", missingBundle, UpdateStep::Bundle, "b_p", engine::FailureCause::HttpStatus},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::PreferenceStore::Default().Delete(AssetBundleUpdate::kVersionKey);
+        server.SetFaults(c.faults);
+        auto update = MakeUpdate();
+        EXPECT_FALSE(update->LastFailure());
+        UpdateRun run;
+        const auto id = StartUpdate(*update, run);
+        ASSERT_TRUE(StepUntil(id, [&] { return !run.exceptions.empty(); }));
+        engine::Routines::Stop(id);
+        ASSERT_TRUE(update->LastFailure());
+        const UpdateFailure& failure = *update->LastFailure();
+        EXPECT_EQ(failure.step, c.step);
+        EXPECT_EQ(failure.subject, c.subject);
+        EXPECT_EQ(failure.status.Cause(), c.cause) << engine::FailureCauseName(failure.status.Cause());
+        EXPECT_EQ(failure.status.Text(), run.exceptions.back());
+    }
+}
+
 TEST_F(UpdateRetry, PackageSizeReportsAFailedItemAndRepeatsItWithoutWaiting) {
     WriteText(server.Root() / "a_p", std::string(10, 'a'));
     WriteText(server.Root() / "b_p", std::string(20, 'b'));
@@ -157,6 +198,10 @@ TEST_F(UpdateRetry, PackageSizeReportsAFailedItemAndRepeatsItWithoutWaiting) {
     EXPECT_EQ(exceptions, std::vector<std::string>{"a_p 获取文件大小失败"});
     EXPECT_EQ(log->Lines(engine::LogLevel::Error).size(), 1U);
     EXPECT_EQ(server.Hits("a_p"), 2);
+    ASSERT_TRUE(update.LastFailure());
+    EXPECT_EQ(update.LastFailure()->step, UpdateStep::Size);
+    EXPECT_EQ(update.LastFailure()->subject, "a_p");
+    EXPECT_EQ(update.LastFailure()->status.Cause(), engine::FailureCause::HttpStatus);
 }
 
 }  // namespace
