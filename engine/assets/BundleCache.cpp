@@ -157,34 +157,47 @@ std::optional<fs::path> BundleCache::Lookup(std::string_view name, const Hash128
     return path;
 }
 
-std::optional<std::vector<uint8_t>> BundleCache::Read(std::string_view name, const Hash128& hash) const {
-    const auto path = Lookup(name, hash);
+std::optional<fs::path> BundleCache::Verified(std::string_view name, const Hash128& hash) const {
+    auto path = Lookup(name, hash);
     if (!path) return std::nullopt;
     Fd fd(::open(path->c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.Get() < 0) return std::nullopt;
     const auto identity = IdentityOf(fd.Get());
     if (!identity) return std::nullopt;
-    const bool trusted = known_->Matches(*path, *identity);
-    Digest digest = trusted ? Digest{nullptr, &EVP_MD_CTX_free} : NewSha256();
-    if (!trusted && !digest) return std::nullopt;
-    std::vector<uint8_t> bytes;
-    bytes.reserve(static_cast<size_t>(identity->size));
-    uint8_t chunk[65536];
+    if (known_->Matches(*path, *identity)) return path;
+    Digest digest = NewSha256();
+    if (!digest) return std::nullopt;
+    std::vector<uint8_t> chunk(size_t{1} << 20);
     for (;;) {
-        const ssize_t n = ::read(fd.Get(), chunk, sizeof chunk);
+        const ssize_t n = ::read(fd.Get(), chunk.data(), chunk.size());
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return std::nullopt;
         if (n == 0) break;
-        if (digest && EVP_DigestUpdate(digest.get(), chunk, static_cast<size_t>(n)) != 1) return std::nullopt;
-        bytes.insert(bytes.end(), chunk, chunk + n);
+        if (EVP_DigestUpdate(digest.get(), chunk.data(), static_cast<size_t>(n)) != 1) return std::nullopt;
     }
-    if (trusted) return bytes;
     bool ok = false;
     if (FinalHash(digest.get(), ok) != hash || !ok) {
         known_->Forget(*path);
         return std::nullopt;
     }
     known_->Note(*path, *identity);
+    return path;
+}
+
+std::optional<std::vector<uint8_t>> BundleCache::Read(std::string_view name, const Hash128& hash) const {
+    const auto path = Verified(name, hash);
+    if (!path) return std::nullopt;
+    Fd fd(::open(path->c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.Get() < 0) return std::nullopt;
+    std::vector<uint8_t> bytes;
+    uint8_t chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd.Get(), chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) break;
+        bytes.insert(bytes.end(), chunk, chunk + n);
+    }
     return bytes;
 }
 
@@ -204,6 +217,7 @@ struct BundleCache::PendingEntry::State {
     Hash128 received;
     fs::path folder;
     fs::path temp;
+    fs::path target;
     Digest digest = NewSha256();
     std::optional<Fd> file;
     std::shared_ptr<KnownGood> known;
@@ -241,6 +255,8 @@ Status BundleCache::PendingEntry::Append(std::span<const uint8_t> bytes) {
 
 const Hash128& BundleCache::PendingEntry::Received() const { return state_->received; }
 
+const fs::path& BundleCache::PendingEntry::File() const { return state_->target; }
+
 Status BundleCache::PendingEntry::Commit() {
     State& s = *state_;
     if (s.done) s.Fail(StoreFailure("bundle " + s.name + " was committed already"));
@@ -268,6 +284,7 @@ Status BundleCache::PendingEntry::Commit() {
     // missing entry is fetched again. What must never happen, a wrong file under a valid hash, the
     // flushed file before the rename rules out; a later change to the file is caught on read.
     s.temp.clear();
+    s.target = target;
     s.known->Note(target, *identity);
     return s.status;
 }

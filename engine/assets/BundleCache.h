@@ -11,7 +11,9 @@
 // only on a match). A read hashes an entry again only when its file could have changed since it
 // was last known good: on the first read in this process of an entry an earlier run wrote, or
 // when the file's identity (device, inode, size, modification time) differs from the one noted
-// when this process wrote or last verified it. A damaged entry is never served.
+// when this process wrote or last verified it. A damaged entry is never served. (A rewrite that
+// keeps size and modification time within the file system's timestamp tick is caught only by the
+// next process's first read.)
 //
 // Threads: a PendingEntry may be fed and committed on a transfer thread while the main thread
 // uses the cache; the note of known-good entries is shared under a lock. Everything else may be
@@ -47,6 +49,8 @@ public:
         Status Commit();
         // The content hash of everything appended; valid once Commit has run.
         const Hash128& Received() const;
+        // The entry's file once committed.
+        const std::filesystem::path& File() const;
 
     private:
         friend class BundleCache;
@@ -71,7 +75,9 @@ public:
     bool Contains(std::string_view name, const Hash128& hash) const { return Lookup(name, hash).has_value(); }
     // The entry's file, when the cache holds that name under that hash (not verified).
     std::optional<std::filesystem::path> Lookup(std::string_view name, const Hash128& hash) const;
-    // The entry's bytes when it is present and good (verified as the header says).
+    // The entry's file when it is present and good (verified as the header says).
+    std::optional<std::filesystem::path> Verified(std::string_view name, const Hash128& hash) const;
+    // The entry's bytes when it is present and good.
     std::optional<std::vector<uint8_t>> Read(std::string_view name, const Hash128& hash) const;
     // The hashes held for a name, sorted.
     std::vector<Hash128> Versions(std::string_view name) const;

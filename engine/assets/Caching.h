@@ -2,6 +2,7 @@
 // The process's bundle cache: a BundleCache rooted in the persistent data folder (or wherever the
 // program points it), with the store interface versioned bundle requests use. Main thread only.
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,17 +28,15 @@ public:
     static std::vector<std::filesystem::path> GetCachePaths() { return Cache().CacheFolders(); }
 };
 
-// A BundleStore over a BundleCache. Lookups serve only good entries (BundleCache::Read), so a
+// A BundleStore over a BundleCache. Finds serve only good entries (BundleCache::Verified), so a
 // request for a damaged entry fetches a fresh copy and stores it over the damaged one.
 class BundleCacheStore final : public BundleStore {
 public:
     explicit BundleCacheStore(BundleCache& cache) : cache_(cache) {}
-    std::optional<std::vector<uint8_t>> Lookup(std::string_view name, const Hash128& hash) override {
-        return cache_.Read(name, hash);
+    std::optional<std::filesystem::path> Find(std::string_view name, const Hash128& hash) override {
+        return cache_.Verified(name, hash);
     }
-    Status Store(std::string_view name, const Hash128& hash, std::span<const uint8_t> bytes) override {
-        return cache_.Store(name, hash, bytes);
-    }
+    std::unique_ptr<BundleSink> Begin(std::string_view name, const Hash128& hash) override;
 
 private:
     BundleCache& cache_;

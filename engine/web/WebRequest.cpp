@@ -2,8 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
-
-#include "engine/web/TransferThread.h"
+#include <mutex>
 
 namespace keel::engine {
 
@@ -19,6 +18,16 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
 const std::string kNoText;
 const std::vector<std::pair<std::string, std::string>> kNoHeaders;
 
+struct Defaults {
+    std::mutex mutex;
+    WebTimeouts timeouts;
+};
+
+Defaults& SharedDefaults() {
+    static Defaults defaults;
+    return defaults;
+}
+
 }  // namespace
 
 std::string WebRequestUrl(std::string_view urlOrPath) {
@@ -27,9 +36,20 @@ std::string WebRequestUrl(std::string_view urlOrPath) {
     return "file://" + PercentEncode(path, "/");
 }
 
+void WebRequest::SetDefaultTimeouts(const WebTimeouts& timeouts) {
+    std::lock_guard lock(SharedDefaults().mutex);
+    SharedDefaults().timeouts = timeouts;
+}
+
+WebTimeouts WebRequest::DefaultTimeouts() {
+    std::lock_guard lock(SharedDefaults().mutex);
+    return SharedDefaults().timeouts;
+}
+
 WebRequest::WebRequest(std::string_view url, WebMethod method) : url_(url), transfer_(std::make_shared<Transfer>()) {
     transfer_->url = WebRequestUrl(url);
     transfer_->method = method;
+    transfer_->timeouts = DefaultTimeouts();
 }
 
 WebRequest WebRequest::Get(std::string_view url) { return WebRequest(url, WebMethod::Get); }
@@ -46,87 +66,41 @@ WebRequest WebRequest::GetAssetBundle(std::string_view url) { return WebRequest(
 
 WebRequest WebRequest::GetAssetBundle(std::string_view url, CachedAssetBundle bundle, BundleStore& store) {
     WebRequest request(url, WebMethod::Get);
-    request.transfer_->hashBody = true;
-    request.bundle_ = Bundle{std::move(bundle), &store};
+    request.transfer_->version = std::move(bundle);
+    request.store_ = &store;
     return request;
 }
 
-WebRequest::WebRequest(WebRequest&& other) noexcept
-    : url_(std::move(other.url_)),
-      transfer_(std::move(other.transfer_)),
-      bundle_(std::move(other.bundle_)),
-      sent_(std::exchange(other.sent_, false)),
-      completed_(std::exchange(other.completed_, false)),
-      fromStore_(std::exchange(other.fromStore_, false)) {}
-
-WebRequest& WebRequest::operator=(WebRequest&& other) noexcept {
-    if (this != &other) {
-        WebRequest old(std::move(*this));  // cancels this request's transfer if it still runs
-        url_ = std::move(other.url_);
-        transfer_ = std::move(other.transfer_);
-        bundle_ = std::move(other.bundle_);
-        sent_ = std::exchange(other.sent_, false);
-        completed_ = std::exchange(other.completed_, false);
-        fromStore_ = std::exchange(other.fromStore_, false);
-    }
-    return *this;
-}
-
-WebRequest::~WebRequest() {
-    if (transfer_ != nullptr && sent_ && !completed_ && !transfer_->done.load(std::memory_order_acquire))
-        TransferThread::Instance().Abort(transfer_);
-}
-
 void WebRequest::SetTimeout(std::chrono::milliseconds timeout) {
-    if (!sent_) transfer_->timeout = timeout;
+    if (!transfer_.Started()) transfer_->timeouts.total = timeout;
+}
+
+void WebRequest::SetTimeouts(const WebTimeouts& timeouts) {
+    if (!transfer_.Started()) transfer_->timeouts = timeouts;
+}
+
+void WebRequest::SetMaxBody(uint64_t bytes) {
+    if (!transfer_.Started()) transfer_->maxBody = bytes;
 }
 
 void WebRequest::Send() {
-    if (sent_) return;
-    sent_ = true;
-    if (bundle_) {
-        if (auto bytes = bundle_->store->Lookup(bundle_->version.name, bundle_->version.hash)) {
+    if (transfer_.Started()) return;
+    if (store_ != nullptr) {
+        const CachedAssetBundle& version = transfer_->version;
+        if (auto file = store_->Find(version.name, version.hash)) {
             // Nothing else sees this transfer: it never reaches the transfer thread.
-            transfer_->body = std::move(*bytes);
+            transfer_->storedFile = std::move(file);
             transfer_->result = WebRequestResult::Success;
             fromStore_ = true;
-            completed_ = true;
+            transfer_.Settle();
             return;
         }
+        transfer_->sink = store_->Begin(version.name, version.hash);
     }
-    TransferThread::Instance().Start(transfer_);
+    transfer_.Start();
 }
 
-bool WebRequest::IsDone() const {
-    if (!sent_) return false;
-    if (!completed_ && transfer_->done.load(std::memory_order_acquire)) {
-        completed_ = true;
-        Complete();
-    }
-    return completed_;
-}
-
-void WebRequest::Complete() const {
-    if (bundle_ && transfer_->result == WebRequestResult::Success) CheckAndStoreBundle();
-}
-
-void WebRequest::CheckAndStoreBundle() const {
-    const auto& [name, hash] = bundle_->version;
-    const Hash128 received{std::span<const uint8_t, 16>(transfer_->bodyHash)};
-    if (received != hash) {
-        Fail(FailureCause::HashMismatch, "Bundle '" + name + "' failed its hash check: expected " + hash.ToString() +
-                                             ", received " + received.ToString());
-        return;
-    }
-    if (const Status stored = bundle_->store->Store(name, hash, transfer_->body); !stored)
-        Fail(FailureCause::StoreFailed, "Bundle '" + name + "' could not be stored: " + stored.Text());
-}
-
-void WebRequest::Fail(FailureCause cause, std::string error) const {
-    transfer_->result = WebRequestResult::DataProcessingError;
-    transfer_->status = Status::Fail(cause, std::move(error));
-    transfer_->body.clear();
-}
+bool WebRequest::IsDone() const { return transfer_.Done(); }
 
 WebRequestResult WebRequest::Result() const { return IsDone() ? transfer_->result : WebRequestResult::InProgress; }
 
@@ -157,7 +131,7 @@ std::optional<std::string> WebRequest::GetResponseHeader(std::string_view name) 
 }
 
 std::span<const uint8_t> WebRequest::Data() const {
-    if (!IsDone()) return {};
+    if (!IsDone() || transfer_->result == WebRequestResult::DataProcessingError) return {};
     return transfer_->body;
 }
 
@@ -166,8 +140,13 @@ std::string WebRequest::Text() const {
     return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
+std::optional<std::filesystem::path> WebRequest::StoredFile() const {
+    if (!IsDone()) return std::nullopt;
+    return transfer_->storedFile;
+}
+
 uint64_t WebRequest::ReceivedBytes() const {
-    return transfer_ != nullptr ? transfer_->received.load(std::memory_order_relaxed) : 0;
+    return transfer_ ? transfer_->received.load(std::memory_order_relaxed) : 0;
 }
 
 }  // namespace keel::engine

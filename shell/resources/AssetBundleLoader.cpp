@@ -16,8 +16,10 @@ using engine::Routine;
 using engine::Status;
 using engine::WebRequest;
 
-// The bundle a finished request delivered; none when its bytes are not a readable bundle.
+// The bundle a finished request delivered; none when its bytes are not a readable bundle. A
+// versioned bundle is opened from its stored file, not from a copy in memory.
 AssetBundleLoader::Bundle BundleOf(const WebRequest& request) {
+    if (const auto file = request.StoredFile()) return engine::AssetBundle::LoadFromFile(*file);
     const auto data = request.Data();
     return engine::AssetBundle::LoadFromMemory(std::vector<uint8_t>(data.begin(), data.end()));
 }

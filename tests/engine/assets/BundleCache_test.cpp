@@ -82,6 +82,30 @@ TEST_F(BundleCacheTest, StreamsAnEntryInPiecesAndKeepsItOnlyWhenCommittedWithThe
     EXPECT_EQ(FilesUnder(dir / "cache"), std::vector<std::string>{"ui_p/" + h1.ToString()});
 }
 
+TEST_F(BundleCacheTest, AnEntryThatChangedOnDiskIsHashedAgainAndRefused) {
+    ASSERT_TRUE(cache.Store("ui_p", h1, v1));
+    const fs::path file = *cache.Lookup("ui_p", h1);
+    EXPECT_EQ(cache.Verified("ui_p", h1), file);
+    // Same length, other bytes, a later modification time (set, so the clock's tick cannot hide it).
+    const auto written = fs::last_write_time(file);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << "version 0ne";
+    fs::last_write_time(file, written + std::chrono::seconds(1));
+    EXPECT_FALSE(cache.Verified("ui_p", h1));
+    EXPECT_FALSE(cache.Read("ui_p", h1));
+    EXPECT_TRUE(cache.Contains("ui_p", h1)) << "refused, not removed: the next store replaces it";
+    ASSERT_TRUE(cache.Store("ui_p", h1, v1));
+    EXPECT_EQ(cache.Read("ui_p", h1), v1);
+}
+
+TEST_F(BundleCacheTest, EntriesOfAnEarlierRunAreVerifiedOnTheirFirstRead) {
+    ASSERT_TRUE(cache.Store("ui_p", h1, v1));
+    ASSERT_TRUE(cache.Store("ui_p", h2, v2));
+    std::ofstream(*cache.Lookup("ui_p", h2), std::ios::binary | std::ios::trunc) << "damaged";
+    const BundleCache later(dir / "cache");
+    EXPECT_EQ(later.Read("ui_p", h1), v1);
+    EXPECT_FALSE(later.Verified("ui_p", h2));
+}
+
 TEST_F(BundleCacheTest, RemovesOtherVersionsOfOneNameOnly) {
     ASSERT_TRUE(cache.Store("ui_p", h1, v1));
     ASSERT_TRUE(cache.Store("ui_p", h2, v2));
