@@ -27,8 +27,13 @@ enum class WebMethod { Get, Head, Post };
 // take it for success.
 enum class WebRequestResult { InProgress, Success, ConnectionError, ProtocolError, DataProcessingError };
 
-// Limits that end a transfer which makes no progress; 0 switches one off.
+// Limits that end a transfer which makes no progress; 0 switches one off. Standard() is what every
+// request starts with unless the program sets other defaults.
 struct WebTimeouts {
+    static WebTimeouts Standard() {
+        return {std::chrono::milliseconds(0), std::chrono::milliseconds(10000), 1024, std::chrono::seconds(20)};
+    }
+
     // The whole transfer, however it goes.
     std::chrono::milliseconds total{0};
     // Reaching the server.

@@ -20,7 +20,7 @@ const std::vector<std::pair<std::string, std::string>> kNoHeaders;
 
 struct Defaults {
     std::mutex mutex;
-    WebTimeouts timeouts;
+    WebTimeouts timeouts = WebTimeouts::Standard();
 };
 
 Defaults& SharedDefaults() {

@@ -40,7 +40,8 @@ public:
     // only when they hash to bundle.hash.
     static WebRequest GetAssetBundle(std::string_view url, CachedAssetBundle bundle, BundleStore& store);
 
-    // The limits every request starts with (none until set; the player sets them from its settings).
+    // The limits every request starts with (WebTimeouts::Standard() until set; the player sets them
+    // from its settings).
     static void SetDefaultTimeouts(const WebTimeouts& timeouts);
     static WebTimeouts DefaultTimeouts();
 

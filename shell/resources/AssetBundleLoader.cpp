@@ -70,10 +70,11 @@ std::string PathCombine(std::string_view folder, std::string_view name) {
 }
 
 Routine AssetBundleLoader::LoadVersioned(std::string url, std::string assetBundleName, engine::Hash128 hash128,
-                                         BundleDone done) {
+                                         uint64_t maxBody, BundleDone done) {
     co_await WaitForCache();
     WebRequest request = WebRequest::GetAssetBundle(PathCombine(url, assetBundleName), {assetBundleName, hash128},
                                                     engine::Caching::Store());
+    request.SetMaxBody(maxBody);
     AssetBundleUpdate::downloadSize = 0;
     request.Send();
     float noted = 0;
@@ -111,8 +112,9 @@ Routine AssetBundleLoader::LoadUnversioned(std::string url, std::string assetBun
     return DeliverBundle(WebRequest::GetAssetBundle(PathCombine(url, assetBundleName)), std::move(done));
 }
 
-Routine AssetBundleLoader::LoadText(std::string url, TextDone done) {
+Routine AssetBundleLoader::LoadText(std::string url, uint64_t maxBody, TextDone done) {
     WebRequest request = WebRequest::Get(url);
+    request.SetMaxBody(maxBody);
     co_await Complete(request);
     const Status outcome = request.Outcome();
     Report(done, outcome, outcome ? request.Text() : std::string());
@@ -137,7 +139,7 @@ Routine AssetBundleLoader::LoadSize(std::string url, SizeDone done) {
 Routine AssetBundleLoader::LoadAssetBundle(std::string url, std::string assetBundleName, engine::Hash128 hash128,
                                            uint32_t CRC, BundleCallback callback) {
     (void)CRC;  // bundles are never compared with a CRC
-    return LoadVersioned(std::move(url), std::move(assetBundleName), hash128, ToBundleDone(std::move(callback)));
+    return LoadVersioned(std::move(url), std::move(assetBundleName), hash128, 0, ToBundleDone(std::move(callback)));
 }
 
 Routine AssetBundleLoader::LoadAssetBundle(std::string url, std::string assetBundleName, uint32_t CRC,
@@ -171,7 +173,7 @@ Routine AssetBundleLoader::LoadAssetBundleManifest(std::string url, BundleCallba
 }
 
 Routine AssetBundleLoader::LoadTextAsset(std::string url, TextCallback callback) {
-    return LoadText(std::move(url), [callback = std::move(callback)](const Status& status, std::string text) {
+    return LoadText(std::move(url), 0, [callback = std::move(callback)](const Status& status, std::string text) {
         Report(callback, StateOf(status, std::nullopt),
                status ? std::optional<std::string>(std::move(text)) : std::nullopt);
     });

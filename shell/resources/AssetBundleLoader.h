@@ -48,15 +48,16 @@ public:
 
     // The same loads reporting a Status (cause and text) in place of a state text; the routines
     // above are these with their callback translated. A bundle load that succeeds with bytes
-    // that are not a bundle reports success with no bundle, as the state-text form does.
+    // that are not a bundle reports success with no bundle, as the state-text form does. A body
+    // longer than maxBody bytes fails as a truncated body (0: no cap).
     using BundleDone = std::function<void(const engine::Status&, Bundle)>;
     using TextDone = std::function<void(const engine::Status&, std::string)>;
     using SizeDone = std::function<void(const engine::Status&, int64_t)>;
     static engine::Routine LoadVersioned(std::string url, std::string assetBundleName, engine::Hash128 hash128,
-                                         BundleDone done);
+                                         uint64_t maxBody, BundleDone done);
     static engine::Routine LoadUnversioned(std::string url, std::string assetBundleName, BundleDone done);
     static engine::Routine LoadManifestBundle(std::string url, BundleDone done);
-    static engine::Routine LoadText(std::string url, TextDone done);
+    static engine::Routine LoadText(std::string url, uint64_t maxBody, TextDone done);
     static engine::Routine LoadSize(std::string url, SizeDone done);
 };
 

@@ -21,6 +21,13 @@ using engine::Status;
 
 // The platform folder of the content server, whatever platform runs the program.
 constexpr std::string_view kPlatformFolder = "Android";
+// The longest manifest and signature texts read: the manifest is read whole before its
+// signature is checked, so a sender may not make it endless.
+constexpr uint64_t kManifestCeiling = uint64_t{16} << 20;
+constexpr uint64_t kSignatureCeiling = uint64_t{64} << 10;
+
+// A bundle body may not run past the size its manifest entry gives (none when the entry has none).
+uint64_t BodyCap(int64_t size) { return size > 0 ? static_cast<uint64_t>(size) : 0; }
 
 template <class Action, class... Args>
 void Call(const Action& action, Args&&... args) {
@@ -234,7 +241,7 @@ Routine AssetBundleUpdate::AttemptConfig(std::string path, bool requireSignature
 // The manifest text, and for a signed manifest its signature beside it checked against the key.
 Routine AssetBundleUpdate::ReadManifestText(std::string path, bool requireSignature, Status& outcome,
                                             std::string& text) {
-    co_await AssetBundleLoader::LoadText(path, [&](const Status& status, std::string body) {
+    co_await AssetBundleLoader::LoadText(path, kManifestCeiling, [&](const Status& status, std::string body) {
         outcome = status;
         text = std::move(body);
     });
@@ -242,12 +249,14 @@ Routine AssetBundleUpdate::ReadManifestText(std::string path, bool requireSignat
     const ManifestVerifier verifier(ContentPublicKey());
     std::string signature;
     if (verifier.HasKey()) {
-        co_await AssetBundleLoader::LoadText(path + ".sig", [&](const Status& status, std::string body) {
-            if (status)
-                signature = std::move(body);
-            else
-                outcome = Status::Fail(status.Cause(), "UpdateManifest.txt.sig could not be read: " + status.Text());
-        });
+        co_await AssetBundleLoader::LoadText(
+            path + ".sig", kSignatureCeiling, [&](const Status& status, std::string body) {
+                if (status)
+                    signature = std::move(body);
+                else
+                    outcome =
+                        Status::Fail(status.Cause(), "UpdateManifest.txt.sig could not be read: " + status.Text());
+            });
     }
     if (outcome) outcome = verifier.Check(text, signature);
 }
@@ -356,7 +365,7 @@ Routine AssetBundleUpdate::AttemptDownload(UpdateItem item, std::optional<std::s
         co_await LoadAssetBundle(*cache, cachedName, std::move(only), std::move(callback), std::move(onException));
         co_return;
     }
-    co_await AttemptBundle(RemoteAssetBundle, name, item.GetHash(), std::move(callback), outcome);
+    co_await AttemptBundle(RemoteAssetBundle, name, item.GetHash(), BodyCap(item.Size), std::move(callback), outcome);
 }
 
 Routine AssetBundleUpdate::LoadAssetBundle(std::string path, std::string packageName, Items items,
@@ -373,10 +382,11 @@ Routine AssetBundleUpdate::LoadAssetBundle(std::string path, std::string package
         co_return;
     }
     const engine::Hash128 hash = entry->GetHash();
+    const uint64_t maxBody = BodyCap(entry->Size);
     // Shared by the attempts and the report: once a packaged or cached copy fails, the server's.
     auto address = std::make_shared<std::string>(std::move(path));
-    Attempt attempt = [address, packageName, hash, callback](Status& outcome) {
-        return AttemptBundle(*address, packageName, hash, callback, outcome);
+    Attempt attempt = [address, packageName, hash, maxBody, callback](Status& outcome) {
+        return AttemptBundle(*address, packageName, hash, maxBody, callback, outcome);
     };
     Report report = [this, address, packageName, onException](const Status& failure) {
         if (*address == RemoteAssetBundle) {
@@ -390,13 +400,14 @@ Routine AssetBundleUpdate::LoadAssetBundle(std::string path, std::string package
 }
 
 // One hash-versioned load from folder; a delivered bundle is registered and handed on.
-Routine AssetBundleUpdate::AttemptBundle(std::string folder, std::string name, engine::Hash128 hash,
+Routine AssetBundleUpdate::AttemptBundle(std::string folder, std::string name, engine::Hash128 hash, uint64_t maxBody,
                                          BundleAction callback, Status& outcome) {
     Bundle delivered;
-    co_await AssetBundleLoader::LoadVersioned(std::move(folder), name, hash, [&](const Status& status, Bundle bundle) {
+    AssetBundleLoader::BundleDone keep = [&](const Status& status, Bundle bundle) {
         outcome = BundleOutcome(status, bundle, name);
         delivered = std::move(bundle);
-    });
+    };
+    co_await AssetBundleLoader::LoadVersioned(std::move(folder), name, hash, maxBody, std::move(keep));
     if (outcome) Install(delivered, callback);
 }
 

@@ -158,7 +158,7 @@ private:
                                      std::string& text);
     engine::Routine AttemptDownload(UpdateItem item, std::optional<std::string> cache, BundleAction callback,
                                     ExceptionAction onException, engine::Status& outcome);
-    static engine::Routine AttemptBundle(std::string folder, std::string name, engine::Hash128 hash,
+    static engine::Routine AttemptBundle(std::string folder, std::string name, engine::Hash128 hash, uint64_t maxBody,
                                          BundleAction callback, engine::Status& outcome);
     static engine::Routine AttemptBundleManifest(std::string folder, BundleAction callback, engine::Status& outcome);
     static engine::Routine AttemptSize(std::string url, std::vector<int64_t>& sizes, engine::Status& outcome);

@@ -20,6 +20,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/TextLabel.h"
+#include "engine/web/WebRequest.h"
 #include "shell/core/Format.h"
 #include "shell/core/Settings.h"
 #include "shell/startup/AOTDefine.h"
@@ -60,7 +61,14 @@ std::shared_ptr<engine::TextAsset> LoadText(const HUResources::Bundle& bundle, s
 
 }  // namespace
 
-void HotUpdate::ApplySettings(const Settings& settings) { ScriptName = settings.ScriptName; }
+void HotUpdate::ApplySettings(const Settings& settings) {
+    ScriptName = settings.ScriptName;
+    engine::WebTimeouts timeouts = engine::WebRequest::DefaultTimeouts();
+    timeouts.connect = std::chrono::milliseconds(settings.connectTimeoutMs);
+    timeouts.lowSpeedBytes = static_cast<uint32_t>(settings.lowSpeedBytesPerSecond);
+    timeouts.lowSpeedWindow = std::chrono::seconds(settings.lowSpeedSeconds);
+    engine::WebRequest::SetDefaultTimeouts(timeouts);
+}
 
 HotUpdate::HotUpdate() : continuePredicate_([this] { return tryContinue; }) {}
 

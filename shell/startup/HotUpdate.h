@@ -48,7 +48,7 @@ public:
     // The logic module once loaded; kept for the rest of the process.
     static inline const engine::Module* mainAssembly = nullptr;
 
-    // Takes ScriptName from the settings.
+    // Takes ScriptName and the transfer time-outs (for every web request) from the settings.
     static void ApplySettings(const Settings& settings);
 
     HotUpdate();

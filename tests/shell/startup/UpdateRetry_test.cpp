@@ -2,8 +2,11 @@
 // with the same address and item; nothing is repeated after a success.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "UpdateFixture.h"
 #include "engine/prefs/PreferenceStore.h"
+#include "engine/web/WebRequest.h"
 #include "shell/resources/HUResources.h"
 
 namespace keel::test {
@@ -137,6 +140,43 @@ TEST_F(UpdateRetry, ServerFailureInDownloadHoldsThenAsksTheSameBundleAgain) {
     EXPECT_EQ(Registry(), (std::map<std::string, std::string>{{"a_p", "A1"}, {"b_p", "B2"}, {"c_p", "C2"}}));
     EXPECT_EQ(Preference(), remote.ToJson());
     EXPECT_EQ(run.completes, 1);
+}
+
+TEST_F(UpdateRetry, AStallMidBodyEndsInATimeOutAndTheRetryCompletes) {
+    struct Restore {
+        engine::WebTimeouts saved = engine::WebRequest::DefaultTimeouts();
+        ~Restore() { engine::WebRequest::SetDefaultTimeouts(saved); }
+    } restore;
+    engine::WebTimeouts quick = restore.saved;
+    quick.lowSpeedBytes = 4096;
+    quick.lowSpeedWindow = std::chrono::seconds(1);
+    engine::WebRequest::SetDefaultTimeouts(quick);
+    // b_p is larger than the manifest and its signature, so only b_p reaches the stall.
+    std::mt19937 random(7);
+    std::string noise(64 * 1024, '\0');
+    for (char& c : noise) c = static_cast<char>('a' + random() % 26);
+    WritePackaged(5, {{"a_p", "A"}});
+    const UpdateManifest remote = WriteRemote(6, {{"a_p", "A"}, {"b_p", noise}});
+    ContentFaults stall;
+    stall.stallAfter = 16 * 1024;
+    server.SetFaults(stall);
+    auto update = MakeUpdate();
+    UpdateRun run;
+    const auto id = StartUpdate(*update, run);
+    const auto began = std::chrono::steady_clock::now();
+    ASSERT_TRUE(StepUntil(id, [&] { return !run.exceptions.empty(); }));
+    ASSERT_FALSE(run.exceptions.empty());
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10));
+    ASSERT_TRUE(update->LastFailure()) << run.exceptions[0];
+    EXPECT_EQ(update->LastFailure()->status.Cause(), engine::FailureCause::TimedOut) << run.exceptions[0];
+    EXPECT_EQ(update->LastFailure()->subject, "b_p");
+    EXPECT_EQ(log->Lines(engine::LogLevel::Error), run.exceptions) << "logged as it was reported";
+    server.SetFaults({});
+    proceed = true;
+    ASSERT_TRUE(StepUntil(id));
+    EXPECT_EQ(run.exceptions.size(), 1U);
+    EXPECT_EQ(Registry(), (std::map<std::string, std::string>{{"a_p", "A"}, {"b_p", noise}}));
+    EXPECT_EQ(Preference(), remote.ToJson());
 }
 
 TEST_F(UpdateRetry, EachReportedFailureIsKeptWithItsStepSubjectAndCause) {

@@ -125,13 +125,15 @@ TEST_F(UpdateSafety, AFixedManifestIsTakenOnceTheDriverRetries) {
 TEST_F(UpdateSafety, AServerBundleThatFailsItsHashIsNeitherCachedNorRegistered) {
     WritePackaged(5, kSet);
     WriteRemote(6, {{"a_p", "A"}, {"b_p", "B2"}});
-    WriteBytes(ServerAndroid() / "AssetBundles" / "b_p", BundleBytes({"b_p", "evil"}));
+    // Other bytes of the same length: only the hash tells them apart (a longer body fails its cap).
+    ASSERT_EQ(BundleBytes({"b_p", "EV"}).size(), BundleBytes({"b_p", "B2"}).size());
+    WriteBytes(ServerAndroid() / "AssetBundles" / "b_p", BundleBytes({"b_p", "EV"}));
     auto update = MakeUpdate();
     UpdateRun run;
     const auto id = StartUpdate(*update, run);
     ASSERT_TRUE(StepUntil(id, [&] { return !run.exceptions.empty(); }));
     EXPECT_TRUE(run.exceptions[0].starts_with("Bundle 'b_p' failed its hash check")) << run.exceptions[0];
-    const auto evil = engine::Hash128::OfContent(BundleBytes({"b_p", "evil"}));
+    const auto evil = engine::Hash128::OfContent(BundleBytes({"b_p", "EV"}));
     const auto b2 = engine::Hash128::OfContent(BundleBytes({"b_p", "B2"}));
     EXPECT_FALSE(engine::Caching::Cache().Contains("b_p", evil));
     EXPECT_FALSE(engine::Caching::Cache().Contains("b_p", b2));
@@ -172,6 +174,34 @@ TEST_F(UpdateSafety, DamagedPackagedOrCachedCopiesAreReplacedFromTheServerWithou
         ASSERT_TRUE(stored);
         EXPECT_EQ(engine::Hash128::OfContent(*stored), bHash) << "the cache holds a good copy again";
     }
+}
+
+TEST_F(UpdateSafety, BodiesPastTheirCapFailWithoutBeingKept) {
+    WritePackaged(5, kSet);
+    WriteRemote(6, {{"a_p", "A"}, {"b_p", "B2"}});
+    WriteBytes(ServerAndroid() / "AssetBundles" / "b_p", BundleBytes({"b_p", std::string(100000, 'x')}));
+    auto update = MakeUpdate();
+    UpdateRun run;
+    const auto id = StartUpdate(*update, run);
+    ASSERT_TRUE(StepUntil(id, [&] { return !run.exceptions.empty(); }));
+    engine::Routines::Stop(id);
+    ASSERT_TRUE(update->LastFailure());
+    EXPECT_EQ(update->LastFailure()->status.Cause(), engine::FailureCause::TruncatedBody) << run.exceptions[0];
+    EXPECT_EQ(update->LastFailure()->subject, "b_p");
+    EXPECT_TRUE(engine::Caching::Cache().Versions("b_p").empty() ||
+                engine::Caching::Cache().Versions("b_p") ==
+                    std::vector{engine::Hash128::OfContent(BundleBytes(kSet[1]))});
+
+    // An endless manifest is cut at its ceiling instead of being read whole.
+    const std::string endless(17u << 20, ' ');
+    WriteText(ServerAndroid() / "UpdateManifest.txt", endless);
+    auto second = MakeUpdate();
+    UpdateRun secondRun;
+    const auto secondId = StartUpdate(*second, secondRun);
+    ASSERT_TRUE(StepUntil(secondId, [&] { return !secondRun.exceptions.empty(); }));
+    engine::Routines::Stop(secondId);
+    EXPECT_EQ(second->LastFailure()->step, UpdateStep::RemoteManifest);
+    EXPECT_EQ(second->LastFailure()->status.Cause(), engine::FailureCause::TruncatedBody);
 }
 
 TEST_F(UpdateSafety, TheKeyComesFromTheSettingsUnlessTheEngineIsGivenOne) {
