@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "engine/assets/BundleCache.h"
 #include "engine/assets/Caching.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -36,10 +37,27 @@ void Call(const Action& action, Args&&... args) {
 
 engine::PreferenceStore& Preferences() { return engine::PreferenceStore::Default(); }
 
-// A manifest the engine can process: JSON of the manifest form with its Items present.
+// Why a manifest's entries cannot be used: a key or Name that is no valid bundle name (it would
+// become part of a URL and of a cache path), or a Name other than its key. Ok when all are good.
+Status CheckNames(const UpdateManifest& manifest) {
+    for (const auto& [key, item] : *manifest.Items) {
+        const std::string name = item.Name.value_or("");
+        if (!engine::BundleCache::IsValidBundleName(key) || name != key)
+            return Status::Fail(FailureCause::BadContent,
+                                "the update manifest lists an invalid bundle name '" + key + "' ('" + name + "')");
+    }
+    return {};
+}
+
+// A manifest the engine can process: JSON of the manifest form with its Items present and every
+// name valid. A bad name is logged here; the caller treats the text as no manifest.
 std::optional<UpdateManifest> ReadManifest(std::string_view text) {
     auto manifest = UpdateManifest::TryFromJson(text);
-    if (manifest && !manifest->Items) return std::nullopt;
+    if (!manifest || !manifest->Items) return std::nullopt;
+    if (const Status names = CheckNames(*manifest); !names) {
+        Log::Error(names.Text());
+        return std::nullopt;
+    }
     return manifest;
 }
 

@@ -176,6 +176,33 @@ TEST_F(UpdateSafety, DamagedPackagedOrCachedCopiesAreReplacedFromTheServerWithou
     }
 }
 
+TEST_F(UpdateSafety, AManifestWithAnInvalidBundleNameIsRefusedBeforeAnyBundleIsAsked) {
+    WritePackaged(5, kSet);
+    for (const char* name : {"../escape", "A_P", "a/b", "..", ""}) {
+        SCOPED_TRACE(name);
+        log->Clear();
+        UpdateManifest manifest = ManifestOf(6, kSet);
+        UpdateItem bad = manifest.Items->at("a_p");
+        bad.Name = name;
+        manifest.Items->insert_or_assign(name, bad);
+        const std::string text = manifest.ToJson();
+        WriteText(ServerAndroid() / "UpdateManifest.txt", text);
+        WriteText(ServerAndroid() / "UpdateManifest.txt.sig",
+                  engine::ContentSignature::Sign(Keys().privateKeyPem, text));
+        const int before = server.TotalHits();
+        auto update = MakeUpdate();
+        UpdateRun run;
+        const auto id = StartUpdate(*update, run);
+        ASSERT_TRUE(StepUntil(id, [&] { return !run.exceptions.empty(); }));
+        engine::Routines::Stop(id);
+        EXPECT_EQ(server.TotalHits() - before, 2) << "the manifest and its signature only";
+        EXPECT_EQ(update->LastFailure()->step, UpdateStep::RemoteManifest);
+        EXPECT_EQ(
+            log->Count("the update manifest lists an invalid bundle name '" + std::string(name) + "' ('" + name + "')"),
+            1U);
+    }
+}
+
 TEST_F(UpdateSafety, BodiesPastTheirCapFailWithoutBeingKept) {
     WritePackaged(5, kSet);
     WriteRemote(6, {{"a_p", "A"}, {"b_p", "B2"}});
