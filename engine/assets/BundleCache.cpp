@@ -4,15 +4,19 @@
 #include <fmt/format.h>
 #include <openssl/evp.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <csignal>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
 #include <utility>
 
 #include "engine/core/Log.h"
@@ -63,6 +67,20 @@ std::string TempName(const Hash128& hash) {
     static std::atomic<uint64_t> counter{0};
     return fmt::format(".{}.{}.{}.tmp", hash.ToString(), ::getpid(), counter++);
 }
+
+// The writer's process id of a temporary file name (".<hash>.<pid>.<n>.tmp"), or none.
+std::optional<pid_t> WriterOf(std::string_view file) {
+    if (!file.starts_with('.') || !file.ends_with(".tmp")) return std::nullopt;
+    const size_t first = file.find('.', 1);
+    const size_t second = first == std::string_view::npos ? first : file.find('.', first + 1);
+    if (second == std::string_view::npos) return std::nullopt;
+    pid_t pid = 0;
+    const auto [end, ec] = std::from_chars(file.data() + first + 1, file.data() + second, pid);
+    if (ec != std::errc() || end != file.data() + second || pid <= 0) return std::nullopt;
+    return pid;
+}
+
+bool Running(pid_t pid) { return pid == ::getpid() || ::kill(pid, 0) == 0 || errno == EPERM; }
 
 // What tells a file apart from a rewritten one without reading it.
 struct FileIdentity {
@@ -330,6 +348,49 @@ size_t BundleCache::RemoveOtherVersions(std::string_view name, const Hash128& ke
         if (fs::remove(path, ec)) ++removed;
     }
     return removed;
+}
+
+size_t BundleCache::RemoveUnlisted(std::span<const CachedAssetBundle> keep) {
+    std::set<std::pair<std::string, std::string>> kept;
+    for (const CachedAssetBundle& bundle : keep) kept.emplace(bundle.name, bundle.hash.ToString());
+    size_t removed = 0;
+    std::error_code ec;
+    for (const auto& folder : fs::directory_iterator(root_, ec)) {
+        const std::string name = folder.path().filename().string();
+        if (!IsValidBundleName(name) || !folder.is_directory()) continue;
+        for (const Hash128& version : Versions(name)) {
+            if (kept.contains({name, version.ToString()})) continue;
+            const fs::path path = folder.path() / version.ToString();
+            known_->Forget(path);
+            std::error_code removeError;
+            if (fs::remove(path, removeError)) ++removed;
+        }
+        std::error_code emptyError;
+        if (fs::is_empty(folder.path(), emptyError)) fs::remove(folder.path(), emptyError);
+    }
+    return removed;
+}
+
+size_t BundleCache::RemoveOrphanedTemporaries() {
+    size_t removed = 0;
+    std::error_code ec;
+    for (const auto& folder : fs::directory_iterator(root_, ec)) {
+        if (!folder.is_directory()) continue;
+        std::error_code listError;
+        for (const auto& entry : fs::directory_iterator(folder.path(), listError)) {
+            const auto writer = WriterOf(entry.path().filename().string());
+            if (!writer || Running(*writer)) continue;
+            std::error_code removeError;
+            if (fs::remove(entry.path(), removeError)) ++removed;
+        }
+    }
+    return removed;
+}
+
+std::optional<uint64_t> BundleCache::FreeSpace() const {
+    struct statvfs info {};
+    if (::statvfs(root_.c_str(), &info) != 0) return std::nullopt;
+    return uint64_t{info.f_bavail} * info.f_frsize;
 }
 
 bool BundleCache::ClearAll() {

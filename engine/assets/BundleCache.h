@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "engine/math/Hash128.h"
+#include "engine/web/BundleStore.h"
 #include "engine/web/Status.h"
 
 namespace keel::engine {
@@ -90,6 +91,14 @@ public:
     size_t RemoveOtherVersions(std::string_view name, const Hash128& keep);
     // Removes every entry of every name; true when the cache is empty afterwards.
     bool ClearAll();
+    // Removes every entry that is not one of keep (name and hash), folders of names not kept
+    // included; returns how many entries went.
+    size_t RemoveUnlisted(std::span<const CachedAssetBundle> keep);
+    // Removes the temporary files that writers which are no longer running left behind (a crash
+    // or a kill mid-transfer); returns how many went.
+    size_t RemoveOrphanedTemporaries();
+    // Free bytes for this user on the cache's file system, or none when it cannot be asked.
+    std::optional<uint64_t> FreeSpace() const;
 
 private:
     class KnownGood;

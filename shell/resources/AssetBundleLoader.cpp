@@ -174,8 +174,11 @@ Routine AssetBundleLoader::LoadAssetBundleManifest(std::string url, BundleCallba
 
 Routine AssetBundleLoader::LoadTextAsset(std::string url, TextCallback callback) {
     return LoadText(std::move(url), 0, [callback = std::move(callback)](const Status& status, std::string text) {
-        Report(callback, StateOf(status, std::nullopt),
-               status ? std::optional<std::string>(std::move(text)) : std::nullopt);
+        if (!callback) return;
+        if (status)
+            callback(State(), std::optional<std::string>(std::move(text)));
+        else
+            callback(State(status.Text()), std::nullopt);
     });
 }
 
@@ -184,7 +187,7 @@ Routine AssetBundleLoader::LoadByteAsset(std::string url, BytesCallback callback
     co_await Complete(request);
     const Status outcome = request.Outcome();
     if (!outcome) {
-        Report(callback, StateOf(outcome, std::nullopt), std::nullopt);
+        Report(callback, State(outcome.Text()), std::nullopt);
         co_return;
     }
     const auto data = request.Data();

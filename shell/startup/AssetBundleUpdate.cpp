@@ -1,5 +1,7 @@
 #include "shell/startup/AssetBundleUpdate.h"
 
+#include <fmt/format.h>
+
 #include <utility>
 
 #include "engine/assets/BundleCache.h"
@@ -26,6 +28,11 @@ constexpr std::string_view kPlatformFolder = "Android";
 // signature is checked, so a sender may not make it endless.
 constexpr uint64_t kManifestCeiling = uint64_t{16} << 20;
 constexpr uint64_t kSignatureCeiling = uint64_t{64} << 10;
+
+// Room kept free beyond the bundles to fetch (the temporary files and what else the disk needs).
+constexpr uint64_t kSpaceMargin = uint64_t{8} << 20;
+
+std::string Mebibytes(uint64_t bytes) { return fmt::format("{:.1f} MiB", static_cast<double>(bytes) / (1 << 20)); }
 
 // A bundle body may not run past the size its manifest entry gives (none when the entry has none).
 uint64_t BodyCap(int64_t size) { return size > 0 ? static_cast<uint64_t>(size) : 0; }
@@ -94,6 +101,8 @@ std::string_view UpdateStepName(UpdateStep step) {
             return "bundle";
         case UpdateStep::Size:
             return "size";
+        case UpdateStep::Space:
+            return "disk space";
     }
     return "update";
 }
@@ -152,6 +161,8 @@ UpdateStep AssetBundleUpdate::ManifestStep(std::string_view path) const {
 }
 
 Routine AssetBundleUpdate::Start(UpdateAction onUpdate, CompleteAction onComplete, ExceptionAction onException) {
+    if (const size_t left = engine::Caching::Cache().RemoveOrphanedTemporaries(); left > 0)
+        Log::Info(fmt::format("removed {} unfinished bundle files of earlier runs", left));
     keel::UpdateManifest remote;
     keel::UpdateManifest local;
     co_await RequireManifest(RemoteAssetBundleConfig, true, onException, remote);
@@ -180,6 +191,43 @@ Routine AssetBundleUpdate::Start(UpdateAction onUpdate, CompleteAction onComplet
     Log::Info("Load From Local");
     co_await LoadLocalPackage(local, onUpdate, onComplete, onException);
     Preferences().Set(kVersionKey, local.ToJson());
+    KeepOnlyListed(local);
+}
+
+void AssetBundleUpdate::KeepOnlyListed(const keel::UpdateManifest& manifest) {
+    std::vector<engine::CachedAssetBundle> listed;
+    if (manifest.Items)
+        for (const auto& [name, item] : *manifest.Items) listed.push_back({name, item.GetHash()});
+    if (const size_t removed = engine::Caching::Cache().RemoveUnlisted(listed); removed > 0)
+        Log::Info(fmt::format("removed {} cached bundle versions the manifest no longer lists", removed));
+}
+
+std::optional<uint64_t> AssetBundleUpdate::FreeSpace() const { return engine::Caching::Cache().FreeSpace(); }
+
+int64_t AssetBundleUpdate::BytesToFetch(const keel::UpdateManifest& remote) const {
+    int64_t bytes = 0;
+    for (const auto& [name, item] : *remote.Items) {
+        const UpdateItem* entry = cacheManifest && cacheManifest->Items ? cacheManifest->Items->find(name) : nullptr;
+        const bool cached = entry != nullptr && entry->GetHash() == item.GetHash() &&
+                            engine::Caching::Cache().Contains(name, item.GetHash());
+        if (!cached) bytes += std::max<int64_t>(item.Size, 0);
+    }
+    return bytes;
+}
+
+Routine AssetBundleUpdate::RequireSpace(const keel::UpdateManifest& remote, ExceptionAction onException) {
+    Attempt attempt = [this, &remote](Status& outcome) -> Routine {
+        const auto free = FreeSpace();
+        const uint64_t need = static_cast<uint64_t>(BytesToFetch(remote)) + kSpaceMargin;
+        if (free && *free < need)
+            outcome = Status::Fail(FailureCause::NoSpace,
+                                   "not enough space: need " + Mebibytes(need) + ", have " + Mebibytes(*free));
+        return Routine();
+    };
+    Report report = [this, onException](const Status& failure) {
+        Raise(UpdateStep::Space, GetCache().value_or(""), failure, onException);
+    };
+    co_await Retry(std::move(attempt), std::move(report));
 }
 
 // The preference text counts as no cache manifest when it is empty or cannot be read (logged).
@@ -201,12 +249,14 @@ Routine AssetBundleUpdate::LoadRemote(keel::UpdateManifest remote, keel::UpdateM
         cacheManifest = std::move(local);
     }
     Log::Info("Load From Remote");
+    co_await RequireSpace(remote, onException);
     auto queue = CreateFixedLoading(*remote.Items, std::move(onUpdate), std::move(onComplete),
                                     [this, onException](UpdateItem item, BundleAction result) {
                                         return Download(std::move(item), std::move(result), onException);
                                     });
     co_await queue->Handle();
     Preferences().Set(kVersionKey, remote.ToJson());
+    KeepOnlyListed(remote);
 }
 
 // LoadConfig until it delivers: a manifest text that cannot be read is reported like a failed

@@ -35,7 +35,7 @@
 namespace keel {
 
 // The engine step a reported failure belongs to.
-enum class UpdateStep { Unknown, RemoteManifest, LocalManifest, BundleManifest, Bundle, Size };
+enum class UpdateStep { Unknown, RemoteManifest, LocalManifest, BundleManifest, Bundle, Size, Space };
 
 // "remote manifest", "bundle", …
 std::string_view UpdateStepName(UpdateStep step);
@@ -86,6 +86,7 @@ public:
     std::optional<keel::UpdateManifest> cacheManifest;
 
     AssetBundleUpdate(std::string remoteAddress, std::string localPath);
+    virtual ~AssetBundleUpdate() = default;
     AssetBundleUpdate(const AssetBundleUpdate&) = delete;
     AssetBundleUpdate& operator=(const AssetBundleUpdate&) = delete;
 
@@ -140,6 +141,11 @@ protected:
     // server for the rest of this load, and only server failures are reported.
     engine::Routine LoadAssetBundle(std::string path, std::string packageName, Items items, BundleAction callback,
                                     ExceptionAction onException);
+    // Free bytes where the bundle cache lies, or none when unknown (then nothing is checked).
+    virtual std::optional<uint64_t> FreeSpace() const;
+    // Waits until the bundles the remote source must fetch fit on the cache's disk with a margin:
+    // a shortfall is one reported failure per attempt, not a download that fails at its end.
+    engine::Routine RequireSpace(const keel::UpdateManifest& remote, ExceptionAction onException);
     // The remote sizes of the items, in order; a failed size request is reported and repeated at once.
     engine::Routine PackageSize(std::vector<UpdateItem> updateManifests, SizesAction callback,
                                 ExceptionAction onException);
@@ -166,6 +172,10 @@ private:
     void Raise(UpdateStep step, std::string subject, const engine::Status& failure, const ExceptionAction& onException,
                std::optional<std::string> shown = std::nullopt);
     UpdateStep ManifestStep(std::string_view path) const;
+    // Bytes the remote source will fetch: the items the cache manifest does not hold at their hash.
+    int64_t BytesToFetch(const keel::UpdateManifest& remote) const;
+    // Drops cache entries the manifest does not list (logged when there were any).
+    static void KeepOnlyListed(const keel::UpdateManifest& manifest);
     std::string ContentPublicKey() const;
 
     std::optional<std::string> contentPublicKey_;

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -118,6 +120,34 @@ TEST_F(BundleCacheTest, RemovesOtherVersionsOfOneNameOnly) {
     EXPECT_TRUE(cache.Contains("prefab_p", h1));
     EXPECT_EQ(cache.RemoveOtherVersions("ui_p", h2), 0u);
     EXPECT_EQ(cache.RemoveOtherVersions("never_p", h2), 0u);
+}
+
+TEST_F(BundleCacheTest, RemoveUnlistedKeepsOnlyTheListedVersions) {
+    ASSERT_TRUE(cache.Store("ui_p", h1, v1));
+    ASSERT_TRUE(cache.Store("ui_p", h2, v2));
+    ASSERT_TRUE(cache.Store("gone_p", h1, v1));
+    const std::vector<CachedAssetBundle> keep = {{"ui_p", h2}, {"new_p", h1}};
+    EXPECT_EQ(cache.RemoveUnlisted(keep), 2u);
+    EXPECT_EQ(FilesUnder(dir / "cache"), std::vector<std::string>{"ui_p/" + h2.ToString()});
+    EXPECT_FALSE(fs::exists(dir / "cache" / "gone_p")) << "an emptied folder goes too";
+    EXPECT_EQ(cache.RemoveUnlisted(keep), 0u);
+}
+
+TEST_F(BundleCacheTest, TemporariesOfWritersThatAreGoneAreRemoved) {
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    ASSERT_GT(gone, 0);
+    waitpid(gone, nullptr, 0);
+    ASSERT_TRUE(cache.Store("ui_p", h1, v1));
+    const fs::path orphan = dir / "cache" / "ui_p" / fmt::format(".{}.{}.0.tmp", h2.ToString(), gone);
+    std::ofstream(orphan) << "half a bundle";
+    auto inFlight = cache.BeginStore("ui_p", h2);  // this process's own writer stays
+    ASSERT_TRUE(inFlight.Append(v2));
+    EXPECT_EQ(cache.RemoveOrphanedTemporaries(), 1u);
+    EXPECT_FALSE(fs::exists(orphan));
+    EXPECT_TRUE(inFlight.Commit());
+    EXPECT_EQ(cache.Versions("ui_p"), (std::vector<Hash128>{std::min(h1, h2), std::max(h1, h2)}));
+    EXPECT_TRUE(cache.FreeSpace().has_value());
 }
 
 TEST_F(BundleCacheTest, ClearAllEmptiesTheCache) {

@@ -1,10 +1,13 @@
 // Addresses and the retry protocol: failed steps are reported, held on TryContinue and repeated
 // with the same address and item; nothing is repeated after a success.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 
 #include "UpdateFixture.h"
+#include "engine/assets/Caching.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "engine/web/WebRequest.h"
 #include "shell/resources/HUResources.h"
@@ -12,6 +15,7 @@
 namespace keel::test {
 namespace {
 
+namespace fs = std::filesystem;
 constexpr const char* kManifestPath = "Android/UpdateManifest.txt";
 
 // Reaches the engine's own steps.
@@ -19,6 +23,8 @@ class UpdateProbe : public AssetBundleUpdate {
 public:
     using AssetBundleUpdate::AssetBundleUpdate;
     using AssetBundleUpdate::PackageSize;
+    std::optional<uint64_t> FreeSpace() const override { return free; }
+    std::optional<uint64_t> free;
 };
 
 TEST(UpdateAddresses, FollowTheServerAddressAndThePackagedFolder) {
@@ -177,6 +183,58 @@ TEST_F(UpdateRetry, AStallMidBodyEndsInATimeOutAndTheRetryCompletes) {
     EXPECT_EQ(run.exceptions.size(), 1U);
     EXPECT_EQ(Registry(), (std::map<std::string, std::string>{{"a_p", "A"}, {"b_p", noise}}));
     EXPECT_EQ(Preference(), remote.ToJson());
+}
+
+TEST_F(UpdateRetry, ShortOfSpaceIsOneFailurePerAttemptBeforeAnyTransfer) {
+    const std::vector<TestBundle> cached = {{"a_p", "A1"}};
+    StoreInCache(cached);
+    engine::PreferenceStore::Default().Set(AssetBundleUpdate::kVersionKey, ManifestOf(6, cached).ToJson());
+    WritePackaged(5, {{"a_p", "A1"}});
+    const UpdateManifest remote = WriteRemote(7, {{"a_p", "A1"}, {"b_p", std::string(4000, 'b')}});
+    UpdateProbe update(RemoteAddress(), Packaged().string());
+    update.SetContentPublicKey(Keys().publicKeyPem);
+    update.free = uint64_t{1} << 20;
+    UpdateRun run;
+    const auto id = StartUpdate(update, run);
+    for (size_t failure = 1; failure <= 2; ++failure) {
+        SCOPED_TRACE(failure);
+        ASSERT_TRUE(StepUntil(id, [&] { return run.exceptions.size() == failure; }));
+        StepFrames(10);
+        EXPECT_EQ(run.exceptions.size(), failure) << "held on the dialog, not repeated";
+        EXPECT_EQ(BundleHits("b_p"), 0);
+        proceed = true;
+    }
+    const uint64_t need = static_cast<uint64_t>(remote.Items->at("b_p").Size) + (uint64_t{8} << 20);
+    EXPECT_EQ(run.exceptions[0],
+              fmt::format("not enough space: need {:.1f} MiB, have 1.0 MiB", static_cast<double>(need) / (1 << 20)));
+    EXPECT_EQ(update.LastFailure()->step, UpdateStep::Space);
+    EXPECT_EQ(update.LastFailure()->status.Cause(), engine::FailureCause::NoSpace);
+    update.free = uint64_t{1} << 40;
+    ASSERT_TRUE(StepUntil(id));
+    EXPECT_EQ(BundleHits("b_p"), 1);
+    EXPECT_EQ(Preference(), remote.ToJson());
+}
+
+TEST_F(UpdateRetry, AnUpdateLeavesOnlyWhatItsManifestListsInTheCache) {
+    const std::vector<TestBundle> cached = {{"a_p", "A1"}, {"b_p", "B1"}};
+    StoreInCache(cached);
+    StoreInCache({{"a_p", "A0"}});  // an older a_p beside it
+    engine::PreferenceStore::Default().Set(AssetBundleUpdate::kVersionKey, ManifestOf(6, cached).ToJson());
+    const fs::path orphan = engine::Caching::Cache().Root() / "a_p" / ".0123.999999999.0.tmp";
+    WriteText(orphan, "left by a killed run");
+    WritePackaged(5, {{"a_p", "A1"}});
+    const UpdateManifest remote = WriteRemote(7, {{"a_p", "A1"}, {"c_p", "C2"}});
+    auto update = MakeUpdate();
+    const UpdateRun run = RunStart(*update);
+    EXPECT_TRUE(run.exceptions.empty());
+    EXPECT_FALSE(fs::exists(orphan));
+    EXPECT_FALSE(fs::exists(engine::Caching::Cache().Root() / "b_p")) << "b_p is no longer listed";
+    EXPECT_EQ(engine::Caching::Cache().Versions("a_p"),
+              std::vector{engine::Hash128::OfContent(BundleBytes({"a_p", "A1"}))});
+    EXPECT_EQ(engine::Caching::Cache().Versions("c_p"),
+              std::vector{engine::Hash128::OfContent(BundleBytes({"c_p", "C2"}))});
+    EXPECT_EQ(log->Count("removed 1 unfinished bundle files of earlier runs"), 1U);
+    EXPECT_EQ(log->Count("removed 1 cached bundle versions the manifest no longer lists"), 1U);
 }
 
 TEST_F(UpdateRetry, EachReportedFailureIsKeptWithItsStepSubjectAndCause) {
