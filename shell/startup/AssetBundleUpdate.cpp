@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <filesystem>
 #include <utility>
 
 #include "engine/assets/BundleCache.h"
@@ -70,6 +71,13 @@ std::optional<UpdateManifest> ReadManifest(std::string_view text) {
 
 AssetBundleUpdate::Items ItemsOf(const UpdateManifest& manifest) {
     return std::make_shared<const UpdateItemMap>(manifest.Items ? *manifest.Items : UpdateItemMap{});
+}
+
+// A map holding only the entry, under its name.
+AssetBundleUpdate::Items OnlyEntry(const UpdateItem& entry) {
+    auto only = std::make_shared<UpdateItemMap>();
+    only->insert_or_assign(entry.Name.value_or(""), entry);
+    return only;
 }
 
 // Registers the bundle and hands it on.
@@ -244,6 +252,7 @@ std::optional<keel::UpdateManifest> AssetBundleUpdate::ReadCacheManifest() {
 // last item, before a scene switch that onComplete asks for can take effect.
 Routine AssetBundleUpdate::LoadRemote(keel::UpdateManifest remote, keel::UpdateManifest local, bool firstStart,
                                       UpdateAction onUpdate, CompleteAction onComplete, ExceptionAction onException) {
+    packagedManifest_ = local;
     if (firstStart) {
         co_await LoadLocalPackage(local, onUpdate, nullptr, onException);
         cacheManifest = std::move(local);
@@ -419,21 +428,31 @@ Routine AssetBundleUpdate::Download(UpdateItem updateManifest, BundleAction call
 }
 
 // From the bundle cache when the cache manifest has the item under the same hash (that load has
-// its own fallback to the server), otherwise from the server.
+// its own fallback to the server); else from the package when it ships that hash (an upgraded
+// application need not fetch what it brings); otherwise from the server.
 Routine AssetBundleUpdate::AttemptDownload(UpdateItem item, std::optional<std::string> cache, BundleAction callback,
                                            ExceptionAction onException, Status& outcome) {
     curDataSize = item.Size;
     const std::string name = item.Name.value_or("");
+    const engine::Hash128 hash = item.GetHash();
     const UpdateItem* entry = cacheManifest && cacheManifest->Items ? cacheManifest->Items->find(name) : nullptr;
-    if (entry != nullptr && cache && entry->GetHash() == item.GetHash()) {
-        Log::Info("local cache");
-        const std::string cachedName = entry->Name.value_or("");
-        auto only = std::make_shared<UpdateItemMap>();
-        only->insert_or_assign(cachedName, *entry);
-        co_await LoadAssetBundle(*cache, cachedName, std::move(only), std::move(callback), std::move(onException));
+    const bool inCacheManifest = entry != nullptr && cache && entry->GetHash() == hash;
+    const UpdateItem* packaged = packagedManifest_.Items ? packagedManifest_.Items->find(name) : nullptr;
+    const bool shipped = packaged != nullptr && packaged->GetHash() == hash &&
+                         std::filesystem::is_regular_file(PathCombine(HUResources::AssetBundleFolder(), name));
+    if (shipped && !(inCacheManifest && engine::Caching::Cache().Contains(name, hash))) {
+        Log::Info("packaged copy " + name);
+        co_await LoadAssetBundle(HUResources::AssetBundleFolder(), name, OnlyEntry(*packaged), std::move(callback),
+                                 std::move(onException));
         co_return;
     }
-    co_await AttemptBundle(RemoteAssetBundle, name, item.GetHash(), BodyCap(item.Size), std::move(callback), outcome);
+    if (inCacheManifest) {
+        Log::Info("local cache");
+        co_await LoadAssetBundle(*cache, entry->Name.value_or(""), OnlyEntry(*entry), std::move(callback),
+                                 std::move(onException));
+        co_return;
+    }
+    co_await AttemptBundle(RemoteAssetBundle, name, hash, BodyCap(item.Size), std::move(callback), outcome);
 }
 
 Routine AssetBundleUpdate::LoadAssetBundle(std::string path, std::string packageName, Items items,

@@ -180,6 +180,8 @@ private:
 
     std::optional<std::string> contentPublicKey_;
     std::optional<UpdateFailure> lastFailure_;
+    // The packaged set, while the remote source runs: bundles it ships need no transfer.
+    keel::UpdateManifest packagedManifest_;
 };
 
 }  // namespace keel
