@@ -44,6 +44,7 @@ constexpr std::array kFields = {
     Field{"update.connectTimeoutMs", nullptr, nullptr, [](Settings& s) { return &s.connectTimeoutMs; }},
     Field{"update.lowSpeedBytesPerSecond", nullptr, nullptr, [](Settings& s) { return &s.lowSpeedBytesPerSecond; }},
     Field{"update.lowSpeedSeconds", nullptr, nullptr, [](Settings& s) { return &s.lowSpeedSeconds; }},
+    Field{"update.offlineStart", nullptr, nullptr, [](Settings& s) { return &s.offlineStart; }},
 };
 
 const Field* FindField(std::string_view name) {

@@ -173,8 +173,23 @@ Routine AssetBundleUpdate::Start(UpdateAction onUpdate, CompleteAction onComplet
         Log::Info(fmt::format("removed {} unfinished bundle files of earlier runs", left));
     keel::UpdateManifest remote;
     keel::UpdateManifest local;
+    offlineArmed_ = OfflineStart();
     co_await RequireManifest(RemoteAssetBundleConfig, true, onException, remote);
+    offlineArmed_ = false;
     co_await RequireManifest(UpdateManifest, false, onException, local);
+    if (offlineFailure_) {
+        const Status failure = *std::exchange(offlineFailure_, std::nullopt);
+        auto whole = WholeCache();
+        if (whole && local.Version <= whole->Version) {
+            co_await StartOffline(std::move(*whole), failure, onUpdate, onComplete, onException);
+            co_return;
+        }
+        // Not possible after all (the package is newer than the cache): the failure is reported
+        // as the first attempt's, and the read goes on under the retry protocol.
+        Raise(UpdateStep::RemoteManifest, RemoteAssetBundleConfig, failure, onException);
+        if (TryContinue) co_await engine::WaitUntil{[this] { return !TryContinue || TryContinue(); }};
+        co_await RequireManifest(RemoteAssetBundleConfig, true, onException, remote);
+    }
     const std::optional<keel::UpdateManifest> cached = ReadCacheManifest();
     bool remoteNeeded = false;
     if (cached) {
@@ -238,6 +253,30 @@ Routine AssetBundleUpdate::RequireSpace(const keel::UpdateManifest& remote, Exce
     co_await Retry(std::move(attempt), std::move(report));
 }
 
+bool AssetBundleUpdate::OfflineStart() const {
+    return offlineStart_ ? *offlineStart_ : Settings::Current()->offlineStart != 0;
+}
+
+std::optional<keel::UpdateManifest> AssetBundleUpdate::WholeCache() {
+    const std::string saved = Preferences().Get(kVersionKey, "");
+    auto cached = saved.empty() ? std::nullopt : ReadManifest(saved);
+    if (!cached) return std::nullopt;
+    for (const auto& [name, item] : *cached->Items)
+        if (!engine::Caching::Cache().Verified(name, item.GetHash())) return std::nullopt;
+    return cached;
+}
+
+// The failure is logged like any, the decision and its reason beside it; no dialog is shown.
+Routine AssetBundleUpdate::StartOffline(keel::UpdateManifest cached, Status failure, UpdateAction onUpdate,
+                                        CompleteAction onComplete, ExceptionAction onException) {
+    Log::Error(failure.Text());
+    Log::Info("offline start from the cache (version " + std::to_string(cached.Version) +
+              "): the remote manifest cannot be had: " + failure.Text());
+    Log::Info("Load From Cache");
+    cacheManifest = cached;
+    co_await LoadCachePackage(std::move(cached), std::move(onUpdate), std::move(onComplete), std::move(onException));
+}
+
 // The preference text counts as no cache manifest when it is empty or cannot be read (logged).
 std::optional<keel::UpdateManifest> AssetBundleUpdate::ReadCacheManifest() {
     const std::string saved = Preferences().Get(kVersionKey, "");
@@ -288,7 +327,7 @@ Routine AssetBundleUpdate::AttemptRequiredManifest(std::string path, bool requir
     co_await LoadConfig(path, std::move(onException), std::move(keep), requireSignature);
     if (read)
         out = std::move(*read);
-    else
+    else if (!offlineFailure_)
         outcome = Status::Fail(FailureCause::BadContent, path + " is not an update manifest");
 }
 
@@ -307,7 +346,14 @@ Routine AssetBundleUpdate::LoadConfig(std::string path, ExceptionAction onExcept
 Routine AssetBundleUpdate::AttemptConfig(std::string path, bool requireSignature, ManifestAction callback,
                                          Status& outcome) {
     std::string text;
+    const bool remote = path == RemoteAssetBundleConfig;
     co_await ReadManifestText(std::move(path), requireSignature, outcome, text);
+    if (!outcome && remote && offlineArmed_ && WholeCache()) {
+        // Ends the step unreported; Start decides on the offline start.
+        offlineFailure_ = outcome;
+        outcome = Status();
+        co_return;
+    }
     if (!outcome) co_return;
     if (auto manifest = ReadManifest(text))
         Call(callback, std::move(*manifest));

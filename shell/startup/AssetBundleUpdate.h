@@ -95,6 +95,10 @@ public:
     // The key the remote manifest must verify against (PEM, or base64 of the key); without a
     // call, the contentPublicKey setting is used.
     void SetContentPublicKey(std::string publicKey) { contentPublicKey_ = std::move(publicKey); }
+    // Whether a remote manifest that cannot be had (unreachable, time-out, bad signature) lets a
+    // whole and good cache start the game after the first failure; without a call, the
+    // update.offlineStart setting decides (off by default).
+    void SetOfflineStart(bool offlineStart) { offlineStart_ = offlineStart; }
 
     // The decision routine: chooses the source and loads it; onUpdate after every bundle,
     // onComplete once the chosen source has loaded all of its bundles, onException with the
@@ -178,7 +182,17 @@ private:
     static void KeepOnlyListed(const keel::UpdateManifest& manifest);
     std::string ContentPublicKey() const;
 
+    bool OfflineStart() const;
+    // The cache manifest when the cache holds every one of its bundles and each verifies.
+    static std::optional<keel::UpdateManifest> WholeCache();
+    engine::Routine StartOffline(keel::UpdateManifest cached, engine::Status failure, UpdateAction onUpdate,
+                                 CompleteAction onComplete, ExceptionAction onException);
+
     std::optional<std::string> contentPublicKey_;
+    std::optional<bool> offlineStart_;
+    // While the first remote manifest read may give up for an offline start, and what it gave up on.
+    bool offlineArmed_ = false;
+    std::optional<engine::Status> offlineFailure_;
     std::optional<UpdateFailure> lastFailure_;
     // The packaged set, while the remote source runs: bundles it ships need no transfer.
     keel::UpdateManifest packagedManifest_;

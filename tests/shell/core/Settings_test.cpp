@@ -110,6 +110,7 @@ TEST(Settings, TransferTimeOutsHaveDefaultsAndReadFromTheFile) {
     EXPECT_EQ(defaults.connectTimeoutMs, 10000);
     EXPECT_EQ(defaults.lowSpeedBytesPerSecond, 1024);
     EXPECT_EQ(defaults.lowSpeedSeconds, 20);
+    EXPECT_EQ(defaults.offlineStart, 0) << "off unless asked for";
     Settings s = Settings::Parse(R"({"update": {"connectTimeoutMs": 2500, "lowSpeedSeconds": 0}})");
     EXPECT_EQ(s.connectTimeoutMs, 2500);
     EXPECT_EQ(s.lowSpeedSeconds, 0);

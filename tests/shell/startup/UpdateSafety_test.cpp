@@ -231,6 +231,65 @@ TEST_F(UpdateSafety, BodiesPastTheirCapFailWithoutBeingKept) {
     EXPECT_EQ(second->LastFailure()->status.Cause(), engine::FailureCause::TruncatedBody);
 }
 
+TEST_F(UpdateSafety, OfflineStartTakesAWholeCacheWhenTheRemoteManifestCannotBeHad) {
+    struct Case {
+        const char* name;
+        bool offline;
+        bool badSignature;  // otherwise the manifest request fails
+        bool damagedCache;
+        bool startsFromCache;
+    };
+    const Case cases[] = {
+        {"off", false, false, false, false},
+        {"on, server error", true, false, false, true},
+        {"on, bad signature", true, true, false, true},
+        {"on, a cached bundle damaged", true, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log->Clear();
+        engine::Caching::ClearCache();
+        HUResources::RemoveAllAssetBundle(false);
+        WritePackaged(5, kSet);
+        WriteRemote(7, kSet);
+        StoreInCache(kSet);
+        engine::PreferenceStore::Default().Set(AssetBundleUpdate::kVersionKey, ManifestOf(6, kSet).ToJson());
+        if (c.damagedCache)
+            WriteText(*engine::Caching::Cache().Lookup("b_p", engine::Hash128::OfContent(BundleBytes(kSet[1]))), "x");
+        ContentFaults faults;
+        if (c.badSignature)
+            WriteText(ServerAndroid() / "UpdateManifest.txt.sig", "not a signature");
+        else
+            faults.statusByPath["Android/UpdateManifest.txt"] = 503;
+        server.SetFaults(faults);
+        auto update = MakeUpdate();
+        update->SetOfflineStart(c.offline);
+        UpdateRun run;
+        const auto id = StartUpdate(*update, run);
+        if (c.startsFromCache) {
+            ASSERT_TRUE(StepUntil(id));
+            EXPECT_TRUE(run.exceptions.empty());
+            EXPECT_EQ(run.completes, 1);
+            EXPECT_EQ(Decisions(), std::vector<std::string>{"Load From Cache"});
+            EXPECT_EQ(Registry(), (std::map<std::string, std::string>{{"a_p", "A"}, {"b_p", "B"}}));
+            EXPECT_EQ(log->Lines(engine::LogLevel::Error).size(), 1U) << "the failure itself is logged";
+            EXPECT_EQ(Preference(), ManifestOf(6, kSet).ToJson());
+            bool decided = false;
+            for (const auto& line : log->Lines(engine::LogLevel::Info))
+                decided = decided || line.starts_with("offline start from the cache (version 6)");
+            EXPECT_TRUE(decided);
+        } else {
+            ASSERT_TRUE(StepUntil(id, [&] { return !run.exceptions.empty(); }));
+            StepFrames(5);
+            EXPECT_EQ(run.exceptions.size(), 1U) << "held on the dialog";
+            EXPECT_TRUE(engine::Routines::IsRunning(id));
+            EXPECT_EQ(update->LastFailure()->step, UpdateStep::RemoteManifest);
+            engine::Routines::Stop(id);
+        }
+        server.SetFaults({});
+    }
+}
+
 TEST_F(UpdateSafety, TheKeyComesFromTheSettingsUnlessTheEngineIsGivenOne) {
     Settings settings;
     settings.contentPublicKey = UtilsExtend::ToBase64(DerOf(Keys().publicKeyPem));
