@@ -6,6 +6,7 @@
 #include "engine/assets/Caching.h"
 #include "engine/core/Time.h"
 #include "engine/web/WebRequest.h"
+#include "shell/resources/TransferSpeed.h"
 #include "shell/startup/AssetBundleUpdate.h"
 
 namespace keel {
@@ -77,18 +78,16 @@ Routine AssetBundleLoader::LoadVersioned(std::string url, std::string assetBundl
     request.SetMaxBody(maxBody);
     AssetBundleUpdate::downloadSize = 0;
     request.Send();
-    float noted = 0;
+    TransferSpeed speed;
+    speed.Add(engine::Time::RealtimeSinceStartupAsDouble(), 0);
     for (bool first = true;; first = false) {
         if (!first) {
             const auto received = static_cast<int64_t>(request.ReceivedBytes());
-            if (received != AssetBundleUpdate::downloadSize) {
-                // Bytes of the last frame over its duration; a frame of no length leaves the speed.
-                const float elapsed = engine::Time::RealtimeSinceStartup() - noted;
-                if (elapsed > 0)
-                    AssetBundleUpdate::downloadSpeed =
-                        static_cast<int64_t>(static_cast<float>(received - AssetBundleUpdate::downloadSize) / elapsed);
-                AssetBundleUpdate::downloadSize = received;
-            }
+            // Over the last second of frames, quiet ones included; kept as it was until bytes come.
+            speed.Add(engine::Time::RealtimeSinceStartupAsDouble(), received);
+            if (const auto rate = speed.BytesPerSecond(); rate && received > 0)
+                AssetBundleUpdate::downloadSpeed = *rate;
+            if (received != AssetBundleUpdate::downloadSize) AssetBundleUpdate::downloadSize = received;
         }
         if (request.IsDone()) {
             // A request that ended in failure is reported as one, also on the first test.
@@ -103,7 +102,6 @@ Routine AssetBundleLoader::LoadVersioned(std::string url, std::string assetBundl
             Report(done, outcome, BundleOf(request));
             co_return;
         }
-        noted = engine::Time::RealtimeSinceStartup();
         co_await NextFrame{};
     }
 }
