@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,7 @@ CachedSet MakeCachedSet() {
         writer.Add(name + "/data", engine::AssetType::TextAsset, "data", payload);
         const std::vector<uint8_t> bytes = writer.Write();
         const Hash128 hash = Hash128::OfContent(bytes);
-        engine::Caching::Cache().Store(name, hash, bytes);
+        if (!engine::Caching::Cache().Store(name, hash, bytes)) throw std::runtime_error("cannot store " + name);
         set.bundles.emplace_back(name, hash);
     }
     return set;

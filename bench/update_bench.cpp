@@ -247,9 +247,11 @@ void StartFromCache(benchmark::State& state, float frameSeconds) {
     engine::Player player;
     HUResources::RemoveAllAssetBundle(false);
     engine::Caching::ClearCache();
-    for (size_t i = 0; i < kCachedBundles; ++i)
-        engine::Caching::Cache().Store(fmt::format("b{:03}_p", i), engine::Hash128::OfContent(setup.Bundles()[i]),
-                                       setup.Bundles()[i]);
+    for (size_t i = 0; i < kCachedBundles; ++i) {
+        const auto stored = engine::Caching::Cache().Store(
+            fmt::format("b{:03}_p", i), engine::Hash128::OfContent(setup.Bundles()[i]), setup.Bundles()[i]);
+        if (!stored) state.SkipWithError(stored.Text().c_str());
+    }
     engine::PreferenceStore::Default().Set(AssetBundleUpdate::kVersionKey,
                                            ManifestOf(2, setup.Bundles(), kCachedBundles).ToJson());
     int64_t frames = 0;

@@ -1,4 +1,4 @@
-// A versioned 64 MiB bundle request from keel-serve on loopback, stored to a file, against the
+// A versioned 64 MiB bundle request from keel-serve on loopback, stored in a bundle cache, against the
 // curl command-line tool fetching the same URL into a file in the same run (the baseline). keel-serve is the program
 // built beside this benchmark (../apps/keel-serve/keel-serve).
 #include <benchmark/benchmark.h>
@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/assets/Caching.h"
 #include "engine/web/WebRequest.h"
 #include "support/Spawn.h"
 
@@ -70,33 +71,51 @@ Server& SharedServer() {
     return server;
 }
 
-// Writes each stored bundle to one file, as a bundle cache does; never serves a lookup, so every
-// request transfers.
-class FileStore final : public BundleStore {
+// The bundle cache as the store, except that it never serves a find, so every request transfers:
+// the body is hashed and written on its way in, flushed and renamed into place.
+class CacheWithoutFinds final : public BundleStore {
 public:
-    explicit FileStore(std::filesystem::path file) : file_(std::move(file)) {}
-    std::optional<std::vector<uint8_t>> Lookup(std::string_view, const Hash128&) override { return std::nullopt; }
-    std::string Store(std::string_view, const Hash128&, std::span<const uint8_t> bytes) override {
-        std::ofstream out(file_, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        return out ? "" : "write failed";
+    explicit CacheWithoutFinds(std::filesystem::path root) : cache_(std::move(root)), store_(cache_) {}
+    std::optional<std::filesystem::path> Find(std::string_view, const Hash128&) override { return std::nullopt; }
+    std::unique_ptr<keel::engine::BundleSink> Begin(std::string_view name, const Hash128& hash) override {
+        return store_.Begin(name, hash);
     }
 
 private:
-    std::filesystem::path file_;
+    keel::engine::BundleCache cache_;
+    keel::engine::BundleCacheStore store_;
 };
 
 std::filesystem::path OutputFile(const char* name) {
     return std::filesystem::temp_directory_path() / (std::string(name) + "-" + std::to_string(getpid()));
 }
 
-// Keeps the last stored bundle in memory; never serves a lookup.
+// Keeps the last bundle in memory and checks its hash at the commit; never serves a find.
 class MemoryStore final : public BundleStore {
 public:
-    std::optional<std::vector<uint8_t>> Lookup(std::string_view, const Hash128&) override { return std::nullopt; }
-    std::string Store(std::string_view, const Hash128&, std::span<const uint8_t> bytes) override {
-        kept.assign(bytes.begin(), bytes.end());
-        return "";
+    class Sink final : public keel::engine::BundleSink {
+    public:
+        Sink(std::vector<uint8_t>& kept, Hash128 hash) : kept_(kept), hash_(hash) { kept_.clear(); }
+        keel::engine::Status Append(std::span<const uint8_t> bytes) override {
+            kept_.insert(kept_.end(), bytes.begin(), bytes.end());
+            return {};
+        }
+        keel::engine::Status Commit() override {
+            received_ = Hash128::OfContent(kept_);
+            if (received_ == hash_) return {};
+            return keel::engine::Status::Fail(keel::engine::FailureCause::HashMismatch, "other bytes");
+        }
+        Hash128 Received() const override { return received_; }
+        std::filesystem::path File() const override { return {}; }
+
+    private:
+        std::vector<uint8_t>& kept_;
+        Hash128 hash_;
+        Hash128 received_;
+    };
+    std::optional<std::filesystem::path> Find(std::string_view, const Hash128&) override { return std::nullopt; }
+    std::unique_ptr<keel::engine::BundleSink> Begin(std::string_view, const Hash128& hash) override {
+        return std::make_unique<Sink>(kept, hash);
     }
     std::vector<uint8_t> kept;
 };
@@ -123,12 +142,14 @@ void Curl(benchmark::State& state, const std::string& output) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBundleSize));
 }
 
-// Stored into a file, as the bundle cache does, against curl writing a file.
+// Stored into the bundle cache (hashed, written, flushed), against curl writing a file.
 void WebRequest_VersionedBundle64MiB_ToFile(benchmark::State& state) {
-    const auto file = OutputFile("keel-web-bench-store");
-    FileStore store(file);
-    Transfer(state, store);
-    std::filesystem::remove(file);
+    const auto folder = OutputFile("keel-web-bench-store");
+    {
+        CacheWithoutFinds store(folder);
+        Transfer(state, store);
+    }
+    std::filesystem::remove_all(folder);
 }
 BENCHMARK(WebRequest_VersionedBundle64MiB_ToFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 

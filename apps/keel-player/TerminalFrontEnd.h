@@ -5,12 +5,17 @@
 // auto-retry delay, or gives up: it prints the failure and quits with a non-zero exit. With the
 // UI in a window the dialog is the window's: the user's OK or Cancel answers it.
 //
-// It lives on an object that survives scene loads and reads the scene as HotUpdate left it.
+// It lives on an object that survives scene loads and reads the update screen and the last
+// failure through the HotUpdate driver's queries.
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "engine/core/Component.h"
+
+namespace keel {
+class HotUpdate;
+}
 
 namespace keel::player {
 
@@ -38,9 +43,8 @@ public:
     int RetriesConfirmed() const { return retries_; }
 
 private:
-    void ShowProgress(engine::SceneObject& update);
-    void AnswerDialog(engine::SceneObject& dialog);
-    void Press(engine::SceneObject& dialog, const char* button);
+    void ShowProgress(const HotUpdate& driver);
+    void AnswerDialog(HotUpdate& driver);
 
     FrontEndOptions options_;
     std::shared_ptr<FrontEndLog> log_;

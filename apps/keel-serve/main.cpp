@@ -44,6 +44,11 @@ int main(int argc, char** argv) {
     app.add_option("--kbps", kibPerSecond, "limit bodies to this many KiB (1024 bytes) per second");
     app.add_option("--latency-ms", latencyMs, "wait this long before every content response")
         ->check(CLI::NonNegativeNumber);
+    uint64_t stallAfter = 0;
+    int stallMs = 0;
+    app.add_option("--stall-after", stallAfter, "after this many bytes of a body, send nothing for --stall-ms");
+    app.add_option("--stall-ms", stallMs, "length of a --stall-after pause; 0 waits until the server stops")
+        ->check(CLI::NonNegativeNumber);
     app.add_flag("--quiet", quiet, "do not print a line per request");
     CLI11_PARSE(app, argc, argv);
     try {
@@ -54,6 +59,8 @@ int main(int argc, char** argv) {
     }
     faults.bytesPerSecond = kibPerSecond * 1024;
     faults.latency = std::chrono::milliseconds(latencyMs);
+    faults.stallAfter = stallAfter;
+    faults.stallFor = std::chrono::milliseconds(stallMs);
 
     // Block the stop signals before the server's threads start, so only sigwait below sees them.
     sigset_t stopSignals;

@@ -3,13 +3,20 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <openssl/evp.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <csignal>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
 #include <utility>
 
 #include "engine/core/FileDescriptor.h"
@@ -45,13 +52,87 @@ std::string TempName(const Hash128& hash) {
     return fmt::format(".{}.{}.{}.tmp", hash.ToString(), ::getpid(), counter++);
 }
 
+// The writer's process id of a temporary file name (".<hash>.<pid>.<n>.tmp"), or none.
+std::optional<pid_t> WriterOf(std::string_view file) {
+    if (!file.starts_with('.') || !file.ends_with(".tmp")) return std::nullopt;
+    const size_t first = file.find('.', 1);
+    const size_t second = first == std::string_view::npos ? first : file.find('.', first + 1);
+    if (second == std::string_view::npos) return std::nullopt;
+    pid_t pid = 0;
+    const auto [end, ec] = std::from_chars(file.data() + first + 1, file.data() + second, pid);
+    if (ec != std::errc() || end != file.data() + second || pid <= 0) return std::nullopt;
+    return pid;
+}
+
+bool Running(pid_t pid) { return pid == ::getpid() || ::kill(pid, 0) == 0 || errno == EPERM; }
+
+// What tells a file apart from a rewritten one without reading it.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    int64_t modifiedNs = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+std::optional<FileIdentity> IdentityOf(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return std::nullopt;
+    return FileIdentity{info.st_dev, info.st_ino, info.st_size,
+                        int64_t{info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec};
+}
+
+Hash128 FinalHash(EVP_MD_CTX* digest, bool& ok) {
+    std::array<uint8_t, 32> bytes{};
+    ok = EVP_DigestFinal_ex(digest, bytes.data(), nullptr) == 1;
+    return Hash128(std::span<const uint8_t, 16>(bytes.data(), 16));
+}
+
+using Digest = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
+
+Digest NewSha256() {
+    Digest digest{EVP_MD_CTX_new(), &EVP_MD_CTX_free};
+    if (digest && EVP_DigestInit_ex(digest.get(), EVP_sha256(), nullptr) != 1) digest.reset();
+    return digest;
+}
+
+Status StoreFailure(std::string text) { return Status::Fail(FailureCause::StoreFailed, std::move(text)); }
+
 }  // namespace
 
-BundleCache::BundleCache(fs::path root) : root_(std::move(root)) {
+// Entries this process wrote or verified, with the identity their file had then.
+class BundleCache::KnownGood {
+public:
+    void Note(const fs::path& path, const FileIdentity& identity) {
+        std::lock_guard lock(mutex_);
+        known_[path.string()] = identity;
+    }
+    bool Matches(const fs::path& path, const FileIdentity& identity) const {
+        std::lock_guard lock(mutex_);
+        const auto it = known_.find(path.string());
+        return it != known_.end() && it->second == identity;
+    }
+    void Forget(const fs::path& path) {
+        std::lock_guard lock(mutex_);
+        known_.erase(path.string());
+    }
+    void ForgetAll() {
+        std::lock_guard lock(mutex_);
+        known_.clear();
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::map<std::string, FileIdentity> known_;
+};
+
+BundleCache::BundleCache(fs::path root) : root_(std::move(root)), known_(std::make_shared<KnownGood>()) {
     std::error_code ec;
     fs::create_directories(root_, ec);
     if (ec) Log::Error("Bundle cache folder " + root_.string() + " cannot be created: " + ec.message());
 }
+
+BundleCache::~BundleCache() = default;
 
 bool BundleCache::IsValidBundleName(std::string_view name) {
     if (name.empty() || name == "." || name == "..") return false;
@@ -78,8 +159,35 @@ std::optional<fs::path> BundleCache::Lookup(std::string_view name, const Hash128
     return path;
 }
 
+std::optional<fs::path> BundleCache::Verified(std::string_view name, const Hash128& hash) const {
+    auto path = Lookup(name, hash);
+    if (!path) return std::nullopt;
+    FileDescriptor fd(::open(path->c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.Get() < 0) return std::nullopt;
+    const auto identity = IdentityOf(fd.Get());
+    if (!identity) return std::nullopt;
+    if (known_->Matches(*path, *identity)) return path;
+    Digest digest = NewSha256();
+    if (!digest) return std::nullopt;
+    std::vector<uint8_t> chunk(size_t{1} << 20);
+    for (;;) {
+        const ssize_t n = ::read(fd.Get(), chunk.data(), chunk.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) break;
+        if (EVP_DigestUpdate(digest.get(), chunk.data(), static_cast<size_t>(n)) != 1) return std::nullopt;
+    }
+    bool ok = false;
+    if (FinalHash(digest.get(), ok) != hash || !ok) {
+        known_->Forget(*path);
+        return std::nullopt;
+    }
+    known_->Note(*path, *identity);
+    return path;
+}
+
 std::optional<std::vector<uint8_t>> BundleCache::Read(std::string_view name, const Hash128& hash) const {
-    const auto path = Lookup(name, hash);
+    const auto path = Verified(name, hash);
     if (!path) return std::nullopt;
     FileDescriptor fd(::open(path->c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.Get() < 0) return std::nullopt;
@@ -108,15 +216,18 @@ std::vector<Hash128> BundleCache::Versions(std::string_view name) const {
 struct BundleCache::PendingEntry::State {
     std::string name;
     Hash128 expected;
+    Hash128 received;
     fs::path folder;
     fs::path temp;
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> digest{EVP_MD_CTX_new(), &EVP_MD_CTX_free};
+    fs::path target;
+    Digest digest = NewSha256();
     std::optional<FileDescriptor> file;
-    std::string error;
+    std::shared_ptr<KnownGood> known;
+    Status status;  // the first failure, or ok
     bool done = false;
 
-    void Fail(std::string why) {
-        if (error.empty()) error = std::move(why);
+    void Fail(Status why) {
+        if (status) status = std::move(why);
     }
     void Discard() {
         file.reset();
@@ -133,73 +244,80 @@ BundleCache::PendingEntry::~PendingEntry() {
     if (state_) state_->Discard();
 }
 
-bool BundleCache::PendingEntry::Append(std::span<const uint8_t> bytes) {
+Status BundleCache::PendingEntry::Append(std::span<const uint8_t> bytes) {
     State& s = *state_;
-    if (!s.error.empty() || s.done) return false;
-    if (EVP_DigestUpdate(s.digest.get(), bytes.data(), bytes.size()) != 1) s.Fail("cannot hash " + s.name);
-    if (s.error.empty() && !WriteAll(s.file->Get(), bytes)) s.Fail(SystemError("cannot write " + s.temp.string()));
-    return s.error.empty();
+    if (s.done) return StoreFailure("bundle " + s.name + " was committed already");
+    if (!s.status) return s.status;
+    if (EVP_DigestUpdate(s.digest.get(), bytes.data(), bytes.size()) != 1)
+        s.Fail(StoreFailure("cannot hash " + s.name));
+    if (s.status && !WriteAll(s.file->Get(), bytes))
+        s.Fail(StoreFailure(SystemError("cannot write " + s.temp.string())));
+    return s.status;
 }
 
-BundleCache::StoreResult BundleCache::PendingEntry::Commit() {
+const Hash128& BundleCache::PendingEntry::Received() const { return state_->received; }
+
+const fs::path& BundleCache::PendingEntry::File() const { return state_->target; }
+
+Status BundleCache::PendingEntry::Commit() {
     State& s = *state_;
-    StoreResult result;
-    if (s.done) s.Fail("bundle " + s.name + " was committed already");
-    std::array<uint8_t, 32> digest{};
-    if (s.error.empty() && EVP_DigestFinal_ex(s.digest.get(), digest.data(), nullptr) != 1)
-        s.Fail("cannot hash " + s.name);
-    const Hash128 actual(std::span<const uint8_t, 16>(digest.data(), 16));
-    if (s.error.empty() && actual != s.expected)
-        s.Fail("hash mismatch for bundle " + s.name + ": expected " + s.expected.ToString() + ", got " +
-               actual.ToString());
-    if (s.error.empty() && !(::fsync(s.file->Get()) == 0 && s.file->Close()))
-        s.Fail(SystemError("cannot write " + s.temp.string()));
+    if (s.done) s.Fail(StoreFailure("bundle " + s.name + " was committed already"));
+    if (s.status) {
+        bool hashed = false;
+        s.received = FinalHash(s.digest.get(), hashed);
+        if (!hashed) s.Fail(StoreFailure("cannot hash " + s.name));
+    }
+    if (s.status && s.received != s.expected)
+        s.Fail(Status::Fail(FailureCause::HashMismatch, "hash mismatch for bundle " + s.name + ": expected " +
+                                                            s.expected.ToString() + ", got " + s.received.ToString()));
+    std::optional<FileIdentity> identity;
+    if (s.status) identity = IdentityOf(s.file->Get());
+    if (s.status && !(identity && ::fsync(s.file->Get()) == 0 && s.file->Close()))
+        s.Fail(StoreFailure(SystemError("cannot write " + s.temp.string())));
     const fs::path target = s.folder / s.expected.ToString();
-    if (s.error.empty() && ::rename(s.temp.c_str(), target.c_str()) != 0)
-        s.Fail(SystemError("cannot rename " + s.temp.string()));
+    if (s.status && ::rename(s.temp.c_str(), target.c_str()) != 0)
+        s.Fail(StoreFailure(SystemError("cannot rename " + s.temp.string())));
     s.done = true;
-    if (!s.error.empty()) {
+    if (!s.status) {
         s.Discard();
-        result.error = s.error;
-        return result;
+        return s.status;
     }
     // The folders are not flushed: an entry whose rename a power cut undoes is only missing, and a
     // missing entry is fetched again. What must never happen, a wrong file under a valid hash, the
-    // flushed file before the rename (and the hash check on every read) rules out.
+    // flushed file before the rename rules out; a later change to the file is caught on read.
     s.temp.clear();
-    result.ok = true;
-    result.path = target;
-    return result;
+    s.target = target;
+    s.known->Note(target, *identity);
+    return s.status;
 }
 
 BundleCache::PendingEntry BundleCache::BeginStore(std::string_view name, const Hash128& hash) {
     auto state = std::make_unique<PendingEntry::State>();
     state->name = name;
     state->expected = hash;
+    state->known = known_;
     if (!IsValidBundleName(name)) {
-        state->Fail("invalid bundle name '" + std::string(name) + "'");
+        state->Fail(StoreFailure("invalid bundle name '" + std::string(name) + "'"));
         return PendingEntry(std::move(state));
     }
-    if (!state->digest || EVP_DigestInit_ex(state->digest.get(), EVP_sha256(), nullptr) != 1)
-        state->Fail("cannot hash " + state->name);
+    if (!state->digest) state->Fail(StoreFailure("cannot hash " + state->name));
     state->folder = root_ / std::string(name);
     std::error_code ec;
     fs::create_directories(state->folder, ec);
-    if (ec) state->Fail("cannot create cache folder " + state->folder.string() + ": " + ec.message());
-    if (!state->error.empty()) return PendingEntry(std::move(state));
+    if (ec) state->Fail(StoreFailure("cannot create cache folder " + state->folder.string() + ": " + ec.message()));
+    if (!state->status) return PendingEntry(std::move(state));
     state->temp = state->folder / TempName(hash);
     state->file.emplace(::open(state->temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
     if (state->file->Get() < 0) {
-        state->Fail(SystemError("cannot create " + state->temp.string()));
+        state->Fail(StoreFailure(SystemError("cannot create " + state->temp.string())));
         state->temp.clear();
     }
     return PendingEntry(std::move(state));
 }
 
-BundleCache::StoreResult BundleCache::Store(std::string_view name, const Hash128& hash,
-                                            std::span<const uint8_t> bytes) {
+Status BundleCache::Store(std::string_view name, const Hash128& hash, std::span<const uint8_t> bytes) {
     PendingEntry entry = BeginStore(name, hash);
-    entry.Append(bytes);
+    (void)entry.Append(bytes);  // a failure here is the commit's failure too
     return entry.Commit();
 }
 
@@ -209,12 +327,58 @@ size_t BundleCache::RemoveOtherVersions(std::string_view name, const Hash128& ke
     for (const Hash128& version : Versions(name)) {
         if (version == keep) continue;
         std::error_code ec;
-        if (fs::remove(root_ / std::string(name) / version.ToString(), ec)) ++removed;
+        const fs::path path = root_ / std::string(name) / version.ToString();
+        known_->Forget(path);
+        if (fs::remove(path, ec)) ++removed;
     }
     return removed;
 }
 
+size_t BundleCache::RemoveUnlisted(std::span<const CachedAssetBundle> keep) {
+    std::set<std::pair<std::string, std::string>> kept;
+    for (const CachedAssetBundle& bundle : keep) kept.emplace(bundle.name, bundle.hash.ToString());
+    size_t removed = 0;
+    std::error_code ec;
+    for (const auto& folder : fs::directory_iterator(root_, ec)) {
+        const std::string name = folder.path().filename().string();
+        if (!IsValidBundleName(name) || !folder.is_directory()) continue;
+        for (const Hash128& version : Versions(name)) {
+            if (kept.contains({name, version.ToString()})) continue;
+            const fs::path path = folder.path() / version.ToString();
+            known_->Forget(path);
+            std::error_code removeError;
+            if (fs::remove(path, removeError)) ++removed;
+        }
+        std::error_code emptyError;
+        if (fs::is_empty(folder.path(), emptyError)) fs::remove(folder.path(), emptyError);
+    }
+    return removed;
+}
+
+size_t BundleCache::RemoveOrphanedTemporaries() {
+    size_t removed = 0;
+    std::error_code ec;
+    for (const auto& folder : fs::directory_iterator(root_, ec)) {
+        if (!folder.is_directory()) continue;
+        std::error_code listError;
+        for (const auto& entry : fs::directory_iterator(folder.path(), listError)) {
+            const auto writer = WriterOf(entry.path().filename().string());
+            if (!writer || Running(*writer)) continue;
+            std::error_code removeError;
+            if (fs::remove(entry.path(), removeError)) ++removed;
+        }
+    }
+    return removed;
+}
+
+std::optional<uint64_t> BundleCache::FreeSpace() const {
+    struct statvfs info {};
+    if (::statvfs(root_.c_str(), &info) != 0) return std::nullopt;
+    return uint64_t{info.f_bavail} * info.f_frsize;
+}
+
 bool BundleCache::ClearAll() {
+    known_->ForgetAll();
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(root_, ec)) {
         std::error_code removeError;

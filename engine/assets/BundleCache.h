@@ -6,10 +6,18 @@
 // are ever kept, and every entry is written to a temporary file, flushed, then renamed into
 // place, so a crash never leaves a half-written file under a valid hash. Bundle names must be
 // [a-z0-9_.-]+ and not "." or ".."; any other name is refused before a path is built from it.
-// Stored entries are trusted: reads do not hash them again.
 //
-// The cache keeps no state of its own beyond its root, so it may be used from any one thread at a
-// time; a PendingEntry may be fed from a transfer thread while the main thread uses the cache.
+// Hashing: bytes are hashed once, on the way in (a PendingEntry hashes what it writes and commits
+// only on a match). A read hashes an entry again only when its file could have changed since it
+// was last known good: on the first read in this process of an entry an earlier run wrote, or
+// when the file's identity (device, inode, size, modification time) differs from the one noted
+// when this process wrote or last verified it. A damaged entry is never served. (A rewrite that
+// keeps size and modification time within the file system's timestamp tick is caught only by the
+// next process's first read.)
+//
+// Threads: a PendingEntry may be fed and committed on a transfer thread while the main thread
+// uses the cache; the note of known-good entries is shared under a lock. Everything else may be
+// used from any one thread at a time.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -20,18 +28,13 @@
 #include <vector>
 
 #include "engine/math/Hash128.h"
+#include "engine/web/BundleStore.h"
+#include "engine/web/Status.h"
 
 namespace keel::engine {
 
 class BundleCache {
 public:
-    struct StoreResult {
-        bool ok = false;
-        std::string error;           // why nothing was stored
-        std::filesystem::path path;  // the entry, when stored
-        explicit operator bool() const { return ok; }
-    };
-
     // A version being written: bytes go to a temporary file as they arrive and are hashed on the
     // way, so a transfer can store while it receives. Commit() moves the file into place only
     // when the content hash of all appended bytes is the version's hash; an entry dropped without
@@ -41,9 +44,14 @@ public:
         PendingEntry(PendingEntry&&) noexcept;
         PendingEntry& operator=(PendingEntry&&) noexcept;
         ~PendingEntry();
-        // False once anything has failed; Commit then reports why.
-        bool Append(std::span<const uint8_t> bytes);
-        StoreResult Commit();
+        // A failure once anything has failed; Commit then reports the same.
+        Status Append(std::span<const uint8_t> bytes);
+        // HashMismatch when the bytes are another version, StoreFailed when the disk refused.
+        Status Commit();
+        // The content hash of everything appended; valid once Commit has run.
+        const Hash128& Received() const;
+        // The entry's file once committed.
+        const std::filesystem::path& File() const;
 
     private:
         friend class BundleCache;
@@ -54,6 +62,9 @@ public:
 
     // Creates the root folder when it is missing; Ready() tells whether that worked.
     explicit BundleCache(std::filesystem::path root);
+    ~BundleCache();
+    BundleCache(const BundleCache&) = delete;
+    BundleCache& operator=(const BundleCache&) = delete;
 
     static bool IsValidBundleName(std::string_view name);
 
@@ -63,8 +74,11 @@ public:
     std::vector<std::filesystem::path> CacheFolders() const;
 
     bool Contains(std::string_view name, const Hash128& hash) const { return Lookup(name, hash).has_value(); }
-    // The entry's file, when the cache holds that name under that hash.
+    // The entry's file, when the cache holds that name under that hash (not verified).
     std::optional<std::filesystem::path> Lookup(std::string_view name, const Hash128& hash) const;
+    // The entry's file when it is present and good (verified as the header says).
+    std::optional<std::filesystem::path> Verified(std::string_view name, const Hash128& hash) const;
+    // The entry's bytes when it is present and good.
     std::optional<std::vector<uint8_t>> Read(std::string_view name, const Hash128& hash) const;
     // The hashes held for a name, sorted.
     std::vector<Hash128> Versions(std::string_view name) const;
@@ -72,14 +86,25 @@ public:
     // Starts writing the version; an invalid name fails at Commit without touching the disk.
     PendingEntry BeginStore(std::string_view name, const Hash128& hash);
     // BeginStore, Append and Commit in one.
-    StoreResult Store(std::string_view name, const Hash128& hash, std::span<const uint8_t> bytes);
+    Status Store(std::string_view name, const Hash128& hash, std::span<const uint8_t> bytes);
     // Removes every version of the name except keep; returns how many went.
     size_t RemoveOtherVersions(std::string_view name, const Hash128& keep);
     // Removes every entry of every name; true when the cache is empty afterwards.
     bool ClearAll();
+    // Removes every entry that is not one of keep (name and hash), folders of names not kept
+    // included; returns how many entries went.
+    size_t RemoveUnlisted(std::span<const CachedAssetBundle> keep);
+    // Removes the temporary files that writers which are no longer running left behind (a crash
+    // or a kill mid-transfer); returns how many went.
+    size_t RemoveOrphanedTemporaries();
+    // Free bytes for this user on the cache's file system, or none when it cannot be asked.
+    std::optional<uint64_t> FreeSpace() const;
 
 private:
+    class KnownGood;
+
     std::filesystem::path root_;
+    std::shared_ptr<KnownGood> known_;
 };
 
 }  // namespace keel::engine

@@ -17,7 +17,24 @@ Shared& Instance() {
     return shared;
 }
 
+// A cache entry being written, as a sink: it owns what it writes and needs nothing of the cache.
+class EntrySink final : public BundleSink {
+public:
+    explicit EntrySink(BundleCache::PendingEntry entry) : entry_(std::move(entry)) {}
+    Status Append(std::span<const uint8_t> bytes) override { return entry_.Append(bytes); }
+    Status Commit() override { return entry_.Commit(); }
+    Hash128 Received() const override { return entry_.Received(); }
+    std::filesystem::path File() const override { return entry_.File(); }
+
+private:
+    BundleCache::PendingEntry entry_;
+};
+
 }  // namespace
+
+std::unique_ptr<BundleSink> BundleCacheStore::Begin(std::string_view name, const Hash128& hash) {
+    return std::make_unique<EntrySink>(cache_.BeginStore(name, hash));
+}
 
 void Caching::SetRoot(const std::filesystem::path& root) {
     Shared& s = Instance();

@@ -2,6 +2,7 @@
 // The process's bundle cache: a BundleCache rooted in the persistent data folder (or wherever the
 // program points it), with the store interface versioned bundle requests use. Main thread only.
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,20 +28,15 @@ public:
     static std::vector<std::filesystem::path> GetCachePaths() { return Cache().CacheFolders(); }
 };
 
-// A BundleStore over a BundleCache.
+// A BundleStore over a BundleCache. Finds serve only good entries (BundleCache::Verified), so a
+// request for a damaged entry fetches a fresh copy and stores it over the damaged one.
 class BundleCacheStore final : public BundleStore {
 public:
     explicit BundleCacheStore(BundleCache& cache) : cache_(cache) {}
-    // An entry whose bytes no longer hash to its version (damaged on disk) is not served, so the
-    // request fetches a fresh copy and stores it over the damaged one.
-    std::optional<std::vector<uint8_t>> Lookup(std::string_view name, const Hash128& hash) override {
-        auto bytes = cache_.Read(name, hash);
-        if (bytes && Hash128::OfContent(*bytes) != hash) return std::nullopt;
-        return bytes;
+    std::optional<std::filesystem::path> Find(std::string_view name, const Hash128& hash) override {
+        return cache_.Verified(name, hash);
     }
-    std::string Store(std::string_view name, const Hash128& hash, std::span<const uint8_t> bytes) override {
-        return cache_.Store(name, hash, bytes).error;
-    }
+    std::unique_ptr<BundleSink> Begin(std::string_view name, const Hash128& hash) override;
 
 private:
     BundleCache& cache_;

@@ -1,14 +1,20 @@
 #pragma once
-// Where versioned bundle requests look up and keep bundle bytes. The engine's bundle cache
-// implements it; tests may plug in their own. Called on the main thread only.
+// Where versioned bundle requests look up and keep bundle files. The engine's bundle cache
+// implements it; tests may plug in their own.
+//
+// Find and Begin are called on the main thread. A sink is fed and committed on the transfer
+// thread while the bytes arrive, so it must stay usable on its own: it may not rely on the
+// store object outliving it.
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "engine/math/Hash128.h"
+#include "engine/web/Status.h"
 
 namespace keel::engine {
 
@@ -18,15 +24,27 @@ struct CachedAssetBundle {
     Hash128 hash;
 };
 
+// One new copy of a bundle version on its way into a store.
+class BundleSink {
+public:
+    virtual ~BundleSink() = default;
+    virtual Status Append(std::span<const uint8_t> bytes) = 0;
+    // Keeps what was appended when its content hash is the version's: HashMismatch when it is
+    // not, StoreFailed when it cannot be kept. A sink dropped without a commit keeps nothing.
+    virtual Status Commit() = 0;
+    // After Commit: the content hash of what was appended, and the kept file.
+    virtual Hash128 Received() const = 0;
+    virtual std::filesystem::path File() const = 0;
+};
+
 class BundleStore {
 public:
     virtual ~BundleStore() = default;
 
-    // The stored bytes of name at hash, or none when that version is not stored.
-    virtual std::optional<std::vector<uint8_t>> Lookup(std::string_view name, const Hash128& hash) = 0;
-    // Keeps bytes as name at hash. The request has checked that bytes hash to hash. Returns the
-    // empty text on success, otherwise why nothing was stored.
-    virtual std::string Store(std::string_view name, const Hash128& hash, std::span<const uint8_t> bytes) = 0;
+    // The stored file of name at hash when that version is stored and good, otherwise none.
+    virtual std::optional<std::filesystem::path> Find(std::string_view name, const Hash128& hash) = 0;
+    // A sink for a new copy of name at hash.
+    virtual std::unique_ptr<BundleSink> Begin(std::string_view name, const Hash128& hash) = 0;
 };
 
 }  // namespace keel::engine

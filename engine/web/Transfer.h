@@ -1,15 +1,22 @@
 #pragma once
 // One transfer's state, shared between its WebRequest (main thread) and the transfer thread.
 // The request fields are fixed before the transfer is handed over. The transfer thread writes
-// the outcome fields and then publishes `done` with release order; the main thread reads them
-// only after it has seen `done` with acquire order. `received` may be read at any time.
+// the outcome fields, finishes any completion work (a bundle's hash check and store), and then
+// publishes `done` with release order; the main thread reads the outcome only after it has seen
+// `done` with acquire order. `received` may be read at any time.
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "engine/web/BundleStore.h"
+#include "engine/web/Status.h"
 
 namespace keel::engine {
 
@@ -20,25 +27,75 @@ enum class WebMethod { Get, Head, Post };
 // take it for success.
 enum class WebRequestResult { InProgress, Success, ConnectionError, ProtocolError, DataProcessingError };
 
+// Limits that end a transfer which makes no progress; 0 switches one off. Standard() is what every
+// request starts with unless the program sets other defaults.
+struct WebTimeouts {
+    static WebTimeouts Standard() {
+        return {std::chrono::milliseconds(0), std::chrono::milliseconds(10000), 1024, std::chrono::seconds(20)};
+    }
+
+    // The whole transfer, however it goes.
+    std::chrono::milliseconds total{0};
+    // Reaching the server.
+    std::chrono::milliseconds connect{0};
+    // Fewer than lowSpeedBytes per second over lowSpeedWindow is a stall.
+    uint32_t lowSpeedBytes = 0;
+    std::chrono::seconds lowSpeedWindow{0};
+};
+
 struct Transfer {
     // Request, fixed before hand-over.
     std::string url;
     WebMethod method = WebMethod::Get;
     std::string postBody;
-    std::chrono::milliseconds timeout{0};
-    bool hashBody = false;
+    WebTimeouts timeouts;
+    // A body longer than this fails as a truncated body (the sender broke its word); 0: no cap.
+    uint64_t maxBody = 0;
+    // Where a versioned bundle's body goes instead of `body`, and the name it is checked under.
+    std::unique_ptr<BundleSink> sink;
+    CachedAssetBundle version;
 
     // Outcome, written by the transfer thread before `done`.
     WebRequestResult result = WebRequestResult::InProgress;
+    Status status;  // the cause and text of a failure
     long responseCode = 0;
-    std::string error;
     std::string statusLine;
     std::vector<std::pair<std::string, std::string>> headers;
     std::vector<uint8_t> body;
-    std::array<uint8_t, 16> bodyHash{};
+    std::optional<std::filesystem::path> storedFile;
 
     std::atomic<uint64_t> received{0};
     std::atomic<bool> done{false};
+};
+
+// A WebRequest's hold on its transfer: dropping it (destruction, or being assigned over) while
+// the transfer runs cancels the transfer. Moving hands the hold on.
+class TransferHandle {
+public:
+    TransferHandle() = default;
+    explicit TransferHandle(std::shared_ptr<Transfer> transfer) : transfer_(std::move(transfer)) {}
+    TransferHandle(TransferHandle&& other) noexcept
+        : transfer_(std::move(other.transfer_)), started_(std::exchange(other.started_, false)) {}
+    TransferHandle& operator=(TransferHandle other) noexcept {
+        std::swap(transfer_, other.transfer_);
+        std::swap(started_, other.started_);
+        return *this;
+    }
+    ~TransferHandle();
+
+    // Hands the transfer to the transfer thread; a second call does nothing.
+    void Start();
+    // Marks the transfer ended without the transfer thread (served from a store, or refused).
+    void Settle();
+    bool Started() const { return started_; }
+    bool Done() const { return transfer_ != nullptr && transfer_->done.load(std::memory_order_acquire); }
+    Transfer* operator->() const { return transfer_.get(); }
+    Transfer& operator*() const { return *transfer_; }
+    explicit operator bool() const { return transfer_ != nullptr; }
+
+private:
+    std::shared_ptr<Transfer> transfer_;
+    bool started_ = false;
 };
 
 }  // namespace keel::engine

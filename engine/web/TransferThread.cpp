@@ -1,10 +1,8 @@
 #include "engine/web/TransferThread.h"
 
 #include <curl/curl.h>
-#include <openssl/evp.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <stdexcept>
 #include <string_view>
 #include <unordered_map>
@@ -20,108 +18,65 @@ constexpr curl_off_t kMaxReserve = curl_off_t{256} << 20;
 // Larger reads than the default 16 KiB: fewer callbacks and system calls on fast links.
 constexpr long kReceiveBuffer = 512L * 1024;
 
+FailureCause CauseOf(CURLcode code) {
+    switch (code) {
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return FailureCause::Resolve;
+        case CURLE_COULDNT_CONNECT:
+            return FailureCause::Connect;
+        case CURLE_OPERATION_TIMEDOUT:
+            return FailureCause::TimedOut;
+        case CURLE_PARTIAL_FILE:
+            return FailureCause::TruncatedBody;
+        case CURLE_FILE_COULDNT_READ_FILE:
+            return FailureCause::FileMissing;
+        default:
+            return FailureCause::Transfer;
+    }
+}
+
+std::string BundleFailureText(const Transfer& t, const Status& failure) {
+    if (failure.Cause() == FailureCause::HashMismatch && t.sink != nullptr)
+        return "Bundle '" + t.version.name + "' failed its hash check: expected " + t.version.hash.ToString() +
+               ", received " + t.sink->Received().ToString();
+    return "Bundle '" + t.version.name + "' could not be stored: " + failure.Text();
+}
+
 }  // namespace
-
-// The SHA-256 of a body while it arrives, computed on a helper thread so that hashing overlaps
-// receiving. The transfer thread appends and then publishes how much of the body is final; the
-// helper hashes what is published. Whatever may move the body's storage (growing it past its
-// capacity) waits until the helper is idle and happens under the lock.
-class BodyHasher {
-public:
-    explicit BodyHasher(std::vector<uint8_t>& body) : body_(body), digest_(EVP_MD_CTX_new()) {
-        EVP_DigestInit_ex(digest_, EVP_sha256(), nullptr);
-        thread_ = std::thread([this] { Run(); });
-    }
-    ~BodyHasher() {
-        Stop();
-        EVP_MD_CTX_free(digest_);
-    }
-    BodyHasher(const BodyHasher&) = delete;
-    BodyHasher& operator=(const BodyHasher&) = delete;
-
-    void Append(const uint8_t* data, size_t length) {
-        if (body_.size() + length > body_.capacity()) {
-            std::unique_lock lock(mutex_);
-            changed_.wait(lock, [this] { return hashed_ == published_; });
-            body_.insert(body_.end(), data, data + length);
-            published_ = body_.size();
-        } else {
-            body_.insert(body_.end(), data, data + length);
-            std::lock_guard lock(mutex_);
-            published_ = body_.size();
-        }
-        changed_.notify_all();
-    }
-
-    void Reserve(size_t capacity) {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return hashed_ == published_; });
-        body_.reserve(capacity);
-    }
-
-    // Hashes the rest and returns the first 128 bits of the digest.
-    std::array<uint8_t, 16> Finish() {
-        Stop();
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int length = 0;
-        EVP_DigestFinal_ex(digest_, digest, &length);
-        std::array<uint8_t, 16> first{};
-        std::copy_n(digest, first.size(), first.begin());
-        return first;
-    }
-
-private:
-    void Stop() {
-        {
-            std::lock_guard lock(mutex_);
-            finished_ = true;
-        }
-        changed_.notify_all();
-        if (thread_.joinable()) thread_.join();
-    }
-
-    void Run() {
-        std::unique_lock lock(mutex_);
-        while (true) {
-            changed_.wait(lock, [this] { return published_ > hashed_ || finished_; });
-            if (published_ == hashed_) return;
-            const uint8_t* from = body_.data() + hashed_;
-            const size_t length = published_ - hashed_;
-            lock.unlock();
-            EVP_DigestUpdate(digest_, from, length);
-            lock.lock();
-            hashed_ += length;
-            changed_.notify_all();
-        }
-    }
-
-    std::vector<uint8_t>& body_;
-    EVP_MD_CTX* digest_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    size_t published_ = 0;
-    size_t hashed_ = 0;
-    bool finished_ = false;
-    std::thread thread_;
-};
 
 // A transfer while it runs on the transfer thread, with the libcurl handle that carries it.
 struct TransferThread::Running {
     std::shared_ptr<Transfer> transfer;
     CURL* easy = nullptr;
-    std::unique_ptr<BodyHasher> hasher;
     char errorBuffer[CURL_ERROR_SIZE] = {};
+    // Why the body callback stopped the transfer, when it did.
+    Status stopped;
 
     static size_t OnBody(char* data, size_t size, size_t count, void* user) {
         auto& self = *static_cast<Running*>(user);
         const size_t length = size * count;
-        const auto* bytes = reinterpret_cast<const uint8_t*>(data);
-        if (self.hasher != nullptr) {
-            self.hasher->Append(bytes, length);
-        } else {
-            self.transfer->body.insert(self.transfer->body.end(), bytes, bytes + length);
+        Transfer& t = *self.transfer;
+        const uint64_t total = t.received.load(std::memory_order_relaxed) + length;
+        if (t.maxBody > 0 && total > t.maxBody) {
+            self.stopped = Status::Fail(FailureCause::TruncatedBody, "the body of " + t.url + " runs past its " +
+                                                                         std::to_string(t.maxBody) + " bytes");
+            return 0;
         }
-        self.transfer->received.fetch_add(length, std::memory_order_relaxed);
+        const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(data), length);
+        if (t.sink != nullptr) {
+            // An error page is no version of the bundle; it stays out of the store.
+            long code = 0;
+            curl_easy_getinfo(self.easy, CURLINFO_RESPONSE_CODE, &code);
+            if (code >= 400) return length;
+            if (Status appended = t.sink->Append(bytes); !appended) {
+                self.stopped = std::move(appended);
+                return 0;
+            }
+        } else {
+            t.body.insert(t.body.end(), bytes.begin(), bytes.end());
+        }
+        t.received.store(total, std::memory_order_relaxed);
         return length;
     }
 
@@ -143,16 +98,30 @@ struct TransferThread::Running {
     }
 
     void ReserveBody() {
+        if (transfer->sink != nullptr) return;
         curl_off_t length = -1;
         if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK || length <= 0) return;
-        const auto capacity = static_cast<size_t>(std::min(length, kMaxReserve));
-        if (hasher != nullptr) {
-            hasher->Reserve(capacity);
-        } else {
-            transfer->body.reserve(capacity);
-        }
+        curl_off_t cap = kMaxReserve;
+        if (transfer->maxBody > 0) cap = std::min(cap, static_cast<curl_off_t>(transfer->maxBody));
+        transfer->body.reserve(static_cast<size_t>(std::min(length, cap)));
     }
 };
+
+TransferHandle::~TransferHandle() {
+    if (transfer_ != nullptr && started_ && !transfer_->done.load(std::memory_order_acquire))
+        TransferThread::Instance().Abort(transfer_);
+}
+
+void TransferHandle::Start() {
+    if (started_) return;
+    started_ = true;
+    TransferThread::Instance().Start(transfer_);
+}
+
+void TransferHandle::Settle() {
+    started_ = true;
+    transfer_->done.store(true, std::memory_order_release);
+}
 
 TransferThread& TransferThread::Instance() {
     static TransferThread instance;
@@ -203,7 +172,14 @@ void Configure(CURL* easy, const Transfer& t, void* user, char* errorBuffer) {
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 32L);
     curl_easy_setopt(easy, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBuffer);
-    if (t.timeout.count() > 0) curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(t.timeout.count()));
+    const WebTimeouts& limits = t.timeouts;
+    if (limits.total.count() > 0) curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.total.count()));
+    if (limits.connect.count() > 0)
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
+    if (limits.lowSpeedBytes > 0 && limits.lowSpeedWindow.count() > 0) {
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(limits.lowSpeedBytes));
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.lowSpeedWindow.count()));
+    }
     if (t.method == WebMethod::Head) curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
     if (t.method == WebMethod::Post) {
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.postBody.size()));
@@ -217,7 +193,6 @@ void TransferThread::Add(std::shared_ptr<Transfer> transfer) {
     auto r = std::make_unique<Running>();
     r->transfer = std::move(transfer);
     r->easy = curl_easy_init();
-    if (r->transfer->hashBody) r->hasher = std::make_unique<BodyHasher>(r->transfer->body);
     Configure(r->easy, *r->transfer, r.get(), r->errorBuffer);
     curl_easy_setopt(r->easy, CURLOPT_WRITEFUNCTION, &Running::OnBody);
     curl_easy_setopt(r->easy, CURLOPT_WRITEDATA, r.get());
@@ -236,6 +211,8 @@ void TransferThread::Drop(Transfer* transfer) {
     running_.erase(it);
 }
 
+// The outcome of a transfer that libcurl has ended, with the completion work of a bundle
+// request (the hash check and the store) done here, before the request can see it.
 void TransferThread::Finish(void* easy, int code) {
     void* user = nullptr;
     curl_easy_getinfo(easy, CURLINFO_PRIVATE, &user);
@@ -243,16 +220,32 @@ void TransferThread::Finish(void* easy, int code) {
     const std::shared_ptr<Transfer> transfer = r.transfer;
     Transfer& t = *transfer;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &t.responseCode);
-    if (r.hasher != nullptr) t.bodyHash = r.hasher->Finish();
-    if (code != CURLE_OK) {
+    if (!r.stopped) {
+        t.result = WebRequestResult::DataProcessingError;
+        t.status = r.stopped.Cause() == FailureCause::StoreFailed
+                       ? Status::Fail(FailureCause::StoreFailed, BundleFailureText(t, r.stopped))
+                       : r.stopped;
+    } else if (code != CURLE_OK) {
+        const auto curlCode = static_cast<CURLcode>(code);
         t.result = WebRequestResult::ConnectionError;
-        t.error = r.errorBuffer[0] != '\0' ? r.errorBuffer : curl_easy_strerror(static_cast<CURLcode>(code));
+        t.status =
+            Status::Fail(CauseOf(curlCode), r.errorBuffer[0] != '\0' ? r.errorBuffer : curl_easy_strerror(curlCode));
     } else if (t.responseCode >= 400) {
         t.result = WebRequestResult::ProtocolError;
-        t.error = !t.statusLine.empty() ? t.statusLine : "HTTP error " + std::to_string(t.responseCode);
+        t.status = Status::Fail(FailureCause::HttpStatus,
+                                !t.statusLine.empty() ? t.statusLine : "HTTP error " + std::to_string(t.responseCode));
+    } else if (t.sink != nullptr) {
+        if (const Status committed = t.sink->Commit(); !committed) {
+            t.result = WebRequestResult::DataProcessingError;
+            t.status = Status::Fail(committed.Cause(), BundleFailureText(t, committed));
+        } else {
+            t.result = WebRequestResult::Success;
+            t.storedFile = t.sink->File();
+        }
     } else {
         t.result = WebRequestResult::Success;
     }
+    t.sink.reset();  // an entry not committed leaves nothing behind
     Drop(&t);
     transfer->done.store(true, std::memory_order_release);
 }

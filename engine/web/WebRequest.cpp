@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <mutex>
 
 #include "engine/core/AsciiText.h"
-#include "engine/web/TransferThread.h"
 
 namespace keel::engine {
 
@@ -12,6 +12,16 @@ namespace {
 
 const std::string kNoText;
 const std::vector<std::pair<std::string, std::string>> kNoHeaders;
+
+struct Defaults {
+    std::mutex mutex;
+    WebTimeouts timeouts = WebTimeouts::Standard();
+};
+
+Defaults& SharedDefaults() {
+    static Defaults defaults;
+    return defaults;
+}
 
 }  // namespace
 
@@ -21,9 +31,20 @@ std::string WebRequestUrl(std::string_view urlOrPath) {
     return "file://" + PercentEncode(path, "/");
 }
 
+void WebRequest::SetDefaultTimeouts(const WebTimeouts& timeouts) {
+    std::lock_guard lock(SharedDefaults().mutex);
+    SharedDefaults().timeouts = timeouts;
+}
+
+WebTimeouts WebRequest::DefaultTimeouts() {
+    std::lock_guard lock(SharedDefaults().mutex);
+    return SharedDefaults().timeouts;
+}
+
 WebRequest::WebRequest(std::string_view url, WebMethod method) : url_(url), transfer_(std::make_shared<Transfer>()) {
     transfer_->url = WebRequestUrl(url);
     transfer_->method = method;
+    transfer_->timeouts = DefaultTimeouts();
 }
 
 WebRequest WebRequest::Get(std::string_view url) { return WebRequest(url, WebMethod::Get); }
@@ -40,87 +61,41 @@ WebRequest WebRequest::GetAssetBundle(std::string_view url) { return WebRequest(
 
 WebRequest WebRequest::GetAssetBundle(std::string_view url, CachedAssetBundle bundle, BundleStore& store) {
     WebRequest request(url, WebMethod::Get);
-    request.transfer_->hashBody = true;
-    request.bundle_ = Bundle{std::move(bundle), &store};
+    request.transfer_->version = std::move(bundle);
+    request.store_ = &store;
     return request;
 }
 
-WebRequest::WebRequest(WebRequest&& other) noexcept
-    : url_(std::move(other.url_)),
-      transfer_(std::move(other.transfer_)),
-      bundle_(std::move(other.bundle_)),
-      sent_(std::exchange(other.sent_, false)),
-      completed_(std::exchange(other.completed_, false)),
-      fromStore_(std::exchange(other.fromStore_, false)) {}
-
-WebRequest& WebRequest::operator=(WebRequest&& other) noexcept {
-    if (this != &other) {
-        WebRequest old(std::move(*this));  // cancels this request's transfer if it still runs
-        url_ = std::move(other.url_);
-        transfer_ = std::move(other.transfer_);
-        bundle_ = std::move(other.bundle_);
-        sent_ = std::exchange(other.sent_, false);
-        completed_ = std::exchange(other.completed_, false);
-        fromStore_ = std::exchange(other.fromStore_, false);
-    }
-    return *this;
-}
-
-WebRequest::~WebRequest() {
-    if (transfer_ != nullptr && sent_ && !completed_ && !transfer_->done.load(std::memory_order_acquire))
-        TransferThread::Instance().Abort(transfer_);
-}
-
 void WebRequest::SetTimeout(std::chrono::milliseconds timeout) {
-    if (!sent_) transfer_->timeout = timeout;
+    if (!transfer_.Started()) transfer_->timeouts.total = timeout;
+}
+
+void WebRequest::SetTimeouts(const WebTimeouts& timeouts) {
+    if (!transfer_.Started()) transfer_->timeouts = timeouts;
+}
+
+void WebRequest::SetMaxBody(uint64_t bytes) {
+    if (!transfer_.Started()) transfer_->maxBody = bytes;
 }
 
 void WebRequest::Send() {
-    if (sent_) return;
-    sent_ = true;
-    if (bundle_) {
-        if (auto bytes = bundle_->store->Lookup(bundle_->version.name, bundle_->version.hash)) {
+    if (transfer_.Started()) return;
+    if (store_ != nullptr) {
+        const CachedAssetBundle& version = transfer_->version;
+        if (auto file = store_->Find(version.name, version.hash)) {
             // Nothing else sees this transfer: it never reaches the transfer thread.
-            transfer_->body = std::move(*bytes);
+            transfer_->storedFile = std::move(file);
             transfer_->result = WebRequestResult::Success;
             fromStore_ = true;
-            completed_ = true;
+            transfer_.Settle();
             return;
         }
+        transfer_->sink = store_->Begin(version.name, version.hash);
     }
-    TransferThread::Instance().Start(transfer_);
+    transfer_.Start();
 }
 
-bool WebRequest::IsDone() const {
-    if (!sent_) return false;
-    if (!completed_ && transfer_->done.load(std::memory_order_acquire)) {
-        completed_ = true;
-        Complete();
-    }
-    return completed_;
-}
-
-void WebRequest::Complete() const {
-    if (bundle_ && transfer_->result == WebRequestResult::Success) CheckAndStoreBundle();
-}
-
-void WebRequest::CheckAndStoreBundle() const {
-    const auto& [name, hash] = bundle_->version;
-    const Hash128 received{std::span<const uint8_t, 16>(transfer_->bodyHash)};
-    if (received != hash) {
-        Fail(WebRequestResult::DataProcessingError, "Bundle '" + name + "' failed its hash check: expected " +
-                                                        hash.ToString() + ", received " + received.ToString());
-        return;
-    }
-    if (std::string error = bundle_->store->Store(name, hash, transfer_->body); !error.empty())
-        Fail(WebRequestResult::DataProcessingError, "Bundle '" + name + "' could not be stored: " + error);
-}
-
-void WebRequest::Fail(WebRequestResult result, std::string error) const {
-    transfer_->result = result;
-    transfer_->error = std::move(error);
-    transfer_->body.clear();
-}
+bool WebRequest::IsDone() const { return transfer_.Done(); }
 
 WebRequestResult WebRequest::Result() const { return IsDone() ? transfer_->result : WebRequestResult::InProgress; }
 
@@ -131,7 +106,12 @@ bool WebRequest::IsNetworkError() const {
 
 bool WebRequest::IsHttpError() const { return Result() == WebRequestResult::ProtocolError; }
 
-const std::string& WebRequest::Error() const { return IsDone() ? transfer_->error : kNoText; }
+const std::string& WebRequest::Error() const { return IsDone() ? transfer_->status.Text() : kNoText; }
+
+Status WebRequest::Outcome() const {
+    if (!IsDone()) return Status::Fail(FailureCause::Transfer, "the request has not ended");
+    return transfer_->status;
+}
 
 long WebRequest::ResponseCode() const { return IsDone() ? transfer_->responseCode : 0; }
 
@@ -146,7 +126,7 @@ std::optional<std::string> WebRequest::GetResponseHeader(std::string_view name) 
 }
 
 std::span<const uint8_t> WebRequest::Data() const {
-    if (!IsDone()) return {};
+    if (!IsDone() || transfer_->result == WebRequestResult::DataProcessingError) return {};
     return transfer_->body;
 }
 
@@ -155,8 +135,13 @@ std::string WebRequest::Text() const {
     return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
+std::optional<std::filesystem::path> WebRequest::StoredFile() const {
+    if (!IsDone()) return std::nullopt;
+    return transfer_->storedFile;
+}
+
 uint64_t WebRequest::ReceivedBytes() const {
-    return transfer_ != nullptr ? transfer_->received.load(std::memory_order_relaxed) : 0;
+    return transfer_ ? transfer_->received.load(std::memory_order_relaxed) : 0;
 }
 
 }  // namespace keel::engine

@@ -1,14 +1,19 @@
 #pragma once
 // A web request: GET (text or bytes), HEAD, url-encoded form POST, and bundle requests
 // (unversioned, or versioned by a content hash through a BundleStore). Transfers run on the
-// process's transfer thread; the main thread polls IsDone() once per frame or awaits the request
-// from a routine (co_await request). "file://" URLs and plain file paths read local files the same way.
+// process's transfer thread, which also does a request's completion work (a versioned bundle's
+// hash check and store) before it publishes the end; the main thread polls IsDone() once per
+// frame or awaits the request from a routine (co_await request). Every query is a plain read.
+// "file://" URLs and plain file paths read local files the same way.
+//
+// A versioned bundle's body is not kept in memory: it streams into the store's sink, hashed on
+// the way, and StoredFile() names the kept file once the request has ended.
 //
 // Main thread only, except ReceivedBytes(), which any thread may read. Destroying a request
 // whose transfer still runs cancels the transfer.
 #include <chrono>
 #include <cstdint>
-#include <memory>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,6 +22,7 @@
 #include <vector>
 
 #include "engine/web/BundleStore.h"
+#include "engine/web/Status.h"
 #include "engine/web/Transfer.h"
 #include "engine/web/WebForm.h"
 
@@ -30,36 +36,48 @@ public:
     // A bundle's bytes, neither taken from nor put into any store.
     static WebRequest GetAssetBundle(std::string_view url);
     // A bundle version: delivered from store when it holds bundle.name at bundle.hash (no
-    // transfer at all); otherwise fetched from url, and stored only when the bytes hash to
-    // bundle.hash. store must outlive the request.
+    // transfer at all); otherwise fetched from url into the store's sink, which keeps the bytes
+    // only when they hash to bundle.hash.
     static WebRequest GetAssetBundle(std::string_view url, CachedAssetBundle bundle, BundleStore& store);
 
-    WebRequest(WebRequest&&) noexcept;
-    WebRequest& operator=(WebRequest&&) noexcept;
+    // The limits every request starts with (WebTimeouts::Standard() until set; the player sets them
+    // from its settings).
+    static void SetDefaultTimeouts(const WebTimeouts& timeouts);
+    static WebTimeouts DefaultTimeouts();
+
+    WebRequest(WebRequest&&) noexcept = default;
+    WebRequest& operator=(WebRequest&&) noexcept = default;
     WebRequest(const WebRequest&) = delete;
     WebRequest& operator=(const WebRequest&) = delete;
-    ~WebRequest();
+    ~WebRequest() = default;
 
-    // The whole transfer's time limit; 0 (the default) means none. Set before Send().
+    // The whole transfer's time limit; 0 means none. Set before Send().
     void SetTimeout(std::chrono::milliseconds timeout);
+    void SetTimeouts(const WebTimeouts& timeouts);
+    // A body longer than this many bytes fails (TruncatedBody); 0 means no cap. Set before Send().
+    void SetMaxBody(uint64_t bytes);
     // Starts the transfer; a second call does nothing.
     void Send();
 
     // True once the request has ended, successfully or not. The outcome below is valid from then on.
-    // Also runs, once, the main-thread end of a bundle request (hash check, store).
     bool IsDone() const;
     WebRequestResult Result() const;
     bool IsNetworkError() const;
     bool IsHttpError() const;
     // Why the request failed; empty on success.
     const std::string& Error() const;
+    // Success, or the failure's cause and its text (the text is Error()). Before the end, a failure.
+    Status Outcome() const;
     // The HTTP status code; 0 for file reads, requests served from a store and failed connections.
     long ResponseCode() const;
     // A response header by name, in any letter case.
     std::optional<std::string> GetResponseHeader(std::string_view name) const;
     const std::vector<std::pair<std::string, std::string>>& ResponseHeaders() const;
+    // The body; empty for a versioned bundle request, whose bytes are in StoredFile().
     std::span<const uint8_t> Data() const;
     std::string Text() const;
+    // The store's file of a versioned bundle request that succeeded.
+    std::optional<std::filesystem::path> StoredFile() const;
 
     // Body bytes received so far; grows while the transfer runs. 0 when served from a store.
     uint64_t ReceivedBytes() const;
@@ -68,21 +86,11 @@ public:
     bool FromStore() const { return fromStore_; }
 
 private:
-    struct Bundle {
-        CachedAssetBundle version;
-        BundleStore* store;
-    };
-
     WebRequest(std::string_view url, WebMethod method);
-    void Complete() const;
-    void CheckAndStoreBundle() const;
-    void Fail(WebRequestResult result, std::string error) const;
 
     std::string url_;
-    std::shared_ptr<Transfer> transfer_;
-    std::optional<Bundle> bundle_;
-    bool sent_ = false;
-    mutable bool completed_ = false;
+    TransferHandle transfer_;
+    BundleStore* store_ = nullptr;
     bool fromStore_ = false;
 };
 

@@ -17,11 +17,12 @@ namespace {
 
 using Json = nlohmann::json;
 
-// Where each dotted name lives: a text, a folder or the frame cap (neither accessor).
+// Where each dotted name lives: a text, a folder or a whole number.
 struct Field {
     std::string_view name;
     std::string* (*text)(Settings&);
     std::filesystem::path* (*folder)(Settings&);
+    int* (*number)(Settings&) = nullptr;
 };
 
 constexpr std::array kFields = {
@@ -39,7 +40,11 @@ constexpr std::array kFields = {
     Field{"folders.packagedContent", nullptr, [](Settings& s) { return &s.packagedContentFolder; }},
     Field{"folders.data", nullptr, [](Settings& s) { return &s.dataFolder; }},
     Field{"folders.cache", nullptr, [](Settings& s) { return &s.cacheFolder; }},
-    Field{"frameCap", nullptr, nullptr},
+    Field{"frameCap", nullptr, nullptr, [](Settings& s) { return &s.frameCap; }},
+    Field{"update.connectTimeoutMs", nullptr, nullptr, [](Settings& s) { return &s.connectTimeoutMs; }},
+    Field{"update.lowSpeedBytesPerSecond", nullptr, nullptr, [](Settings& s) { return &s.lowSpeedBytesPerSecond; }},
+    Field{"update.lowSpeedSeconds", nullptr, nullptr, [](Settings& s) { return &s.lowSpeedSeconds; }},
+    Field{"update.offlineStart", nullptr, nullptr, [](Settings& s) { return &s.offlineStart; }},
 };
 
 const Field* FindField(std::string_view name) {
@@ -47,11 +52,15 @@ const Field* FindField(std::string_view name) {
     return it == kFields.end() ? nullptr : it;
 }
 
-int ParseFrameCap(std::string_view text) {
+std::string WholeNumberError(std::string_view name) {
+    if (name == "frameCap") return "setting frameCap must be a whole number of frames per second, 0 or more";
+    return fmt::format("setting {} must be a whole number, 0 or more", name);
+}
+
+int ParseWholeNumber(std::string_view name, std::string_view text) {
     int value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || value < 0)
-        throw SettingsError("setting frameCap must be a whole number of frames per second, 0 or more");
+    if (ec != std::errc() || end != text.data() + text.size() || value < 0) throw SettingsError(WholeNumberError(name));
     return value;
 }
 
@@ -61,8 +70,8 @@ void Apply(Settings& settings, const std::string& name, const Json& value) {
         engine::Log::Warning(fmt::format("keel.json: unknown setting {} ignored", name));
         return;
     }
-    if (field->text == nullptr && field->folder == nullptr) {
-        if (!value.is_number_integer()) throw SettingsError("setting frameCap must be a whole number");
+    if (field->number != nullptr) {
+        if (!value.is_number_integer()) throw SettingsError(fmt::format("setting {} must be a whole number", name));
         settings.Set(name, std::to_string(value.get<int64_t>()));
         return;
     }
@@ -130,7 +139,7 @@ void Settings::Set(std::string_view name, std::string_view value) {
     } else if (field->folder != nullptr) {
         *field->folder(*this) = std::filesystem::path(value);
     } else {
-        frameCap = ParseFrameCap(value);
+        *field->number(*this) = ParseWholeNumber(name, value);
     }
 }
 

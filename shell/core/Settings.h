@@ -9,7 +9,8 @@
 //    "textCipher": {"key": "........", "iv": "........"},
 //    "contentPublicKey": "<base64>", "ScriptName": "main",
 //    "ad": {"AppId": "..", "UnitID": ".."}, "login": {"clientId": ".."},
-//    "folders": {"packagedContent": "..", "data": "..", "cache": ".."}, "frameCap": 60}
+//    "folders": {"packagedContent": "..", "data": "..", "cache": ".."}, "frameCap": 60,
+//    "update": {"connectTimeoutMs": 10000, "lowSpeedBytesPerSecond": 1024, "lowSpeedSeconds": 20}}
 // The same dotted names select a setting for Set (command-line overrides).
 //
 // Keys and IVs are 8-character ASCII texts (one byte per character); any other form is an error
@@ -52,13 +53,21 @@ public:
     std::filesystem::path dataFolder;
     std::filesystem::path cacheFolder;
     int frameCap = 60;
+    // Content transfers: the time to reach the server, and the stall rule (fewer than
+    // lowSpeedBytesPerSecond over lowSpeedSeconds ends the transfer as a time-out); 0 switches off.
+    int connectTimeoutMs = 10000;
+    int lowSpeedBytesPerSecond = 1024;
+    int lowSpeedSeconds = 20;
+    // 1: when the remote manifest cannot be had and the cached set is whole and good, start from
+    // the cache instead of holding the launch on the retry dialog. Off (0) by default.
+    int offlineStart = 0;
 
     // Reads keel.json; throws SettingsError on a missing file, bad JSON, a value of the wrong
     // type or a bad key/IV. Unknown names are logged as a warning and ignored.
     static Settings Load(const std::filesystem::path& file);
     static Settings Parse(std::string_view jsonText);
 
-    // Sets one setting by its dotted name from text (a command-line override); frameCap takes a
+    // Sets one setting by its dotted name from text (a command-line override); the numbers take a
     // decimal integer. Throws SettingsError on an unknown name or a bad value.
     void Set(std::string_view name, std::string_view value);
 

@@ -8,6 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/web/WebRequest.h"
+#include "shell/resources/TransferSpeed.h"
 #include "shell/startup/AssetBundleUpdate.h"
 
 namespace keel {
@@ -15,16 +16,21 @@ namespace {
 
 using engine::NextFrame;
 using engine::Routine;
+using engine::Status;
 using engine::WebRequest;
-
-bool Failed(const WebRequest& request) { return request.IsNetworkError() || request.IsHttpError(); }
 
 // The bundle a finished request delivered; none when its bytes are not a readable bundle or the
 // bundle calls itself by another name than the one it was asked for (it would register under a
-// name it was never checked against, say the scripts bundle's).
+// name it was never checked against, say the scripts bundle's). A versioned bundle is opened
+// from its stored file, not from a copy in memory.
 AssetBundleLoader::Bundle BundleOf(const WebRequest& request, std::string_view requestedName) {
-    const auto data = request.Data();
-    auto bundle = engine::AssetBundle::LoadFromMemory(std::vector<uint8_t>(data.begin(), data.end()));
+    AssetBundleLoader::Bundle bundle;
+    if (const auto file = request.StoredFile()) {
+        bundle = engine::AssetBundle::LoadFromFile(*file);
+    } else {
+        const auto data = request.Data();
+        bundle = engine::AssetBundle::LoadFromMemory(std::vector<uint8_t>(data.begin(), data.end()));
+    }
     if (bundle && engine::AsciiLower(bundle->Name()) != engine::AsciiLower(requestedName)) {
         engine::Log::Error("Cannot open asset bundle: bundle " + bundle->Name() + " was requested as " +
                            std::string(requestedName));
@@ -38,6 +44,11 @@ void Report(const Callback& callback, Args&&... args) {
     if (callback) callback(std::forward<Args>(args)...);
 }
 
+// The state text of the public callbacks: the error text on failure, success as the given form.
+AssetBundleLoader::State StateOf(const Status& status, AssetBundleLoader::State success) {
+    return status ? std::move(success) : AssetBundleLoader::State(status.Text());
+}
+
 Routine WaitForCache() {
     while (!engine::Caching::Ready()) co_await NextFrame{};
 }
@@ -48,13 +59,18 @@ Routine Complete(WebRequest& request) {
     co_await request;
 }
 
-Routine DeliverBundle(WebRequest request, std::string name, AssetBundleLoader::BundleCallback callback) {
+Routine DeliverBundle(WebRequest request, std::string name, AssetBundleLoader::BundleDone done) {
     co_await WaitForCache();
     co_await Complete(request);
-    if (Failed(request))
-        Report(callback, AssetBundleLoader::State(request.Error()), nullptr);
-    else
-        Report(callback, AssetBundleLoader::State(""), BundleOf(request, name));
+    const Status outcome = request.Outcome();
+    Report(done, outcome, outcome ? BundleOf(request, name) : nullptr);
+}
+
+AssetBundleLoader::BundleDone ToBundleDone(AssetBundleLoader::BundleCallback callback) {
+    if (!callback) return nullptr;
+    return [callback = std::move(callback)](const Status& status, AssetBundleLoader::Bundle bundle) {
+        callback(StateOf(status, ""), std::move(bundle));
+    };
 }
 
 }  // namespace
@@ -68,64 +84,61 @@ std::string PathCombine(std::string_view folder, std::string_view name) {
     return joined;
 }
 
-Routine AssetBundleLoader::LoadAssetBundle(std::string url, std::string assetBundleName, engine::Hash128 hash128,
-                                           uint32_t CRC, BundleCallback callback) {
-    while (!engine::Caching::Ready()) co_await NextFrame{};
-    (void)CRC;  // bundles are never compared with a CRC
+Routine AssetBundleLoader::LoadVersioned(std::string url, std::string assetBundleName, engine::Hash128 hash128,
+                                         uint64_t maxBody, BundleDone done) {
+    co_await WaitForCache();
     WebRequest request = WebRequest::GetAssetBundle(PathCombine(url, assetBundleName), {assetBundleName, hash128},
                                                     engine::Caching::Store());
+    request.SetMaxBody(maxBody);
     AssetBundleUpdate::downloadSize = 0;
     request.Send();
-    float noted = 0;
+    TransferSpeed speed;
+    speed.Add(engine::Time::RealtimeSinceStartupAsDouble(), 0);
     for (bool first = true;; first = false) {
         if (!first) {
             const auto received = static_cast<int64_t>(request.ReceivedBytes());
-            if (received != AssetBundleUpdate::downloadSize) {
-                // Bytes of the last frame over its duration; a frame of no length leaves the speed.
-                const float elapsed = engine::Time::RealtimeSinceStartup() - noted;
-                if (elapsed > 0)
-                    AssetBundleUpdate::downloadSpeed =
-                        static_cast<int64_t>(static_cast<float>(received - AssetBundleUpdate::downloadSize) / elapsed);
-                AssetBundleUpdate::downloadSize = received;
-            }
+            // Over the last second of frames, quiet ones included; kept as it was until bytes come.
+            speed.Add(engine::Time::RealtimeSinceStartupAsDouble(), received);
+            if (const auto rate = speed.BytesPerSecond(); rate && received > 0)
+                AssetBundleUpdate::downloadSpeed = *rate;
+            if (received != AssetBundleUpdate::downloadSize) AssetBundleUpdate::downloadSize = received;
         }
         if (request.IsDone()) {
             // A request that ended in failure is reported as one, also on the first test.
-            if (Failed(request)) {
-                Report(callback, State(request.Error()), nullptr);
+            const Status outcome = request.Outcome();
+            if (!outcome) {
+                Report(done, outcome, nullptr);
                 co_return;
             }
             const auto received = static_cast<int64_t>(request.ReceivedBytes());
             if (received != AssetBundleUpdate::downloadSize) AssetBundleUpdate::downloadSize = received;
             engine::Caching::ClearOtherCachedVersions(assetBundleName, hash128);
-            Report(callback, State(""), BundleOf(request, assetBundleName));
+            Report(done, outcome, BundleOf(request, assetBundleName));
             co_return;
         }
-        noted = engine::Time::RealtimeSinceStartup();
         co_await NextFrame{};
     }
 }
 
-Routine AssetBundleLoader::LoadAssetBundle(std::string url, std::string assetBundleName, uint32_t CRC,
-                                           BundleCallback callback) {
-    (void)CRC;
+Routine AssetBundleLoader::LoadUnversioned(std::string url, std::string assetBundleName, BundleDone done) {
     WebRequest request = WebRequest::GetAssetBundle(PathCombine(url, assetBundleName));
-    return DeliverBundle(std::move(request), std::move(assetBundleName), std::move(callback));
+    return DeliverBundle(std::move(request), std::move(assetBundleName), std::move(done));
 }
 
-Routine AssetBundleLoader::LoadAssetBundle(std::string url, engine::CachedAssetBundle cachedAssetBundle, uint32_t CRC,
-                                           BundleCallback callback) {
-    (void)CRC;
-    std::string name = cachedAssetBundle.name;
-    return DeliverBundle(WebRequest::GetAssetBundle(url, std::move(cachedAssetBundle), engine::Caching::Store()),
-                         std::move(name), std::move(callback));
+Routine AssetBundleLoader::LoadText(std::string url, uint64_t maxBody, TextDone done) {
+    WebRequest request = WebRequest::Get(url);
+    request.SetMaxBody(maxBody);
+    co_await Complete(request);
+    const Status outcome = request.Outcome();
+    Report(done, outcome, outcome ? request.Text() : std::string());
 }
 
-Routine AssetBundleLoader::LoadAssetBundleSize(std::string url, SizeCallback callback) {
+Routine AssetBundleLoader::LoadSize(std::string url, SizeDone done) {
     WebRequest request = WebRequest::Head(url);
     co_await Complete(request);
-    if (Failed(request)) {
-        Report(callback, State(request.Error()), int64_t{-1});
+    const Status outcome = request.Outcome();
+    if (!outcome) {
+        Report(done, outcome, int64_t{-1});
         co_return;
     }
     int64_t size = 0;
@@ -133,30 +146,62 @@ Routine AssetBundleLoader::LoadAssetBundleSize(std::string url, SizeCallback cal
         const auto [end, ec] = std::from_chars(header->data(), header->data() + header->size(), size);
         if (ec != std::errc{} || end != header->data() + header->size()) size = 0;
     }
-    Report(callback, State(""), size);
+    Report(done, outcome, size);
 }
 
-Routine AssetBundleLoader::LoadAssetBundleManifest(std::string url, BundleCallback callback) {
+Routine AssetBundleLoader::LoadAssetBundle(std::string url, std::string assetBundleName, engine::Hash128 hash128,
+                                           uint32_t CRC, BundleCallback callback) {
+    (void)CRC;  // bundles are never compared with a CRC
+    return LoadVersioned(std::move(url), std::move(assetBundleName), hash128, 0, ToBundleDone(std::move(callback)));
+}
+
+Routine AssetBundleLoader::LoadAssetBundle(std::string url, std::string assetBundleName, uint32_t CRC,
+                                           BundleCallback callback) {
+    (void)CRC;
+    return LoadUnversioned(std::move(url), std::move(assetBundleName), ToBundleDone(std::move(callback)));
+}
+
+Routine AssetBundleLoader::LoadAssetBundle(std::string url, engine::CachedAssetBundle cachedAssetBundle, uint32_t CRC,
+                                           BundleCallback callback) {
+    (void)CRC;
+    std::string name = cachedAssetBundle.name;
+    return DeliverBundle(WebRequest::GetAssetBundle(url, std::move(cachedAssetBundle), engine::Caching::Store()),
+                         std::move(name), ToBundleDone(std::move(callback)));
+}
+
+Routine AssetBundleLoader::LoadAssetBundleSize(std::string url, SizeCallback callback) {
+    return LoadSize(std::move(url), [callback = std::move(callback)](const Status& status, int64_t size) {
+        Report(callback, StateOf(status, ""), size);
+    });
+}
+
+Routine AssetBundleLoader::LoadManifestBundle(std::string url, BundleDone done) {
     std::string trimmed = url;
     while (!trimmed.empty() && (trimmed.back() == '/' || trimmed.back() == '\\')) trimmed.pop_back();
     const std::string name = std::filesystem::path(trimmed).stem().string();
-    return LoadAssetBundle(std::move(url), name, 0, std::move(callback));
+    return LoadUnversioned(std::move(url), name, std::move(done));
+}
+
+Routine AssetBundleLoader::LoadAssetBundleManifest(std::string url, BundleCallback callback) {
+    return LoadManifestBundle(std::move(url), ToBundleDone(std::move(callback)));
 }
 
 Routine AssetBundleLoader::LoadTextAsset(std::string url, TextCallback callback) {
-    WebRequest request = WebRequest::Get(url);
-    co_await Complete(request);
-    if (Failed(request))
-        Report(callback, State(request.Error()), std::nullopt);
-    else
-        Report(callback, State(), std::optional<std::string>(request.Text()));
+    return LoadText(std::move(url), 0, [callback = std::move(callback)](const Status& status, std::string text) {
+        if (!callback) return;
+        if (status)
+            callback(State(), std::optional<std::string>(std::move(text)));
+        else
+            callback(State(status.Text()), std::nullopt);
+    });
 }
 
 Routine AssetBundleLoader::LoadByteAsset(std::string url, BytesCallback callback) {
     WebRequest request = WebRequest::Get(url);
     co_await Complete(request);
-    if (Failed(request)) {
-        Report(callback, State(request.Error()), std::nullopt);
+    const Status outcome = request.Outcome();
+    if (!outcome) {
+        Report(callback, State(outcome.Text()), std::nullopt);
         co_return;
     }
     const auto data = request.Data();

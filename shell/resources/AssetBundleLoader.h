@@ -16,6 +16,7 @@
 #include "engine/core/Routine.h"
 #include "engine/math/Hash128.h"
 #include "engine/web/BundleStore.h"
+#include "engine/web/Status.h"
 
 namespace keel {
 
@@ -44,6 +45,20 @@ public:
     static engine::Routine LoadAssetBundleManifest(std::string url, BundleCallback callback);
     static engine::Routine LoadTextAsset(std::string url, TextCallback callback);
     static engine::Routine LoadByteAsset(std::string url, BytesCallback callback);
+
+    // The same loads reporting a Status (cause and text) in place of a state text; the routines
+    // above are these with their callback translated. A bundle load that succeeds with bytes
+    // that are not a bundle reports success with no bundle, as the state-text form does. A body
+    // longer than maxBody bytes fails as a truncated body (0: no cap).
+    using BundleDone = std::function<void(const engine::Status&, Bundle)>;
+    using TextDone = std::function<void(const engine::Status&, std::string)>;
+    using SizeDone = std::function<void(const engine::Status&, int64_t)>;
+    static engine::Routine LoadVersioned(std::string url, std::string assetBundleName, engine::Hash128 hash128,
+                                         uint64_t maxBody, BundleDone done);
+    static engine::Routine LoadUnversioned(std::string url, std::string assetBundleName, BundleDone done);
+    static engine::Routine LoadManifestBundle(std::string url, BundleDone done);
+    static engine::Routine LoadText(std::string url, uint64_t maxBody, TextDone done);
+    static engine::Routine LoadSize(std::string url, SizeDone done);
 };
 
 // Joins a folder (or URL) and a name as a path: one "/" between them; a rooted name stands alone.

@@ -1,7 +1,11 @@
 #include "shell/startup/AssetBundleUpdate.h"
 
+#include <fmt/format.h>
+
+#include <filesystem>
 #include <utility>
 
+#include "engine/assets/BundleCache.h"
 #include "engine/assets/Caching.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -14,13 +18,25 @@
 namespace keel {
 namespace {
 
+using engine::FailureCause;
 using engine::Log;
 using engine::Routine;
-using State = AssetBundleLoader::State;
-using Failure = std::optional<std::string>;
+using engine::Status;
 
 // The platform folder of the content server, whatever platform runs the program.
 constexpr std::string_view kPlatformFolder = "Android";
+// The longest manifest and signature texts read: the manifest is read whole before its
+// signature is checked, so a sender may not make it endless.
+constexpr uint64_t kManifestCeiling = uint64_t{16} << 20;
+constexpr uint64_t kSignatureCeiling = uint64_t{64} << 10;
+
+// Room kept free beyond the bundles to fetch (the temporary files and what else the disk needs).
+constexpr uint64_t kSpaceMargin = uint64_t{8} << 20;
+
+std::string Mebibytes(uint64_t bytes) { return fmt::format("{:.1f} MiB", static_cast<double>(bytes) / (1 << 20)); }
+
+// A bundle body may not run past the size its manifest entry gives (none when the entry has none).
+uint64_t BodyCap(int64_t size) { return size > 0 ? static_cast<uint64_t>(size) : 0; }
 
 template <class Action, class... Args>
 void Call(const Action& action, Args&&... args) {
@@ -29,25 +45,39 @@ void Call(const Action& action, Args&&... args) {
 
 engine::PreferenceStore& Preferences() { return engine::PreferenceStore::Default(); }
 
-// A success state is the empty text or none.
-bool Succeeded(const State& state) { return !state || state->empty(); }
-
-// Why a bundle load did not deliver a usable bundle; none when it did.
-Failure BundleFailure(const State& state, const AssetBundleUpdate::Bundle& bundle, std::string_view name) {
-    if (!Succeeded(state)) return state;
-    if (!bundle) return "AssetBundle " + std::string(name) + " could not be read";
-    return std::nullopt;
+// Why a manifest's entries cannot be used: a key or Name that is no valid bundle name (it would
+// become part of a URL and of a cache path), or a Name other than its key. Ok when all are good.
+Status CheckNames(const UpdateManifest& manifest) {
+    for (const auto& [key, item] : *manifest.Items) {
+        const std::string name = item.Name.value_or("");
+        if (!engine::BundleCache::IsValidBundleName(key) || name != key)
+            return Status::Fail(FailureCause::BadContent,
+                                "the update manifest lists an invalid bundle name '" + key + "' ('" + name + "')");
+    }
+    return {};
 }
 
-// A manifest the engine can process: JSON of the manifest form with its Items present.
+// A manifest the engine can process: JSON of the manifest form with its Items present and every
+// name valid. A bad name is logged here; the caller treats the text as no manifest.
 std::optional<UpdateManifest> ReadManifest(std::string_view text) {
     auto manifest = UpdateManifest::TryFromJson(text);
-    if (manifest && !manifest->Items) return std::nullopt;
+    if (!manifest || !manifest->Items) return std::nullopt;
+    if (const Status names = CheckNames(*manifest); !names) {
+        Log::Error(names.Text());
+        return std::nullopt;
+    }
     return manifest;
 }
 
 AssetBundleUpdate::Items ItemsOf(const UpdateManifest& manifest) {
     return std::make_shared<const UpdateItemMap>(manifest.Items ? *manifest.Items : UpdateItemMap{});
+}
+
+// A map holding only the entry, under its name.
+AssetBundleUpdate::Items OnlyEntry(const UpdateItem& entry) {
+    auto only = std::make_shared<UpdateItemMap>();
+    only->insert_or_assign(entry.Name.value_or(""), entry);
+    return only;
 }
 
 // Registers the bundle and hands it on.
@@ -56,12 +86,34 @@ void Install(const AssetBundleUpdate::Bundle& bundle, const AssetBundleUpdate::B
     Call(callback, bundle);
 }
 
-Routine Then(Routine first, std::function<void()> after) {
-    co_await std::move(first);
-    after();
+// A delivered bundle, or why there is none usable: a success without a readable bundle is a failure here.
+Status BundleOutcome(const Status& status, const AssetBundleUpdate::Bundle& bundle, std::string_view name) {
+    if (status && !bundle)
+        return Status::Fail(FailureCause::BadContent, "AssetBundle " + std::string(name) + " could not be read");
+    return status;
 }
 
 }  // namespace
+
+std::string_view UpdateStepName(UpdateStep step) {
+    switch (step) {
+        case UpdateStep::Unknown:
+            return "update";
+        case UpdateStep::RemoteManifest:
+            return "remote manifest";
+        case UpdateStep::LocalManifest:
+            return "packaged manifest";
+        case UpdateStep::BundleManifest:
+            return "bundle manifest";
+        case UpdateStep::Bundle:
+            return "bundle";
+        case UpdateStep::Size:
+            return "size";
+        case UpdateStep::Space:
+            return "disk space";
+    }
+    return "update";
+}
 
 AssetBundleUpdate::AssetBundleUpdate(std::string remoteAddress, std::string localPath) {
     SetRemoteAddress(remoteAddress);
@@ -89,12 +141,13 @@ std::string AssetBundleUpdate::ContentPublicKey() const {
     return contentPublicKey_ ? *contentPublicKey_ : Settings::Current()->contentPublicKey;
 }
 
-Routine AssetBundleUpdate::Retry(Attempt attempt, bool waitForTryContinue) {
-    bool retry = true;
+Routine AssetBundleUpdate::Retry(Attempt attempt, Report report, bool waitForTryContinue) {
     while (true) {
         const int64_t began = engine::Time::FrameCount();
-        co_await attempt(retry);
-        if (!retry) co_return;
+        Status outcome;
+        co_await attempt(outcome);
+        if (outcome) co_return;
+        report(outcome);
         if (waitForTryContinue && TryContinue)
             co_await engine::WaitUntil{[this] { return !TryContinue || TryContinue(); }};
         // An attempt that failed within the frame it began in is repeated a frame later, so a
@@ -103,11 +156,40 @@ Routine AssetBundleUpdate::Retry(Attempt attempt, bool waitForTryContinue) {
     }
 }
 
+void AssetBundleUpdate::Raise(UpdateStep step, std::string subject, const Status& failure,
+                              const ExceptionAction& onException, std::optional<std::string> shown) {
+    Log::Error(failure.Text());
+    if (!onException) return;
+    lastFailure_ = UpdateFailure{step, std::move(subject), failure};
+    onException(shown ? *shown : failure.Text());
+}
+
+UpdateStep AssetBundleUpdate::ManifestStep(std::string_view path) const {
+    return path == RemoteAssetBundleConfig ? UpdateStep::RemoteManifest : UpdateStep::LocalManifest;
+}
+
 Routine AssetBundleUpdate::Start(UpdateAction onUpdate, CompleteAction onComplete, ExceptionAction onException) {
+    if (const size_t left = engine::Caching::Cache().RemoveOrphanedTemporaries(); left > 0)
+        Log::Info(fmt::format("removed {} unfinished bundle files of earlier runs", left));
     keel::UpdateManifest remote;
     keel::UpdateManifest local;
+    offlineArmed_ = OfflineStart();
     co_await RequireManifest(RemoteAssetBundleConfig, true, onException, remote);
+    offlineArmed_ = false;
     co_await RequireManifest(UpdateManifest, false, onException, local);
+    if (offlineFailure_) {
+        const Status failure = *std::exchange(offlineFailure_, std::nullopt);
+        auto whole = WholeCache();
+        if (whole && local.Version <= whole->Version) {
+            co_await StartOffline(std::move(*whole), failure, onUpdate, onComplete, onException);
+            co_return;
+        }
+        // Not possible after all (the package is newer than the cache): the failure is reported
+        // as the first attempt's, and the read goes on under the retry protocol.
+        Raise(UpdateStep::RemoteManifest, RemoteAssetBundleConfig, failure, onException);
+        if (TryContinue) co_await engine::WaitUntil{[this] { return !TryContinue || TryContinue(); }};
+        co_await RequireManifest(RemoteAssetBundleConfig, true, onException, remote);
+    }
     const std::optional<keel::UpdateManifest> cached = ReadCacheManifest();
     bool remoteNeeded = false;
     if (cached) {
@@ -132,6 +214,67 @@ Routine AssetBundleUpdate::Start(UpdateAction onUpdate, CompleteAction onComplet
     Log::Info("Load From Local");
     co_await LoadLocalPackage(local, onUpdate, onComplete, onException);
     Preferences().Set(kVersionKey, local.ToJson());
+    KeepOnlyListed(local);
+}
+
+void AssetBundleUpdate::KeepOnlyListed(const keel::UpdateManifest& manifest) {
+    std::vector<engine::CachedAssetBundle> listed;
+    if (manifest.Items)
+        for (const auto& [name, item] : *manifest.Items) listed.push_back({name, item.GetHash()});
+    if (const size_t removed = engine::Caching::Cache().RemoveUnlisted(listed); removed > 0)
+        Log::Info(fmt::format("removed {} cached bundle versions the manifest no longer lists", removed));
+}
+
+std::optional<uint64_t> AssetBundleUpdate::FreeSpace() const { return engine::Caching::Cache().FreeSpace(); }
+
+int64_t AssetBundleUpdate::BytesToFetch(const keel::UpdateManifest& remote) const {
+    int64_t bytes = 0;
+    for (const auto& [name, item] : *remote.Items) {
+        const UpdateItem* entry = cacheManifest && cacheManifest->Items ? cacheManifest->Items->find(name) : nullptr;
+        const bool cached = entry != nullptr && entry->GetHash() == item.GetHash() &&
+                            engine::Caching::Cache().Contains(name, item.GetHash());
+        if (!cached) bytes += std::max<int64_t>(item.Size, 0);
+    }
+    return bytes;
+}
+
+Routine AssetBundleUpdate::RequireSpace(const keel::UpdateManifest& remote, ExceptionAction onException) {
+    Attempt attempt = [this, &remote](Status& outcome) -> Routine {
+        const auto free = FreeSpace();
+        const uint64_t need = static_cast<uint64_t>(BytesToFetch(remote)) + kSpaceMargin;
+        if (free && *free < need)
+            outcome = Status::Fail(FailureCause::NoSpace,
+                                   "not enough space: need " + Mebibytes(need) + ", have " + Mebibytes(*free));
+        return Routine();
+    };
+    Report report = [this, onException](const Status& failure) {
+        Raise(UpdateStep::Space, GetCache().value_or(""), failure, onException);
+    };
+    co_await Retry(std::move(attempt), std::move(report));
+}
+
+bool AssetBundleUpdate::OfflineStart() const {
+    return offlineStart_ ? *offlineStart_ : Settings::Current()->offlineStart != 0;
+}
+
+std::optional<keel::UpdateManifest> AssetBundleUpdate::WholeCache() {
+    const std::string saved = Preferences().Get(kVersionKey, "");
+    auto cached = saved.empty() ? std::nullopt : ReadManifest(saved);
+    if (!cached) return std::nullopt;
+    for (const auto& [name, item] : *cached->Items)
+        if (!engine::Caching::Cache().Verified(name, item.GetHash())) return std::nullopt;
+    return cached;
+}
+
+// The failure is logged like any, the decision and its reason beside it; no dialog is shown.
+Routine AssetBundleUpdate::StartOffline(keel::UpdateManifest cached, Status failure, UpdateAction onUpdate,
+                                        CompleteAction onComplete, ExceptionAction onException) {
+    Log::Error(failure.Text());
+    Log::Info("offline start from the cache (version " + std::to_string(cached.Version) +
+              "): the remote manifest cannot be had: " + failure.Text());
+    Log::Info("Load From Cache");
+    cacheManifest = cached;
+    co_await LoadCachePackage(std::move(cached), std::move(onUpdate), std::move(onComplete), std::move(onException));
 }
 
 // The preference text counts as no cache manifest when it is empty or cannot be read (logged).
@@ -148,99 +291,115 @@ std::optional<keel::UpdateManifest> AssetBundleUpdate::ReadCacheManifest() {
 // last item, before a scene switch that onComplete asks for can take effect.
 Routine AssetBundleUpdate::LoadRemote(keel::UpdateManifest remote, keel::UpdateManifest local, bool firstStart,
                                       UpdateAction onUpdate, CompleteAction onComplete, ExceptionAction onException) {
+    packagedManifest_ = local;
     if (firstStart) {
         co_await LoadLocalPackage(local, onUpdate, nullptr, onException);
         cacheManifest = std::move(local);
     }
     Log::Info("Load From Remote");
+    co_await RequireSpace(remote, onException);
     auto queue = CreateFixedLoading(*remote.Items, std::move(onUpdate), std::move(onComplete),
                                     [this, onException](UpdateItem item, BundleAction result) {
                                         return Download(std::move(item), std::move(result), onException);
                                     });
     co_await queue->Handle();
     Preferences().Set(kVersionKey, remote.ToJson());
+    KeepOnlyListed(remote);
 }
 
 // LoadConfig until it delivers: a manifest text that cannot be read is reported like a failed
 // request, so the driver's dialog holds the update instead of leaving it without a manifest.
 Routine AssetBundleUpdate::RequireManifest(std::string path, bool requireSignature, ExceptionAction onException,
                                            keel::UpdateManifest& out) {
-    co_await Retry([&](bool& retry) {
-        auto read = LoadConfig(
-            path, onException,
-            [&](keel::UpdateManifest manifest) {
-                out = std::move(manifest);
-                retry = false;
-            },
-            requireSignature);
-        return Then(std::move(read), [&] {
-            if (!retry) return;
-            const std::string error = path + " is not an update manifest";
-            Log::Error(error);
-            Call(onException, error);
-        });
-    });
+    Attempt attempt = [this, path, requireSignature, onException, &out](Status& outcome) {
+        return AttemptRequiredManifest(path, requireSignature, onException, out, outcome);
+    };
+    Report report = [this, path, onException](const Status& failure) {
+        Raise(ManifestStep(path), path, failure, onException);
+    };
+    co_await Retry(std::move(attempt), std::move(report));
+}
+
+Routine AssetBundleUpdate::AttemptRequiredManifest(std::string path, bool requireSignature, ExceptionAction onException,
+                                                   keel::UpdateManifest& out, Status& outcome) {
+    std::optional<keel::UpdateManifest> read;
+    ManifestAction keep = [&read](keel::UpdateManifest manifest) { read = std::move(manifest); };
+    co_await LoadConfig(path, std::move(onException), std::move(keep), requireSignature);
+    if (read)
+        out = std::move(*read);
+    else if (!offlineFailure_)
+        outcome = Status::Fail(FailureCause::BadContent, path + " is not an update manifest");
 }
 
 Routine AssetBundleUpdate::LoadConfig(std::string path, ExceptionAction onException, ManifestAction callback,
                                       bool requireSignature) {
-    co_await Retry([&](bool& retry) {
-        return ReadManifestText(path, requireSignature, [&](const Failure& error, std::string text) {
-            if (error) {
-                Log::Error(*error);
-                Call(onException, *error);
-                return;
-            }
-            retry = false;
-            if (auto manifest = ReadManifest(text))
-                Call(callback, std::move(*manifest));
-            else
-                Log::Error(text);
-        });
-    });
+    Attempt attempt = [this, path, requireSignature, callback](Status& outcome) {
+        return AttemptConfig(path, requireSignature, callback, outcome);
+    };
+    Report report = [this, path, onException](const Status& failure) {
+        Raise(ManifestStep(path), path, failure, onException);
+    };
+    co_await Retry(std::move(attempt), std::move(report));
+}
+
+// A text that is not a manifest ends the step without a result: logged, callback not called.
+Routine AssetBundleUpdate::AttemptConfig(std::string path, bool requireSignature, ManifestAction callback,
+                                         Status& outcome) {
+    std::string text;
+    const bool remote = path == RemoteAssetBundleConfig;
+    co_await ReadManifestText(std::move(path), requireSignature, outcome, text);
+    if (!outcome && remote && offlineArmed_ && WholeCache()) {
+        // Ends the step unreported; Start decides on the offline start.
+        offlineFailure_ = outcome;
+        outcome = Status();
+        co_return;
+    }
+    if (!outcome) co_return;
+    if (auto manifest = ReadManifest(text))
+        Call(callback, std::move(*manifest));
+    else
+        Log::Error(text);
 }
 
 // The manifest text, and for a signed manifest its signature beside it checked against the key.
-Routine AssetBundleUpdate::ReadManifestText(std::string path, bool requireSignature,
-                                            std::function<void(const Failure&, std::string)> done) {
-    Failure error;
-    std::string text;
-    co_await AssetBundleLoader::LoadTextAsset(path, [&](const State& state, std::optional<std::string> body) {
-        if (Succeeded(state) && body)
-            text = std::move(*body);
-        else
-            error = state.value_or("no text from " + path);
+Routine AssetBundleUpdate::ReadManifestText(std::string path, bool requireSignature, Status& outcome,
+                                            std::string& text) {
+    co_await AssetBundleLoader::LoadText(path, kManifestCeiling, [&](const Status& status, std::string body) {
+        outcome = status;
+        text = std::move(body);
     });
-    if (!error && requireSignature) {
-        const ManifestVerifier verifier(ContentPublicKey());
-        std::string signature;
-        if (verifier.HasKey()) {
-            co_await AssetBundleLoader::LoadTextAsset(
-                path + ".sig", [&](const State& state, std::optional<std::string> body) {
-                    if (Succeeded(state) && body)
-                        signature = std::move(*body);
-                    else
-                        error = "UpdateManifest.txt.sig could not be read: " + state.value_or("no text");
-                });
-        }
-        if (!error) error = verifier.Check(text, signature);
+    if (!outcome || !requireSignature) co_return;
+    const ManifestVerifier verifier(ContentPublicKey());
+    std::string signature;
+    if (verifier.HasKey()) {
+        co_await AssetBundleLoader::LoadText(
+            path + ".sig", kSignatureCeiling, [&](const Status& status, std::string body) {
+                if (status)
+                    signature = std::move(body);
+                else
+                    outcome =
+                        Status::Fail(status.Cause(), "UpdateManifest.txt.sig could not be read: " + status.Text());
+            });
     }
-    done(error, std::move(text));
+    if (outcome) outcome = verifier.Check(text, signature);
 }
 
 Routine AssetBundleUpdate::LoadAssetBundleManifest(ExceptionAction onException, BundleAction callback) {
     const std::string folder = HUResources::AssetBundleFolder();
-    co_await Retry([&](bool& retry) {
-        return AssetBundleLoader::LoadAssetBundleManifest(folder, [&](const State& state, Bundle bundle) {
-            if (const Failure error = BundleFailure(state, bundle, engine::BundleManifest::kBundleName)) {
-                Log::Error(*error);
-                Call(onException, *error);
-                return;
-            }
-            retry = false;
-            Call(callback, std::move(bundle));
-        });
+    Attempt attempt = [folder, callback](Status& outcome) { return AttemptBundleManifest(folder, callback, outcome); };
+    Report report = [this, folder, onException](const Status& failure) {
+        Raise(UpdateStep::BundleManifest, folder, failure, onException);
+    };
+    co_await Retry(std::move(attempt), std::move(report));
+}
+
+Routine AssetBundleUpdate::AttemptBundleManifest(std::string folder, BundleAction callback, Status& outcome) {
+    Bundle delivered;
+    co_await AssetBundleLoader::LoadManifestBundle(folder, [&](const Status& status, Bundle bundle) {
+        outcome = BundleOutcome(status, bundle, engine::BundleManifest::kBundleName);
+        delivered = std::move(bundle);
     });
+    if (outcome) Call(callback, std::move(delivered));
 }
 
 std::unique_ptr<AssetBundleUpdate::Queue> AssetBundleUpdate::CreateFixedLoading(const UpdateItemMap& dictionary,
@@ -302,31 +461,44 @@ Routine AssetBundleUpdate::LoadCachePackage(keel::UpdateManifest localManifest, 
 }
 
 Routine AssetBundleUpdate::Download(UpdateItem updateManifest, BundleAction callback, ExceptionAction onException) {
-    const UpdateItem& item = updateManifest;
-    const std::string name = item.Name.value_or("");
+    const std::string name = updateManifest.Name.value_or("");
     HUResources::RemoveAssetBundle(name, false);
     const std::optional<std::string> cache = GetCache();
-    co_await Retry([&](bool& retry) {
-        curDataSize = item.Size;
-        const UpdateItem* entry = cacheManifest && cacheManifest->Items ? cacheManifest->Items->find(name) : nullptr;
-        if (entry != nullptr && cache && entry->GetHash() == item.GetHash()) {
-            Log::Info("local cache");
-            retry = false;
-            const std::string cachedName = entry->Name.value_or("");
-            auto only = std::make_shared<UpdateItemMap>();
-            only->insert_or_assign(cachedName, *entry);
-            return LoadAssetBundle(*cache, cachedName, std::move(only), callback, onException);
-        }
-        return LoadVersioned(RemoteAssetBundle, name, item.GetHash(), [&](const Failure& error, Bundle bundle) {
-            if (!error) {
-                retry = false;
-                Install(bundle, callback);
-                return;
-            }
-            Log::Error(*error);
-            Call(onException, *error);
-        });
-    });
+    Attempt attempt = [this, updateManifest, cache, callback, onException](Status& outcome) {
+        return AttemptDownload(updateManifest, cache, callback, onException, outcome);
+    };
+    Report report = [this, name, onException](const Status& failure) {
+        Raise(UpdateStep::Bundle, name, failure, onException);
+    };
+    co_await Retry(std::move(attempt), std::move(report));
+}
+
+// From the bundle cache when the cache manifest has the item under the same hash (that load has
+// its own fallback to the server); else from the package when it ships that hash (an upgraded
+// application need not fetch what it brings); otherwise from the server.
+Routine AssetBundleUpdate::AttemptDownload(UpdateItem item, std::optional<std::string> cache, BundleAction callback,
+                                           ExceptionAction onException, Status& outcome) {
+    curDataSize = item.Size;
+    const std::string name = item.Name.value_or("");
+    const engine::Hash128 hash = item.GetHash();
+    const UpdateItem* entry = cacheManifest && cacheManifest->Items ? cacheManifest->Items->find(name) : nullptr;
+    const bool inCacheManifest = entry != nullptr && cache && entry->GetHash() == hash;
+    const UpdateItem* packaged = packagedManifest_.Items ? packagedManifest_.Items->find(name) : nullptr;
+    const bool shipped = packaged != nullptr && packaged->GetHash() == hash &&
+                         std::filesystem::is_regular_file(PathCombine(HUResources::AssetBundleFolder(), name));
+    if (shipped && !(inCacheManifest && engine::Caching::Cache().Contains(name, hash))) {
+        Log::Info("packaged copy " + name);
+        co_await LoadAssetBundle(HUResources::AssetBundleFolder(), name, OnlyEntry(*packaged), std::move(callback),
+                                 std::move(onException));
+        co_return;
+    }
+    if (inCacheManifest) {
+        Log::Info("local cache");
+        co_await LoadAssetBundle(*cache, entry->Name.value_or(""), OnlyEntry(*entry), std::move(callback),
+                                 std::move(onException));
+        co_return;
+    }
+    co_await AttemptBundle(RemoteAssetBundle, name, hash, BodyCap(item.Size), std::move(callback), outcome);
 }
 
 Routine AssetBundleUpdate::LoadAssetBundle(std::string path, std::string packageName, Items items,
@@ -343,32 +515,33 @@ Routine AssetBundleUpdate::LoadAssetBundle(std::string path, std::string package
         co_return;
     }
     const engine::Hash128 hash = entry->GetHash();
-    std::string address = std::move(path);
-    co_await Retry([&](bool& retry) {
-        return LoadVersioned(address, packageName, hash, [&](const Failure& error, Bundle bundle) {
-            if (!error) {
-                retry = false;
-                Install(bundle, callback);
-                return;
-            }
-            Log::Error(*error);
-            if (address == RemoteAssetBundle)
-                Call(onException, *error);
-            else
-                address = RemoteAssetBundle;
-        });
-    });
+    const uint64_t maxBody = BodyCap(entry->Size);
+    // Shared by the attempts and the report: once a packaged or cached copy fails, the server's.
+    auto address = std::make_shared<std::string>(std::move(path));
+    Attempt attempt = [address, packageName, hash, maxBody, callback](Status& outcome) {
+        return AttemptBundle(*address, packageName, hash, maxBody, callback, outcome);
+    };
+    Report report = [this, address, packageName, onException](const Status& failure) {
+        if (*address == RemoteAssetBundle) {
+            Raise(UpdateStep::Bundle, packageName, failure, onException);
+            return;
+        }
+        Log::Error(failure.Text());
+        *address = RemoteAssetBundle;
+    };
+    co_await Retry(std::move(attempt), std::move(report));
 }
 
-Routine AssetBundleUpdate::LoadVersioned(std::string folder, std::string name, engine::Hash128 hash,
-                                         std::function<void(const Failure&, Bundle)> done) {
-    std::string bundleName = name;
-    return AssetBundleLoader::LoadAssetBundle(
-        std::move(folder), std::move(name), hash, 0,
-        [bundleName = std::move(bundleName), done = std::move(done)](const State& state, Bundle bundle) {
-            const Failure failure = BundleFailure(state, bundle, bundleName);
-            done(failure, std::move(bundle));
-        });
+// One hash-versioned load from folder; a delivered bundle is registered and handed on.
+Routine AssetBundleUpdate::AttemptBundle(std::string folder, std::string name, engine::Hash128 hash, uint64_t maxBody,
+                                         BundleAction callback, Status& outcome) {
+    Bundle delivered;
+    AssetBundleLoader::BundleDone keep = [&](const Status& status, Bundle bundle) {
+        outcome = BundleOutcome(status, bundle, name);
+        delivered = std::move(bundle);
+    };
+    co_await AssetBundleLoader::LoadVersioned(std::move(folder), name, hash, maxBody, std::move(keep));
+    if (outcome) Install(delivered, callback);
 }
 
 Routine AssetBundleUpdate::PackageSize(std::vector<UpdateItem> updateManifests, SizesAction callback,
@@ -376,22 +549,21 @@ Routine AssetBundleUpdate::PackageSize(std::vector<UpdateItem> updateManifests, 
     std::vector<int64_t> sizes;
     for (const UpdateItem& item : updateManifests) {
         const std::string name = item.Name.value_or("");
-        co_await Retry(
-            [&](bool& retry) {
-                return AssetBundleLoader::LoadAssetBundleSize(PathCombine(RemoteAddress, name),
-                                                              [&](const State& state, int64_t size) {
-                                                                  if (Succeeded(state)) {
-                                                                      retry = false;
-                                                                      sizes.push_back(size);
-                                                                      return;
-                                                                  }
-                                                                  Log::Error(*state);
-                                                                  Call(onException, name + " 获取文件大小失败");
-                                                              });
-            },
-            false);
+        const std::string url = PathCombine(RemoteAddress, name);
+        Attempt attempt = [url, &sizes](Status& outcome) { return AttemptSize(url, sizes, outcome); };
+        Report report = [this, name, onException](const Status& failure) {
+            Raise(UpdateStep::Size, name, failure, onException, name + " 获取文件大小失败");
+        };
+        co_await Retry(std::move(attempt), std::move(report), false);
     }
     Call(callback, std::move(sizes));
+}
+
+Routine AssetBundleUpdate::AttemptSize(std::string url, std::vector<int64_t>& sizes, Status& outcome) {
+    co_await AssetBundleLoader::LoadSize(std::move(url), [&](const Status& status, int64_t size) {
+        outcome = status;
+        if (status) sizes.push_back(size);
+    });
 }
 
 }  // namespace keel

@@ -27,11 +27,26 @@
 #include "engine/assets/BundleManifest.h"
 #include "engine/core/Routine.h"
 #include "engine/math/Hash128.h"
+#include "engine/web/Status.h"
 #include "shell/resources/FixedLoading.h"
 #include "shell/resources/LoadingItem.h"
 #include "shell/startup/UpdateManifest.h"
 
 namespace keel {
+
+// The engine step a reported failure belongs to.
+enum class UpdateStep { Unknown, RemoteManifest, LocalManifest, BundleManifest, Bundle, Size, Space };
+
+// "remote manifest", "bundle", …
+std::string_view UpdateStepName(UpdateStep step);
+
+// A failure the engine reported to the driver: the step, what it was working on (a manifest's
+// address, a bundle's name), and the failure's cause and text.
+struct UpdateFailure {
+    UpdateStep step = UpdateStep::Unknown;
+    std::string subject;
+    engine::Status status;
+};
 
 class AssetBundleUpdate {
 public:
@@ -71,6 +86,7 @@ public:
     std::optional<keel::UpdateManifest> cacheManifest;
 
     AssetBundleUpdate(std::string remoteAddress, std::string localPath);
+    virtual ~AssetBundleUpdate() = default;
     AssetBundleUpdate(const AssetBundleUpdate&) = delete;
     AssetBundleUpdate& operator=(const AssetBundleUpdate&) = delete;
 
@@ -79,6 +95,10 @@ public:
     // The key the remote manifest must verify against (PEM, or base64 of the key); without a
     // call, the contentPublicKey setting is used.
     void SetContentPublicKey(std::string publicKey) { contentPublicKey_ = std::move(publicKey); }
+    // Whether a remote manifest that cannot be had (unreachable, time-out, bad signature) lets a
+    // whole and good cache start the game after the first failure; without a call, the
+    // update.offlineStart setting decides (off by default).
+    void SetOfflineStart(bool offlineStart) { offlineStart_ = offlineStart; }
 
     // The decision routine: chooses the source and loads it; onUpdate after every bundle,
     // onComplete once the chosen source has loaded all of its bundles, onException with the
@@ -91,14 +111,18 @@ public:
     // The bundle-cache folder, or none while the cache has none.
     static std::optional<std::string> GetCache();
 
-protected:
-    using Failure = std::optional<std::string>;
-    // One try of a step; sets retry to false once the step has succeeded.
-    using Attempt = std::function<engine::Routine(bool& retry)>;
+    // The last failure handed to onException, or none before the first.
+    const std::optional<UpdateFailure>& LastFailure() const { return lastFailure_; }
 
-    // The retry protocol around one step: attempts until one succeeds, waiting on TryContinue
-    // between them when it is set (unless told not to).
-    engine::Routine Retry(Attempt attempt, bool waitForTryContinue = true);
+protected:
+    // One try of a step: reports its outcome there; a success ends the step.
+    using Attempt = std::function<engine::Routine(engine::Status& outcome)>;
+    // What a failed attempt leads to before the next one (log lines, onException, a new address).
+    using Report = std::function<void(const engine::Status& failure)>;
+
+    // The retry protocol around one step: attempts until one succeeds, reporting each failure and
+    // waiting on TryContinue between attempts when it is set (unless told not to).
+    engine::Routine Retry(Attempt attempt, Report report, bool waitForTryContinue = true);
 
     // Reads a manifest; a signed one is delivered only when its signature verifies. A text that
     // is not a manifest is logged and delivers nothing.
@@ -121,6 +145,11 @@ protected:
     // server for the rest of this load, and only server failures are reported.
     engine::Routine LoadAssetBundle(std::string path, std::string packageName, Items items, BundleAction callback,
                                     ExceptionAction onException);
+    // Free bytes where the bundle cache lies, or none when unknown (then nothing is checked).
+    virtual std::optional<uint64_t> FreeSpace() const;
+    // Waits until the bundles the remote source must fetch fit on the cache's disk with a margin:
+    // a shortfall is one reported failure per attempt, not a download that fails at its end.
+    engine::Routine RequireSpace(const keel::UpdateManifest& remote, ExceptionAction onException);
     // The remote sizes of the items, in order; a failed size request is reported and repeated at once.
     engine::Routine PackageSize(std::vector<UpdateItem> updateManifests, SizesAction callback,
                                 ExceptionAction onException);
@@ -131,13 +160,42 @@ private:
                                UpdateAction onUpdate, CompleteAction onComplete, ExceptionAction onException);
     engine::Routine RequireManifest(std::string path, bool requireSignature, ExceptionAction onException,
                                     keel::UpdateManifest& out);
-    engine::Routine ReadManifestText(std::string path, bool requireSignature,
-                                     std::function<void(const Failure&, std::string)> done);
-    static engine::Routine LoadVersioned(std::string folder, std::string name, engine::Hash128 hash,
-                                         std::function<void(const Failure&, Bundle)> done);
+    engine::Routine AttemptRequiredManifest(std::string path, bool requireSignature, ExceptionAction onException,
+                                            keel::UpdateManifest& out, engine::Status& outcome);
+    engine::Routine AttemptConfig(std::string path, bool requireSignature, ManifestAction callback,
+                                  engine::Status& outcome);
+    engine::Routine ReadManifestText(std::string path, bool requireSignature, engine::Status& outcome,
+                                     std::string& text);
+    engine::Routine AttemptDownload(UpdateItem item, std::optional<std::string> cache, BundleAction callback,
+                                    ExceptionAction onException, engine::Status& outcome);
+    static engine::Routine AttemptBundle(std::string folder, std::string name, engine::Hash128 hash, uint64_t maxBody,
+                                         BundleAction callback, engine::Status& outcome);
+    static engine::Routine AttemptBundleManifest(std::string folder, BundleAction callback, engine::Status& outcome);
+    static engine::Routine AttemptSize(std::string url, std::vector<int64_t>& sizes, engine::Status& outcome);
+    // Logs the failure, notes it as the last one and hands shown (its text unless given) to onException.
+    void Raise(UpdateStep step, std::string subject, const engine::Status& failure, const ExceptionAction& onException,
+               std::optional<std::string> shown = std::nullopt);
+    UpdateStep ManifestStep(std::string_view path) const;
+    // Bytes the remote source will fetch: the items the cache manifest does not hold at their hash.
+    int64_t BytesToFetch(const keel::UpdateManifest& remote) const;
+    // Drops cache entries the manifest does not list (logged when there were any).
+    static void KeepOnlyListed(const keel::UpdateManifest& manifest);
     std::string ContentPublicKey() const;
 
+    bool OfflineStart() const;
+    // The cache manifest when the cache holds every one of its bundles and each verifies.
+    static std::optional<keel::UpdateManifest> WholeCache();
+    engine::Routine StartOffline(keel::UpdateManifest cached, engine::Status failure, UpdateAction onUpdate,
+                                 CompleteAction onComplete, ExceptionAction onException);
+
     std::optional<std::string> contentPublicKey_;
+    std::optional<bool> offlineStart_;
+    // While the first remote manifest read may give up for an offline start, and what it gave up on.
+    bool offlineArmed_ = false;
+    std::optional<engine::Status> offlineFailure_;
+    std::optional<UpdateFailure> lastFailure_;
+    // The packaged set, while the remote source runs: bundles it ships need no transfer.
+    keel::UpdateManifest packagedManifest_;
 };
 
 }  // namespace keel

@@ -20,6 +20,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/TextLabel.h"
+#include "engine/web/WebRequest.h"
 #include "shell/core/Format.h"
 #include "shell/core/Settings.h"
 #include "shell/startup/AOTDefine.h"
@@ -60,7 +61,14 @@ std::shared_ptr<engine::TextAsset> LoadText(const HUResources::Bundle& bundle, s
 
 }  // namespace
 
-void HotUpdate::ApplySettings(const Settings& settings) { ScriptName = settings.ScriptName; }
+void HotUpdate::ApplySettings(const Settings& settings) {
+    ScriptName = settings.ScriptName;
+    engine::WebTimeouts timeouts = engine::WebRequest::DefaultTimeouts();
+    timeouts.connect = std::chrono::milliseconds(settings.connectTimeoutMs);
+    timeouts.lowSpeedBytes = static_cast<uint32_t>(settings.lowSpeedBytesPerSecond);
+    timeouts.lowSpeedWindow = std::chrono::seconds(settings.lowSpeedSeconds);
+    engine::WebRequest::SetDefaultTimeouts(timeouts);
+}
 
 HotUpdate::HotUpdate() : continuePredicate_([this] { return tryContinue; }) {}
 
@@ -76,24 +84,39 @@ void HotUpdate::OnEnable() {
     if (subs.loaded == 0) subs.loaded = scenes.AddSceneLoaded(&HotUpdate::OnSceneLoaded);
 }
 
-engine::SceneObject* HotUpdate::FindObject(std::string_view path) const {
-    engine::Node* node = GetNode().Find(path);
-    return node == nullptr ? nullptr : &node->GetSceneObject();
+engine::SceneObject* HotUpdate::RequireObject(std::string_view path, std::string_view what) const {
+    if (engine::Node* node = GetNode().Find(path)) return &node->GetSceneObject();
+    engine::Log::Error(fmt::format("the update screen {} has no {}; {}", GetSceneObject().Name(), path, what));
+    return nullptr;
+}
+
+template <class T>
+T* HotUpdate::Require(std::string_view path, std::string_view what) const {
+    engine::SceneObject* object = RequireObject(path, what);
+    if (object == nullptr) return nullptr;
+    T* component = object->GetComponent<T>();
+    if (component == nullptr)
+        engine::Log::Error(fmt::format("the update screen's {} lacks its component; {}", path, what));
+    return component;
 }
 
 void HotUpdate::SetUpScreen() {
-    progressImage = FindObject("pgsDownloader/val")->GetComponent<engine::Image>();
-    progressImage->SetFillAmount(0);
+    progressImage = Require<engine::Image>("pgsDownloader/val", "no progress bar is shown");
+    if (progressImage) progressImage->SetFillAmount(0);
+    progressText_ = Require<engine::TextLabel>("pgsDownloader/txtProgress", "no item counter is shown");
 
-    dialog_ = FindObject("Dialog");
-    auto* ok = dialog_->GetNode().Find("btnOk")->GetSceneObject().GetComponent<engine::Button>();
-    ok->OnClick().RemoveAllListeners();
-    ok->OnClick().AddListener([this] {
-        tryContinue = true;
-        dialog_->SetActive(false);
-    });
-    auto* cancel = dialog_->GetNode().Find("btnCancel")->GetSceneObject().GetComponent<engine::Button>();
-    cancel->OnClick().AddListener([] { engine::Application::Quit(); });
+    dialog_ = RequireObject("Dialog", "failed steps repeat without asking");
+    if (!dialog_) return;
+    ok_ = Require<engine::Button>("Dialog/btnOk", "the dialog cannot retry");
+    if (ok_) {
+        ok_->OnClick().RemoveAllListeners();
+        ok_->OnClick().AddListener([this] {
+            tryContinue = true;
+            if (dialog_) dialog_->SetActive(false);
+        });
+    }
+    cancel_ = Require<engine::Button>("Dialog/btnCancel", "the dialog cannot quit");
+    if (cancel_) cancel_->OnClick().AddListener([] { engine::Application::Quit(); });
 }
 
 void HotUpdate::Start() {
@@ -104,34 +127,59 @@ void HotUpdate::Start() {
     StartRoutine(Speed());
 }
 
+// The item counter ("pgsDownloader/txtProgress") was looked up with the rest of the screen.
 engine::Routine HotUpdate::RunUpdate() {
-    progressText_ = FindObject("pgsDownloader/txtProgress")->GetComponent<engine::TextLabel>();
     co_await assetBundleUpdate->Start([this](const LoadingItem& item) { OnProgress(item); }, [this] { OnComplete(); },
                                       [this](const std::string& err) { OnException(err); });
 }
 
 void HotUpdate::OnProgress(const LoadingItem& item) {
     const double fill = static_cast<double>(item.Index + 1) / static_cast<double>(item.Length);
-    progressImage->SetFillAmount(static_cast<float>(fill));
-    if (progressText_ == nullptr)
-        progressText_ = FindObject("pgsDownloader/txtProgress")->GetComponent<engine::TextLabel>();
-    progressText_->SetText(fmt::format("{0}/{1}", item.Index + 1, item.Length));
+    if (progressImage) progressImage->SetFillAmount(static_cast<float>(fill));
+    if (progressText_) progressText_->SetText(fmt::format("{0}/{1}", item.Index + 1, item.Length));
 }
 
 void HotUpdate::OnComplete() { SceneManager::Current().LoadScene(1, engine::LoadSceneMode::Single); }
 
 void HotUpdate::OnException(const std::string& err) {
     engine::Log::Info(Const::updateUrl + "-reason:" + err);
-    tryContinue = false;
-    if (dialog_ == nullptr) dialog_ = FindObject("Dialog");
-    dialog_->SetActive(true);
+    const auto* reported = assetBundleUpdate ? &assetBundleUpdate->LastFailure() : nullptr;
+    if (reported != nullptr && *reported) {
+        lastFailure_ = **reported;
+        lastFailure_->status = engine::Status::Fail(lastFailure_->status.Cause(), err);
+    } else {
+        lastFailure_ =
+            UpdateFailure{UpdateStep::Unknown, "", engine::Status::Fail(engine::FailureCause::Transfer, err)};
+    }
+    // Without a dialog nobody can answer, so the step repeats as if confirmed.
+    tryContinue = !dialog_;
+    if (dialog_) dialog_->SetActive(true);
     if (assetBundleUpdate) assetBundleUpdate->TryContinue = continuePredicate_;
 }
 
+float HotUpdate::ProgressFill() const { return progressImage ? progressImage->FillAmount() : 0.0F; }
+
+std::string HotUpdate::ProgressText() const { return progressText_ ? progressText_->Text() : std::string(); }
+
+std::string HotUpdate::SpeedText() const {
+    if (!speedText || !speedText->GetSceneObject().ActiveInHierarchy()) return {};
+    return speedText->Text();
+}
+
+bool HotUpdate::DialogShown() const { return dialog_ && dialog_->ActiveSelf(); }
+
+void HotUpdate::Confirm() {
+    if (ok_) ok_->Click();
+}
+
+void HotUpdate::Cancel() {
+    if (cancel_) cancel_->Click();
+}
+
 engine::Routine HotUpdate::Speed() {
+    speedText = Require<engine::TextLabel>("pgsDownloader/txtSpeed", "no speed is shown");
     for (;;) {
-        if (speedText == nullptr) speedText = FindObject("pgsDownloader/txtSpeed")->GetComponent<engine::TextLabel>();
-        if (AssetBundleUpdate::downloadSpeed != 0) {
+        if (speedText && AssetBundleUpdate::downloadSpeed != 0) {
             engine::SceneObject& label = speedText->GetSceneObject();
             if (!label.ActiveSelf()) label.SetActive(true);
             speedText->SetText(Convert(AssetBundleUpdate::downloadSpeed));

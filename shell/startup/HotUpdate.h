@@ -7,10 +7,15 @@
 //
 // The descendants it needs, by path from its own object: "pgsDownloader/val" (Image),
 // "pgsDownloader/txtProgress" and "pgsDownloader/txtSpeed" (TextLabel), "Dialog" with the
-// Buttons "btnOk" and "btnCancel". Main thread only.
+// Buttons "btnOk" and "btnCancel". A missing one is logged by name and its part of the screen is
+// left out; without the dialog a failed step repeats without asking.
+//
+// Front-ends (the player's terminal) read the screen and the last failure through the queries
+// below and answer the dialog with Confirm/Cancel. Main thread only.
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/core/Component.h"
@@ -26,6 +31,7 @@ namespace keel {
 class Settings;
 
 namespace engine {
+class Button;
 class Image;
 class Module;
 class TextLabel;
@@ -42,7 +48,7 @@ public:
     // The logic module once loaded; kept for the rest of the process.
     static inline const engine::Module* mainAssembly = nullptr;
 
-    // Takes ScriptName from the settings.
+    // Takes ScriptName and the transfer time-outs (for every web request) from the settings.
     static void ApplySettings(const Settings& settings);
 
     HotUpdate();
@@ -67,6 +73,17 @@ public:
     static void OnSceneUnloaded(const engine::Scene& scene);
     static void OnSceneLoaded(const engine::Scene& scene, engine::LoadSceneMode mode);
 
+    // The last failure the engine reported (step, subject, cause, and the text onException got).
+    const std::optional<UpdateFailure>& LastFailure() const { return lastFailure_; }
+    float ProgressFill() const;
+    std::string ProgressText() const;
+    // The speed label's text while its object is shown, otherwise empty.
+    std::string SpeedText() const;
+    bool DialogShown() const;
+    // Press "btnOk" / "btnCancel" as a user would.
+    void Confirm();
+    void Cancel();
+
     bool TryContinueFlag() const { return tryContinue; }
     AssetBundleUpdate* Engine() const { return assetBundleUpdate.get(); }
     // The predicate handed to the engine on every failure (always the same object).
@@ -74,7 +91,10 @@ public:
 
 private:
     engine::Routine Speed();
-    engine::SceneObject* FindObject(std::string_view path) const;
+    // The descendant at path, or null with an error naming it (what tells what is left out).
+    engine::SceneObject* RequireObject(std::string_view path, std::string_view what) const;
+    template <class T>
+    T* Require(std::string_view path, std::string_view what) const;
 
     engine::Ref<engine::TextLabel> speedText;
     bool tryContinue = true;
@@ -82,8 +102,11 @@ private:
     engine::Ref<engine::Image> progressImage;
 
     engine::Ref<engine::TextLabel> progressText_;
-    engine::SceneObject* dialog_ = nullptr;
+    engine::Ref<engine::SceneObject> dialog_;
+    engine::Ref<engine::Button> ok_;
+    engine::Ref<engine::Button> cancel_;
     std::function<bool()> continuePredicate_;
+    std::optional<UpdateFailure> lastFailure_;
 };
 
 }  // namespace keel

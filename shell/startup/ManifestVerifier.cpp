@@ -42,11 +42,16 @@ std::string ManifestVerifier::PublicKeyPem(std::string_view publicKey) {
 
 ManifestVerifier::ManifestVerifier(std::string_view publicKey) : publicKeyPem_(PublicKeyPem(publicKey)) {}
 
-std::optional<std::string> ManifestVerifier::Check(std::string_view manifest, std::string_view signature) const {
-    if (!HasKey()) return "UpdateManifest.txt not verified: no usable content public key is configured";
+engine::Status ManifestVerifier::Check(std::string_view manifest, std::string_view signature) const {
+    using engine::FailureCause;
+    using engine::Status;
+    if (!HasKey())
+        return Status::Fail(FailureCause::BadContent,
+                            "UpdateManifest.txt not verified: no usable content public key is configured");
     if (!engine::ContentSignature::Verify(publicKeyPem_, manifest, signature))
-        return "UpdateManifest.txt does not verify against the content public key";
-    return std::nullopt;
+        return Status::Fail(FailureCause::BadContent,
+                            "UpdateManifest.txt does not verify against the content public key");
+    return {};
 }
 
 }  // namespace keel

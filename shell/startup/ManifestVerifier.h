@@ -5,9 +5,10 @@
 //
 // The key may be given as PEM text, as base64 of its SubjectPublicKeyInfo (the PEM body on one
 // line) or as base64 of the 32 raw key bytes.
-#include <optional>
 #include <string>
 #include <string_view>
+
+#include "engine/web/Status.h"
 
 namespace keel {
 
@@ -17,8 +18,8 @@ public:
 
     // Whether a usable Ed25519 public key was given.
     bool HasKey() const { return !publicKeyPem_.empty(); }
-    // None when the signature verifies; otherwise why the manifest is refused.
-    std::optional<std::string> Check(std::string_view manifest, std::string_view signature) const;
+    // Success when the signature verifies; otherwise why the manifest is refused (BadContent).
+    engine::Status Check(std::string_view manifest, std::string_view signature) const;
 
     // The key in PEM form, or the empty text when the text is none of the accepted forms.
     static std::string PublicKeyPem(std::string_view publicKey);

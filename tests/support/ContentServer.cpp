@@ -191,14 +191,22 @@ void ContentServer::Provide(httplib::Response& response, const std::filesystem::
     const uint64_t rate = faults.bytesPerSecond;
     const size_t chunk = rate > 0 ? std::clamp<size_t>(rate / 20, 1, kChunk) : kChunk;
     const auto start = std::chrono::steady_clock::now();
+    auto stalled = std::make_shared<bool>(false);
     // Writes the next piece at offset; false ends the response early, closing the connection.
-    auto send = [this, stream, limit, rate, chunk, start](uint64_t offset, httplib::DataSink& sink) {
+    auto send = [this, stream, limit, rate, chunk, start, stalled, faults](uint64_t offset, httplib::DataSink& sink) {
         if (offset >= limit) return false;
+        if (faults.stallAfter > 0 && offset >= faults.stallAfter && !*stalled) {
+            *stalled = true;
+            const auto pause = faults.stallFor.count() > 0 ? faults.stallFor : std::chrono::hours(1);
+            if (!WaitUnlessStopping(std::chrono::steady_clock::now() + pause)) return false;
+        }
         if (rate > 0) {
             const auto due = start + std::chrono::microseconds(offset * 1'000'000 / rate);
             if (!WaitUnlessStopping(due)) return false;
         }
-        std::string buffer(static_cast<size_t>(std::min<uint64_t>(chunk, limit - offset)), '\0');
+        uint64_t piece = std::min<uint64_t>(chunk, limit - offset);
+        if (offset < faults.stallAfter) piece = std::min(piece, faults.stallAfter - offset);
+        std::string buffer(static_cast<size_t>(piece), '\0');
         stream->seekg(static_cast<std::streamoff>(offset));
         stream->read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
         if (stream->gcount() <= 0) return false;

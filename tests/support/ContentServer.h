@@ -45,6 +45,10 @@ struct ContentFaults {
     uint64_t bytesPerSecond = 0;
     // Delay before every content response.
     std::chrono::milliseconds latency{0};
+    // After this many bytes of a body, send nothing more for stallFor (0: until the server stops);
+    // 0 bytes means no stall.
+    uint64_t stallAfter = 0;
+    std::chrono::milliseconds stallFor{0};
 };
 
 struct ContentPost {

@@ -151,6 +151,55 @@ TEST_F(HotUpdateScreen, FailureShowsTheDialogOkHidesItAndCancelQuits) {
     EXPECT_TRUE(player_.QuitRequested());
 }
 
+TEST_F(HotUpdateScreen, FrontEndQueriesReadTheScreenAndTheButtonsAnswerTheDialog) {
+    LoadingItem item;
+    item.Index = 1;
+    item.Length = 4;
+    driver_->OnProgress(item);
+    EXPECT_EQ(driver_->ProgressFill(), 0.5F);
+    EXPECT_EQ(driver_->ProgressText(), "2/4");
+    EXPECT_EQ(driver_->SpeedText(), "") << "the speed label is off until a speed is shown";
+    EXPECT_FALSE(driver_->LastFailure());
+    driver_->OnException("no route");
+    EXPECT_TRUE(driver_->DialogShown());
+    ASSERT_TRUE(driver_->LastFailure());
+    EXPECT_EQ(driver_->LastFailure()->status.Text(), "no route");
+    EXPECT_EQ(driver_->LastFailure()->step, UpdateStep::Unknown) << "no engine reported it";
+    driver_->Confirm();
+    EXPECT_FALSE(driver_->DialogShown());
+    EXPECT_TRUE(driver_->TryContinueFlag());
+    driver_->OnException("again");
+    driver_->Cancel();
+    EXPECT_TRUE(player_.QuitRequested());
+}
+
+TEST(HotUpdateBareScreen, MissingChildrenAreLoggedByNameAndAFailureRepeatsWithoutADialog) {
+    engine::Player player;
+    test::LogCapture log;
+    const auto bare =
+        engine::Template::FromJsonText("bare", R"({"name": "Update", "components": [{"type": "HotUpdate"}],
+        "children": [{"name": "pgsDownloader", "children": [{"name": "val"}]}]})");
+    SceneObject* root = engine::Instantiate(*bare);
+    auto* driver = root->GetComponent<HotUpdate>();
+    driver->SetEnabled(false);
+    driver->SetUpScreen();
+    const auto errors = log->Lines(engine::LogLevel::Error);
+    ASSERT_EQ(errors.size(), 3U);
+    EXPECT_NE(errors[0].find("pgsDownloader/val lacks its component"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[1].find("has no pgsDownloader/txtProgress"), std::string::npos) << errors[1];
+    EXPECT_NE(errors[2].find("has no Dialog"), std::string::npos) << errors[2];
+    LoadingItem item;
+    item.Length = 1;
+    driver->OnProgress(item);
+    driver->OnException("down");
+    EXPECT_TRUE(driver->TryContinueFlag()) << "nobody can answer, so the step repeats";
+    EXPECT_TRUE(driver->ContinuePredicate()());
+    EXPECT_FALSE(driver->DialogShown());
+    driver->Confirm();
+    driver->Cancel();
+    EXPECT_FALSE(player.QuitRequested());
+}
+
 TEST_F(HotUpdateScreen, SetUpReplacesOkListenersButKeepsCancelListeners) {
     auto* ok = Find<engine::Button>(*root_, "Dialog/btnOk");
     auto* cancel = Find<engine::Button>(*root_, "Dialog/btnCancel");

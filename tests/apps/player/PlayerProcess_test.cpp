@@ -184,6 +184,8 @@ TEST_F(PlayerProcess, FailureWithoutTerminalOrAutoRetryPrintsItAndExitsNonZero) 
                                  "/download/ashgrove-reason:"),
               std::string::npos)
         << result.output;
+    EXPECT_NE(result.output.find("/Android/UpdateManifest.txt: HTTP status)"), std::string::npos)
+        << "the step, its subject and the cause come from the driver: " << result.output;
     EXPECT_EQ(result.output.find("load Assembly"), std::string::npos);
 }
 

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -38,9 +40,8 @@ TEST_F(BundleCacheTest, StoresUnderNameAndHashAndReadsBack) {
     EXPECT_EQ(cache.CacheFolders(), std::vector<fs::path>{dir / "cache"});
     EXPECT_FALSE(cache.Contains("ui_p", h1));
     const auto stored = cache.Store("ui_p", h1, v1);
-    ASSERT_TRUE(stored) << stored.error;
-    EXPECT_EQ(stored.path, dir / "cache" / "ui_p" / h1.ToString());
-    EXPECT_EQ(cache.Lookup("ui_p", h1), stored.path);
+    ASSERT_TRUE(stored) << stored.Text();
+    EXPECT_EQ(cache.Lookup("ui_p", h1), dir / "cache" / "ui_p" / h1.ToString());
     EXPECT_EQ(cache.Read("ui_p", h1), v1);
     EXPECT_FALSE(cache.Read("ui_p", h2));
     EXPECT_FALSE(cache.Read("other_p", h1));
@@ -52,7 +53,8 @@ TEST_F(BundleCacheTest, StoresUnderNameAndHashAndReadsBack) {
 TEST_F(BundleCacheTest, BytesWithAnotherHashAreRefusedAndNothingIsStored) {
     const auto result = cache.Store("ui_p", h2, v1);
     EXPECT_FALSE(result);
-    EXPECT_EQ(result.error, "hash mismatch for bundle ui_p: expected " + h2.ToString() + ", got " + h1.ToString());
+    EXPECT_EQ(result.Cause(), FailureCause::HashMismatch);
+    EXPECT_EQ(result.Text(), "hash mismatch for bundle ui_p: expected " + h2.ToString() + ", got " + h1.ToString());
     EXPECT_FALSE(cache.Contains("ui_p", h2));
     EXPECT_FALSE(cache.Contains("ui_p", h1));
     EXPECT_TRUE(FilesUnder(dir / "cache").empty());
@@ -65,20 +67,45 @@ TEST_F(BundleCacheTest, StreamsAnEntryInPiecesAndKeepsItOnlyWhenCommittedWithThe
         EXPECT_TRUE(entry.Append(std::span(v1).subspan(4)));
         EXPECT_FALSE(cache.Contains("ui_p", h1));  // nothing under the real name until the commit
         const auto stored = entry.Commit();
-        ASSERT_TRUE(stored) << stored.error;
+        ASSERT_TRUE(stored) << stored.Text();
         EXPECT_FALSE(entry.Append(v1));
         EXPECT_FALSE(entry.Commit());
     }
     EXPECT_EQ(cache.Read("ui_p", h1), v1);
     {
         auto abandoned = cache.BeginStore("ui_p", h2);
-        abandoned.Append(v2);
+        EXPECT_TRUE(abandoned.Append(v2));
     }
     auto wrong = cache.BeginStore("ui_p", h2);
-    wrong.Append(v2);
-    wrong.Append(v2);  // more bytes than the version has
-    EXPECT_TRUE(wrong.Commit().error.starts_with("hash mismatch for bundle ui_p"));
+    EXPECT_TRUE(wrong.Append(v2));
+    EXPECT_TRUE(wrong.Append(v2));  // more bytes than the version has
+    EXPECT_TRUE(wrong.Commit().Text().starts_with("hash mismatch for bundle ui_p"));
+    EXPECT_EQ(wrong.Received(), Hash128::OfContent(Bytes("version twoversion two")));
     EXPECT_EQ(FilesUnder(dir / "cache"), std::vector<std::string>{"ui_p/" + h1.ToString()});
+}
+
+TEST_F(BundleCacheTest, AnEntryThatChangedOnDiskIsHashedAgainAndRefused) {
+    ASSERT_TRUE(cache.Store("ui_p", h1, v1));
+    const fs::path file = *cache.Lookup("ui_p", h1);
+    EXPECT_EQ(cache.Verified("ui_p", h1), file);
+    // Same length, other bytes, a later modification time (set, so the clock's tick cannot hide it).
+    const auto written = fs::last_write_time(file);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << "version 0ne";
+    fs::last_write_time(file, written + std::chrono::seconds(1));
+    EXPECT_FALSE(cache.Verified("ui_p", h1));
+    EXPECT_FALSE(cache.Read("ui_p", h1));
+    EXPECT_TRUE(cache.Contains("ui_p", h1)) << "refused, not removed: the next store replaces it";
+    ASSERT_TRUE(cache.Store("ui_p", h1, v1));
+    EXPECT_EQ(cache.Read("ui_p", h1), v1);
+}
+
+TEST_F(BundleCacheTest, EntriesOfAnEarlierRunAreVerifiedOnTheirFirstRead) {
+    ASSERT_TRUE(cache.Store("ui_p", h1, v1));
+    ASSERT_TRUE(cache.Store("ui_p", h2, v2));
+    std::ofstream(*cache.Lookup("ui_p", h2), std::ios::binary | std::ios::trunc) << "damaged";
+    const BundleCache later(dir / "cache");
+    EXPECT_EQ(later.Read("ui_p", h1), v1);
+    EXPECT_FALSE(later.Verified("ui_p", h2));
 }
 
 TEST_F(BundleCacheTest, RemovesOtherVersionsOfOneNameOnly) {
@@ -93,6 +120,34 @@ TEST_F(BundleCacheTest, RemovesOtherVersionsOfOneNameOnly) {
     EXPECT_TRUE(cache.Contains("prefab_p", h1));
     EXPECT_EQ(cache.RemoveOtherVersions("ui_p", h2), 0u);
     EXPECT_EQ(cache.RemoveOtherVersions("never_p", h2), 0u);
+}
+
+TEST_F(BundleCacheTest, RemoveUnlistedKeepsOnlyTheListedVersions) {
+    ASSERT_TRUE(cache.Store("ui_p", h1, v1));
+    ASSERT_TRUE(cache.Store("ui_p", h2, v2));
+    ASSERT_TRUE(cache.Store("gone_p", h1, v1));
+    const std::vector<CachedAssetBundle> keep = {{"ui_p", h2}, {"new_p", h1}};
+    EXPECT_EQ(cache.RemoveUnlisted(keep), 2u);
+    EXPECT_EQ(FilesUnder(dir / "cache"), std::vector<std::string>{"ui_p/" + h2.ToString()});
+    EXPECT_FALSE(fs::exists(dir / "cache" / "gone_p")) << "an emptied folder goes too";
+    EXPECT_EQ(cache.RemoveUnlisted(keep), 0u);
+}
+
+TEST_F(BundleCacheTest, TemporariesOfWritersThatAreGoneAreRemoved) {
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    ASSERT_GT(gone, 0);
+    waitpid(gone, nullptr, 0);
+    ASSERT_TRUE(cache.Store("ui_p", h1, v1));
+    const fs::path orphan = dir / "cache" / "ui_p" / fmt::format(".{}.{}.0.tmp", h2.ToString(), gone);
+    std::ofstream(orphan) << "half a bundle";
+    auto inFlight = cache.BeginStore("ui_p", h2);  // this process's own writer stays
+    ASSERT_TRUE(inFlight.Append(v2));
+    EXPECT_EQ(cache.RemoveOrphanedTemporaries(), 1u);
+    EXPECT_FALSE(fs::exists(orphan));
+    EXPECT_TRUE(inFlight.Commit());
+    EXPECT_EQ(cache.Versions("ui_p"), (std::vector<Hash128>{std::min(h1, h2), std::max(h1, h2)}));
+    EXPECT_TRUE(cache.FreeSpace().has_value());
 }
 
 TEST_F(BundleCacheTest, ClearAllEmptiesTheCache) {
@@ -111,7 +166,8 @@ TEST_F(BundleCacheTest, NamesThatCouldLeaveTheFolderAreRejected) {
         EXPECT_FALSE(BundleCache::IsValidBundleName(name)) << name;
         const auto result = cache.Store(name, h1, v1);
         EXPECT_FALSE(result) << name;
-        EXPECT_EQ(result.error, "invalid bundle name '" + std::string(name) + "'");
+        EXPECT_EQ(result.Cause(), FailureCause::StoreFailed);
+        EXPECT_EQ(result.Text(), "invalid bundle name '" + std::string(name) + "'");
         EXPECT_FALSE(cache.Lookup(name, h1)) << name;
         EXPECT_EQ(cache.RemoveOtherVersions(name, h2), 0u);
     }

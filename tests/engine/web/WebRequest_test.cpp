@@ -98,17 +98,19 @@ TEST_F(WebRequestTest, RoutineAwaitsTheRequest) {
 TEST_F(WebRequestTest, AwaitingAStoredBundleResumesOnTheSameFrame) {
     class OneEntry final : public BundleStore {
     public:
-        std::optional<std::vector<uint8_t>> Lookup(std::string_view, const Hash128&) override {
-            return std::vector<uint8_t>{1, 2, 3};
-        }
-        std::string Store(std::string_view, const Hash128&, std::span<const uint8_t>) override { return "unused"; }
-    } store;
+        explicit OneEntry(std::filesystem::path file) : file_(std::move(file)) {}
+        std::optional<std::filesystem::path> Find(std::string_view, const Hash128&) override { return file_; }
+        std::unique_ptr<BundleSink> Begin(std::string_view, const Hash128&) override { return nullptr; }
+
+    private:
+        std::filesystem::path file_;
+    } store(dir_ / "content/hello.txt");
     bool resumed = false;
     Routines::Start([](BundleStore& s, bool& done) -> Routine {
         auto request = WebRequest::GetAssetBundle("http://127.0.0.1:1/x", {"x", Hash128::OfContent("x")}, s);
         request.Send();
         co_await request;
-        done = request.Data().size() == 3;
+        done = request.StoredFile() && request.FromStore();
     }(store, resumed));
     EXPECT_TRUE(resumed);
 }
@@ -173,6 +175,15 @@ TEST_F(WebRequestTest, TimeOutIsANetworkError) {
     EXPECT_TRUE(kept.IsNetworkError());
     EXPECT_FALSE(kept.IsHttpError());
     EXPECT_NE(kept.Error().find("timed out"), std::string::npos) << kept.Error();
+    EXPECT_EQ(kept.Outcome().Cause(), FailureCause::TimedOut);
+}
+
+TEST_F(WebRequestTest, ABodyCutShortIsATruncatedBody) {
+    server_.SetFaults({.truncate = true});
+    auto request = Fetch(WebRequest::Get(server_.Url("big.bin")));
+    EXPECT_TRUE(request.IsNetworkError());
+    EXPECT_EQ(request.Outcome().Cause(), FailureCause::TruncatedBody) << request.Error();
+    EXPECT_EQ(request.Outcome().Text(), request.Error());
 }
 
 TEST_F(WebRequestTest, ErrorStatusesAreHttpErrors) {
@@ -195,6 +206,7 @@ TEST_F(WebRequestTest, ErrorStatusesAreHttpErrors) {
         EXPECT_EQ(request.IsHttpError(), c.code >= 400) << c.path;
         EXPECT_FALSE(request.IsNetworkError()) << c.path;
         EXPECT_EQ(request.Error(), c.error) << c.path;
+        EXPECT_EQ(request.Outcome().Cause(), c.code >= 400 ? FailureCause::HttpStatus : FailureCause::None);
     }
 }
 
@@ -208,6 +220,7 @@ TEST(WebRequestConnection, RefusedConnectionIsANetworkError) {
     EXPECT_FALSE(request.IsHttpError());
     EXPECT_EQ(request.ResponseCode(), 0);
     EXPECT_NE(request.Error().find("onnect"), std::string::npos) << request.Error();
+    EXPECT_EQ(request.Outcome().Cause(), FailureCause::Connect);
 }
 
 TEST_F(WebRequestTest, ReceivedByteCountGrowsDuringTheTransfer) {
@@ -245,6 +258,7 @@ TEST_F(WebRequestTest, FileUrlsAndPlainPathsReadLocalFiles) {
         EXPECT_TRUE(request.IsNetworkError()) << url;
         EXPECT_FALSE(request.Error().empty()) << url;
         EXPECT_TRUE(request.Data().empty()) << url;
+        EXPECT_EQ(request.Outcome().Cause(), FailureCause::FileMissing) << url;
     }
 }
 
@@ -254,25 +268,58 @@ TEST(WebRequestUrlTest, PathsBecomeAbsoluteFileUrls) {
     EXPECT_EQ(WebRequestUrl("rel.txt"), "file://" + PercentEncode(std::filesystem::absolute("rel.txt").string(), "/"));
 }
 
-// A store in memory that records what reaches it.
+// A store over a folder that records what reaches it; its sinks keep the bytes in memory until
+// the commit checks their hash.
 class MemoryStore final : public BundleStore {
 public:
-    std::optional<std::vector<uint8_t>> Lookup(std::string_view name, const Hash128& hash) override {
+    class Sink final : public BundleSink {
+    public:
+        Sink(MemoryStore& store, std::string name, Hash128 hash) : store_(store), name_(std::move(name)), hash_(hash) {}
+        Status Append(std::span<const uint8_t> bytes) override {
+            bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+            return {};
+        }
+        Status Commit() override {
+            received_ = Hash128::OfContent(bytes_);
+            if (received_ != hash_) return Status::Fail(FailureCause::HashMismatch, "other bytes");
+            if (!store_.failure.empty()) return Status::Fail(FailureCause::StoreFailed, store_.failure);
+            file_ = store_.folder / (name_ + "-" + hash_.ToString());
+            std::ofstream(file_, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes_.data()), static_cast<std::streamsize>(bytes_.size()));
+            store_.entries[{name_, hash_.ToString()}] = bytes_;
+            return {};
+        }
+        Hash128 Received() const override { return received_; }
+        std::filesystem::path File() const override { return file_; }
+
+    private:
+        MemoryStore& store_;
+        std::string name_;
+        Hash128 hash_;
+        Hash128 received_;
+        std::vector<uint8_t> bytes_;
+        std::filesystem::path file_;
+    };
+
+    std::optional<std::filesystem::path> Find(std::string_view name, const Hash128& hash) override {
         ++lookups;
-        const auto it = entries.find({std::string(name), hash.ToString()});
-        if (it == entries.end()) return std::nullopt;
-        return it->second;
+        if (!entries.contains({std::string(name), hash.ToString()})) return std::nullopt;
+        return folder / (std::string(name) + "-" + hash.ToString());
     }
-    std::string Store(std::string_view name, const Hash128& hash, std::span<const uint8_t> bytes) override {
-        if (!failure.empty()) return failure;
-        entries[{std::string(name), hash.ToString()}] = std::vector<uint8_t>(bytes.begin(), bytes.end());
-        return "";
+    std::unique_ptr<BundleSink> Begin(std::string_view name, const Hash128& hash) override {
+        return std::make_unique<Sink>(*this, std::string(name), hash);
     }
 
+    test::TempDir dir;
+    std::filesystem::path folder = dir.Path();
     std::map<std::pair<std::string, std::string>, std::vector<uint8_t>> entries;
     int lookups = 0;
     std::string failure;
 };
+
+uint64_t FileSize(const std::optional<std::filesystem::path>& file) {
+    return file ? std::filesystem::file_size(*file) : 0;
+}
 
 TEST_F(WebRequestTest, VersionedBundleIsStoredOnceAndThenServedWithoutTransfer) {
     MemoryStore store;
@@ -282,7 +329,8 @@ TEST_F(WebRequestTest, VersionedBundleIsStoredOnceAndThenServedWithoutTransfer) 
     auto fetched = Fetch(WebRequest::GetAssetBundle(url, {"ui_p", hash}, store));
     EXPECT_EQ(fetched.Result(), WebRequestResult::Success) << fetched.Error();
     EXPECT_FALSE(fetched.FromStore());
-    EXPECT_EQ(fetched.Data().size(), 4096u);
+    EXPECT_TRUE(fetched.Data().empty()) << "the body streams into the store, not into memory";
+    EXPECT_EQ(FileSize(fetched.StoredFile()), 4096u);
     ASSERT_EQ(store.entries.size(), 1u);
     EXPECT_EQ(store.entries.begin()->first, std::make_pair(std::string("ui_p"), hash.ToString()));
     EXPECT_EQ(server_.Hits("Android/AssetBundles/ui_p"), 1);
@@ -291,7 +339,7 @@ TEST_F(WebRequestTest, VersionedBundleIsStoredOnceAndThenServedWithoutTransfer) 
     cached.Send();
     EXPECT_TRUE(cached.IsDone());  // on the same frame
     EXPECT_TRUE(cached.FromStore());
-    EXPECT_EQ(cached.Data().size(), 4096u);
+    EXPECT_EQ(cached.StoredFile(), fetched.StoredFile());
     EXPECT_EQ(cached.ReceivedBytes(), 0u);
     EXPECT_EQ(server_.Hits("Android/AssetBundles/ui_p"), 1);
 }
@@ -305,7 +353,9 @@ TEST_F(WebRequestTest, VersionedBundleWithOtherBytesIsAnErrorAndStoredNowhere) {
     EXPECT_EQ(request.Error(), "Bundle 'ui_p' failed its hash check: expected " + wrong.ToString() + ", received " +
                                    Hash128::OfContent(Bytes(4096)).ToString());
     EXPECT_TRUE(request.Data().empty());
+    EXPECT_FALSE(request.StoredFile());
     EXPECT_TRUE(store.entries.empty());
+    EXPECT_EQ(request.Outcome().Cause(), FailureCause::HashMismatch);
 }
 
 TEST_F(WebRequestTest, VersionedBundleFailures) {
@@ -316,6 +366,7 @@ TEST_F(WebRequestTest, VersionedBundleFailures) {
         Fetch(WebRequest::GetAssetBundle(server_.Url("Android/AssetBundles/ui_p"), {"ui_p", hash}, store));
     EXPECT_TRUE(unstorable.IsNetworkError());
     EXPECT_EQ(unstorable.Error(), "Bundle 'ui_p' could not be stored: disk full");
+    EXPECT_EQ(unstorable.Outcome().Cause(), FailureCause::StoreFailed);
 
     store.failure.clear();
     server_.SetFaults({.statusByPath = {{"*", 404}}});
@@ -332,6 +383,26 @@ TEST_F(WebRequestTest, VersionedBundleOfUnannouncedLengthIsHashedWhileItGrows) {
     auto request = Fetch(WebRequest::GetAssetBundle(server_.Url("big.bin"), {"big", hash}, store));
     EXPECT_EQ(request.Result(), WebRequestResult::Success) << request.Error();
     EXPECT_EQ(store.entries.size(), 1u);
+}
+
+TEST_F(WebRequestTest, ABodyPastItsCapFailsAndKeepsNothing) {
+    MemoryStore store;
+    const Hash128 hash = Hash128::OfContent(Bytes(256 * 1024));
+    for (const bool chunked : {false, true}) {
+        SCOPED_TRACE(chunked ? "chunked" : "announced length");
+        server_.SetFaults({.chunked = chunked});
+        auto request = WebRequest::GetAssetBundle(server_.Url("big.bin"), {"big", hash}, store);
+        request.SetMaxBody(64 * 1024);
+        request.Send();
+        Finish(request);
+        EXPECT_TRUE(request.IsNetworkError());
+        EXPECT_EQ(request.Outcome().Cause(), FailureCause::TruncatedBody) << request.Error();
+        EXPECT_LE(request.ReceivedBytes(), 64u * 1024);
+        EXPECT_TRUE(store.entries.empty());
+    }
+    auto text = WebRequest::Get(server_.Url("hello.txt"));
+    text.SetMaxBody(11);
+    EXPECT_EQ(Fetch(std::move(text)).Text(), "hello world") << "a body of exactly the cap is whole";
 }
 
 TEST_F(WebRequestTest, UnversionedBundleTouchesNoStore) {

@@ -106,6 +106,22 @@ TEST(Settings, OverridesBySettingName) {
     EXPECT_THROW(s.Set("frameCap", "12x"), SettingsError);
 }
 
+TEST(Settings, TransferTimeOutsHaveDefaultsAndReadFromTheFile) {
+    const Settings defaults;
+    EXPECT_EQ(defaults.connectTimeoutMs, 10000);
+    EXPECT_EQ(defaults.lowSpeedBytesPerSecond, 1024);
+    EXPECT_EQ(defaults.lowSpeedSeconds, 20);
+    EXPECT_EQ(defaults.offlineStart, 0) << "off unless asked for";
+    Settings s = Settings::Parse(R"({"update": {"connectTimeoutMs": 2500, "lowSpeedSeconds": 0}})");
+    EXPECT_EQ(s.connectTimeoutMs, 2500);
+    EXPECT_EQ(s.lowSpeedSeconds, 0);
+    EXPECT_EQ(s.lowSpeedBytesPerSecond, 1024);
+    s.Set("update.lowSpeedBytesPerSecond", "512");
+    EXPECT_EQ(s.lowSpeedBytesPerSecond, 512);
+    EXPECT_THROW(s.Set("update.connectTimeoutMs", "-1"), SettingsError);
+    EXPECT_THROW(Settings::Parse(R"({"update": {"lowSpeedSeconds": "20"}})"), SettingsError);
+}
+
 TEST(Settings, InstallValidatesAndReplacesTheCurrentSettings) {
     const auto before = Settings::Current();
     Settings bad;

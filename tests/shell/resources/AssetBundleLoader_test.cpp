@@ -10,6 +10,7 @@
 #include "engine/assets/Caching.h"
 #include "engine/assets/TextAsset.h"
 #include "engine/core/Player.h"
+#include "shell/resources/TransferSpeed.h"
 #include "shell/startup/AssetBundleUpdate.h"
 #include "support/ContentServer.h"
 #include "support/Files.h"
@@ -126,28 +127,44 @@ TEST_F(AssetBundleLoaderTest, ABundleThatCallsItselfByAnotherNameIsRefused) {
     EXPECT_TRUE(log->Contains("Cannot open asset bundle: bundle scripts_p was requested as ui_p"));
 }
 
-TEST_F(AssetBundleLoaderTest, SpeedIsTheLastFrameBytesOverItsDuration) {
+TEST_F(AssetBundleLoaderTest, SpeedIsTheBytesOfTheLastSecondOfFramesQuietOnesIncluded) {
     // Slow the body down so the transfer spans several frames of 0.5 s.
     test::ContentFaults slow;
     slow.bytesPerSecond = 20'000;
     slow.latency = std::chrono::milliseconds(30);
     server.SetFaults(slow);
-    int64_t previous = 0;
-    int64_t lastDelta = 0;
+    std::vector<int64_t> receivedAtFrame;
     const engine::RoutineId id = engine::Routines::Start(
         AssetBundleLoader::LoadAssetBundle(Remote(), "ui_p", hash, 0, [](const State&, auto) {}));
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (engine::Routines::IsRunning(id) && std::chrono::steady_clock::now() < limit) {
         player.Step(0.5F);
-        if (AssetBundleUpdate::downloadSize != previous) {
-            lastDelta = AssetBundleUpdate::downloadSize - previous;
-            previous = AssetBundleUpdate::downloadSize;
-        }
+        receivedAtFrame.push_back(AssetBundleUpdate::downloadSize);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));  // let bytes arrive between frames
     }
-    ASSERT_GT(lastDelta, 0);
-    EXPECT_EQ(previous, static_cast<int64_t>(bundle.size()));
-    EXPECT_EQ(AssetBundleUpdate::downloadSpeed, static_cast<int64_t>(static_cast<float>(lastDelta) / 0.5F));
+    ASSERT_GE(receivedAtFrame.size(), 3U);
+    EXPECT_EQ(receivedAtFrame.back(), static_cast<int64_t>(bundle.size()));
+    // The last two frames of 0.5 s make the one-second window.
+    const int64_t lastSecond = receivedAtFrame.back() - receivedAtFrame[receivedAtFrame.size() - 3];
+    EXPECT_EQ(AssetBundleUpdate::downloadSpeed, lastSecond);
+}
+
+TEST(TransferSpeed, ABurstAfterQuietFramesReadsAsTheRateOverTheWindow) {
+    constexpr double kFrame = 1.0 / 64;  // exact in binary, so the window's edges are exact
+    TransferSpeed speed;
+    EXPECT_FALSE(speed.BytesPerSecond());
+    speed.Add(0.0, 0);
+    // Nothing for 0.75 s, then 3000 bytes in one frame: the rate over the 49 frames so far.
+    double now = 0;
+    for (int frame = 0; frame < 48; ++frame) speed.Add(now += kFrame, 0);
+    speed.Add(now += kFrame, 3000);
+    EXPECT_EQ(*speed.BytesPerSecond(), static_cast<int64_t>(3000 / (49 * kFrame)));
+    // A second later with nothing more: the window holds no bytes.
+    for (int frame = 0; frame < 64; ++frame) speed.Add(now += kFrame, 3000);
+    EXPECT_EQ(*speed.BytesPerSecond(), 0);
+    // 2000 bytes over the next half second, in one frame: 2000 over the one-second window.
+    speed.Add(now += 0.5, 5000);
+    EXPECT_EQ(*speed.BytesPerSecond(), 2000);
 }
 
 TEST_F(AssetBundleLoaderTest, FailuresReportTheErrorAndStoreNothing) {

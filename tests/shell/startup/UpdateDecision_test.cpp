@@ -5,6 +5,7 @@
 #include "UpdateFixture.h"
 #include "engine/assets/Caching.h"
 #include "engine/prefs/PreferenceStore.h"
+#include "shell/resources/HUResources.h"
 
 namespace keel::test {
 namespace {
@@ -45,7 +46,6 @@ TEST_F(UpdateDecision, EachVersionCaseLoadsItsSourceAndRecordsTheManifest) {
     const std::map<std::string, std::string> cached = {{"a_p", "A1"}, {"b_p", "B3"}};
     const std::map<std::string, int> none = {{"a_p", 0}, {"b_p", 0}, {"c_p", 0}};
     const std::map<std::string, int> changed = {{"a_p", 0}, {"b_p", 1}, {"c_p", 1}};
-    const std::map<std::string, int> all = {{"a_p", 1}, {"b_p", 1}, {"c_p", 1}};
     const Case cases[] = {
         {"first start, R = L", 5, 5, {}, false, {"Load From Local"}, none, local, Pref::Local, 2, 0, 0, "<unset>"},
         {"first start, R < L", 4, 5, {}, false, {"Load From Local"}, none, local, Pref::Local, 2, 0, 0, "<unset>"},
@@ -68,8 +68,20 @@ TEST_F(UpdateDecision, EachVersionCaseLoadsItsSourceAndRecordsTheManifest) {
         // No packaged load; compared against the cache manifest: a_p is in the cache already.
         {"R > C > L", 7, 5, 6, false, {"Load From Remote"}, changed, remote, Pref::Remote, 3, 1, 0, "cached"},
         {"L > C, R = L", 5, 5, 4, false, {"ClearCache", "Load From Local"}, none, local, Pref::Local, 2, 0, 0, ""},
-        // The cleared cache cannot serve a_p: one logged error, then the server, no dialog.
-        {"L > C, R > L", 6, 5, 4, false, {"ClearCache", "Load From Remote"}, all, remote, Pref::Remote, 3, 1, 1, ""},
+        // The cleared cache cannot serve a_p, but the package ships it with the same hash: no transfer.
+        {"L > C, R > L",
+         6,
+         5,
+         4,
+         false,
+         {"ClearCache", "Load From Remote"},
+         changed,
+         remote,
+         Pref::Remote,
+         3,
+         0,
+         0,
+         ""},
         // An unreadable preference counts as none, after one logged error.
         {"unreadable preference, R > L",
          6,
@@ -206,6 +218,35 @@ TEST_F(UpdateDecision, PreferenceIsWrittenBeforeTheSceneSwitchOnCompleteAsksFor)
     EXPECT_TRUE(player.Scenes().LoadPending());
     player.Step(0.02F);
     EXPECT_EQ(atUnload, remote.ToJson());
+}
+
+TEST_F(UpdateDecision, AnUpgradedPackageServesWhatItShipsWithTheRemoteHash) {
+    struct Case {
+        const char* name;
+        bool damagedInPackage;
+        int aHits;
+        size_t errorLines;
+    };
+    for (const Case c : {Case{"shipped copy", false, 0, 0}, Case{"shipped copy damaged", true, 1, 1}}) {
+        SCOPED_TRACE(c.name);
+        log->Clear();
+        engine::Caching::ClearCache();
+        HUResources::RemoveAllAssetBundle(false);
+        // An earlier install (C = 4) had a_p from the server; the new package (L = 5) ships a_p itself.
+        engine::PreferenceStore::Default().Set(AssetBundleUpdate::kVersionKey, ManifestOf(4, {A1}).ToJson());
+        WritePackaged(5, {A1, {"b_p", "B1"}});
+        if (c.damagedInPackage) WriteText(Packaged() / "AssetBundles" / "a_p", "damaged");
+        WriteRemote(6, {A1, {"b_p", "B2"}});
+        const int before = BundleHits("a_p");
+        auto update = MakeUpdate();
+        const UpdateRun run = RunStart(*update);
+        EXPECT_TRUE(run.exceptions.empty());
+        EXPECT_EQ(BundleHits("a_p") - before, c.aHits);
+        EXPECT_EQ(log->Count("packaged copy a_p"), 1U);
+        EXPECT_EQ(log->Lines(engine::LogLevel::Error).size(), c.errorLines);
+        EXPECT_EQ(Registry(), (std::map<std::string, std::string>{{"a_p", "A1"}, {"b_p", "B2"}}));
+        EXPECT_TRUE(engine::Caching::Cache().Contains("a_p", HashOf("a_p", "A1"))) << "and the cache holds it";
+    }
 }
 
 }  // namespace

@@ -1,14 +1,21 @@
 // Addresses and the retry protocol: failed steps are reported, held on TryContinue and repeated
 // with the same address and item; nothing is repeated after a success.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <random>
+
 #include "UpdateFixture.h"
+#include "engine/assets/Caching.h"
 #include "engine/prefs/PreferenceStore.h"
+#include "engine/web/WebRequest.h"
 #include "shell/resources/HUResources.h"
 
 namespace keel::test {
 namespace {
 
+namespace fs = std::filesystem;
 constexpr const char* kManifestPath = "Android/UpdateManifest.txt";
 
 // Reaches the engine's own steps.
@@ -16,6 +23,8 @@ class UpdateProbe : public AssetBundleUpdate {
 public:
     using AssetBundleUpdate::AssetBundleUpdate;
     using AssetBundleUpdate::PackageSize;
+    std::optional<uint64_t> FreeSpace() const override { return free; }
+    std::optional<uint64_t> free;
 };
 
 TEST(UpdateAddresses, FollowTheServerAddressAndThePackagedFolder) {
@@ -139,6 +148,136 @@ TEST_F(UpdateRetry, ServerFailureInDownloadHoldsThenAsksTheSameBundleAgain) {
     EXPECT_EQ(run.completes, 1);
 }
 
+TEST_F(UpdateRetry, AStallMidBodyEndsInATimeOutAndTheRetryCompletes) {
+    struct Restore {
+        engine::WebTimeouts saved = engine::WebRequest::DefaultTimeouts();
+        ~Restore() { engine::WebRequest::SetDefaultTimeouts(saved); }
+    } restore;
+    engine::WebTimeouts quick = restore.saved;
+    quick.lowSpeedBytes = 4096;
+    quick.lowSpeedWindow = std::chrono::seconds(1);
+    engine::WebRequest::SetDefaultTimeouts(quick);
+    // b_p is larger than the manifest and its signature, so only b_p reaches the stall.
+    std::mt19937 random(7);
+    std::string noise(64 * 1024, '\0');
+    for (char& c : noise) c = static_cast<char>('a' + random() % 26);
+    WritePackaged(5, {{"a_p", "A"}});
+    const UpdateManifest remote = WriteRemote(6, {{"a_p", "A"}, {"b_p", noise}});
+    ContentFaults stall;
+    stall.stallAfter = 16 * 1024;
+    server.SetFaults(stall);
+    auto update = MakeUpdate();
+    UpdateRun run;
+    const auto id = StartUpdate(*update, run);
+    const auto began = std::chrono::steady_clock::now();
+    ASSERT_TRUE(StepUntil(id, [&] { return !run.exceptions.empty(); }));
+    ASSERT_FALSE(run.exceptions.empty());
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10));
+    ASSERT_TRUE(update->LastFailure()) << run.exceptions[0];
+    EXPECT_EQ(update->LastFailure()->status.Cause(), engine::FailureCause::TimedOut) << run.exceptions[0];
+    EXPECT_EQ(update->LastFailure()->subject, "b_p");
+    EXPECT_EQ(log->Lines(engine::LogLevel::Error), run.exceptions) << "logged as it was reported";
+    server.SetFaults({});
+    proceed = true;
+    ASSERT_TRUE(StepUntil(id));
+    EXPECT_EQ(run.exceptions.size(), 1U);
+    EXPECT_EQ(Registry(), (std::map<std::string, std::string>{{"a_p", "A"}, {"b_p", noise}}));
+    EXPECT_EQ(Preference(), remote.ToJson());
+}
+
+TEST_F(UpdateRetry, ShortOfSpaceIsOneFailurePerAttemptBeforeAnyTransfer) {
+    const std::vector<TestBundle> cached = {{"a_p", "A1"}};
+    StoreInCache(cached);
+    engine::PreferenceStore::Default().Set(AssetBundleUpdate::kVersionKey, ManifestOf(6, cached).ToJson());
+    WritePackaged(5, {{"a_p", "A1"}});
+    const UpdateManifest remote = WriteRemote(7, {{"a_p", "A1"}, {"b_p", std::string(4000, 'b')}});
+    UpdateProbe update(RemoteAddress(), Packaged().string());
+    update.SetContentPublicKey(Keys().publicKeyPem);
+    update.free = uint64_t{1} << 20;
+    UpdateRun run;
+    const auto id = StartUpdate(update, run);
+    for (size_t failure = 1; failure <= 2; ++failure) {
+        SCOPED_TRACE(failure);
+        ASSERT_TRUE(StepUntil(id, [&] { return run.exceptions.size() == failure; }));
+        StepFrames(10);
+        EXPECT_EQ(run.exceptions.size(), failure) << "held on the dialog, not repeated";
+        EXPECT_EQ(BundleHits("b_p"), 0);
+        proceed = true;
+    }
+    const uint64_t need = static_cast<uint64_t>(remote.Items->at("b_p").Size) + (uint64_t{8} << 20);
+    EXPECT_EQ(run.exceptions[0],
+              fmt::format("not enough space: need {:.1f} MiB, have 1.0 MiB", static_cast<double>(need) / (1 << 20)));
+    EXPECT_EQ(update.LastFailure()->step, UpdateStep::Space);
+    EXPECT_EQ(update.LastFailure()->status.Cause(), engine::FailureCause::NoSpace);
+    update.free = uint64_t{1} << 40;
+    ASSERT_TRUE(StepUntil(id));
+    EXPECT_EQ(BundleHits("b_p"), 1);
+    EXPECT_EQ(Preference(), remote.ToJson());
+}
+
+TEST_F(UpdateRetry, AnUpdateLeavesOnlyWhatItsManifestListsInTheCache) {
+    const std::vector<TestBundle> cached = {{"a_p", "A1"}, {"b_p", "B1"}};
+    StoreInCache(cached);
+    StoreInCache({{"a_p", "A0"}});  // an older a_p beside it
+    engine::PreferenceStore::Default().Set(AssetBundleUpdate::kVersionKey, ManifestOf(6, cached).ToJson());
+    const fs::path orphan = engine::Caching::Cache().Root() / "a_p" / ".0123.999999999.0.tmp";
+    WriteText(orphan, "left by a killed run");
+    WritePackaged(5, {{"a_p", "A1"}});
+    const UpdateManifest remote = WriteRemote(7, {{"a_p", "A1"}, {"c_p", "C2"}});
+    auto update = MakeUpdate();
+    const UpdateRun run = RunStart(*update);
+    EXPECT_TRUE(run.exceptions.empty());
+    EXPECT_FALSE(fs::exists(orphan));
+    EXPECT_FALSE(fs::exists(engine::Caching::Cache().Root() / "b_p")) << "b_p is no longer listed";
+    EXPECT_EQ(engine::Caching::Cache().Versions("a_p"),
+              std::vector{engine::Hash128::OfContent(BundleBytes({"a_p", "A1"}))});
+    EXPECT_EQ(engine::Caching::Cache().Versions("c_p"),
+              std::vector{engine::Hash128::OfContent(BundleBytes({"c_p", "C2"}))});
+    EXPECT_EQ(log->Count("removed 1 unfinished bundle files of earlier runs"), 1U);
+    EXPECT_EQ(log->Count("removed 1 cached bundle versions the manifest no longer lists"), 1U);
+}
+
+TEST_F(UpdateRetry, EachReportedFailureIsKeptWithItsStepSubjectAndCause) {
+    WritePackaged(5, {{"a_p", "A"}});
+    WriteRemote(6, {{"a_p", "A"}, {"b_p", "B"}});
+    struct Case {
+        const char* name;
+        ContentFaults faults;
+        UpdateStep step;
+        std::string subject;
+        engine::FailureCause cause;
+    };
+    ContentFaults missingBundle;
+    missingBundle.statusByPath["Android/AssetBundles/b_p"] = 404;
+    ContentFaults brokenManifest;
+    brokenManifest.statusByPath["Android/UpdateManifest.txt"] = 503;
+    ContentFaults cutShort;
+    cutShort.truncate = true;
+    const std::string manifest = MakeUpdate()->RemoteAssetBundleConfig;
+    const Case cases[] = {
+        {"manifest status", brokenManifest, UpdateStep::RemoteManifest, manifest, engine::FailureCause::HttpStatus},
+        {"manifest cut short", cutShort, UpdateStep::RemoteManifest, manifest, engine::FailureCause::TruncatedBody},
+        {"bundle status", missingBundle, UpdateStep::Bundle, "b_p", engine::FailureCause::HttpStatus},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::PreferenceStore::Default().Delete(AssetBundleUpdate::kVersionKey);
+        server.SetFaults(c.faults);
+        auto update = MakeUpdate();
+        EXPECT_FALSE(update->LastFailure());
+        UpdateRun run;
+        const auto id = StartUpdate(*update, run);
+        ASSERT_TRUE(StepUntil(id, [&] { return !run.exceptions.empty(); }));
+        engine::Routines::Stop(id);
+        ASSERT_TRUE(update->LastFailure());
+        const UpdateFailure& failure = *update->LastFailure();
+        EXPECT_EQ(failure.step, c.step);
+        EXPECT_EQ(failure.subject, c.subject);
+        EXPECT_EQ(failure.status.Cause(), c.cause) << engine::FailureCauseName(failure.status.Cause());
+        EXPECT_EQ(failure.status.Text(), run.exceptions.back());
+    }
+}
+
 TEST_F(UpdateRetry, PackageSizeReportsAFailedItemAndRepeatsItWithoutWaiting) {
     WriteText(server.Root() / "a_p", std::string(10, 'a'));
     WriteText(server.Root() / "b_p", std::string(20, 'b'));
@@ -157,6 +296,10 @@ TEST_F(UpdateRetry, PackageSizeReportsAFailedItemAndRepeatsItWithoutWaiting) {
     EXPECT_EQ(exceptions, std::vector<std::string>{"a_p 获取文件大小失败"});
     EXPECT_EQ(log->Lines(engine::LogLevel::Error).size(), 1U);
     EXPECT_EQ(server.Hits("a_p"), 2);
+    ASSERT_TRUE(update.LastFailure());
+    EXPECT_EQ(update.LastFailure()->step, UpdateStep::Size);
+    EXPECT_EQ(update.LastFailure()->subject, "a_p");
+    EXPECT_EQ(update.LastFailure()->status.Cause(), engine::FailureCause::HttpStatus);
 }
 
 }  // namespace

@@ -47,8 +47,8 @@ TEST(ManifestVerifier, AcceptsTheKeyAsPemAsBase64OfItsDerOrOfItsRawBytes) {
         SCOPED_TRACE(c.name);
         const ManifestVerifier verifier(c.key);
         EXPECT_EQ(verifier.HasKey(), c.usable);
-        EXPECT_EQ(verifier.Check(manifest, signature).has_value(), !c.usable);
-        EXPECT_TRUE(verifier.Check(manifest + " ", signature).has_value()) << "exact bytes only";
+        EXPECT_EQ(verifier.Check(manifest, signature).Ok(), c.usable);
+        EXPECT_FALSE(verifier.Check(manifest + " ", signature).Ok()) << "exact bytes only";
     }
 }
 
@@ -125,13 +125,15 @@ TEST_F(UpdateSafety, AFixedManifestIsTakenOnceTheDriverRetries) {
 TEST_F(UpdateSafety, AServerBundleThatFailsItsHashIsNeitherCachedNorRegistered) {
     WritePackaged(5, kSet);
     WriteRemote(6, {{"a_p", "A"}, {"b_p", "B2"}});
-    WriteBytes(ServerAndroid() / "AssetBundles" / "b_p", BundleBytes({"b_p", "evil"}));
+    // Other bytes of the same length: only the hash tells them apart (a longer body fails its cap).
+    ASSERT_EQ(BundleBytes({"b_p", "EV"}).size(), BundleBytes({"b_p", "B2"}).size());
+    WriteBytes(ServerAndroid() / "AssetBundles" / "b_p", BundleBytes({"b_p", "EV"}));
     auto update = MakeUpdate();
     UpdateRun run;
     const auto id = StartUpdate(*update, run);
     ASSERT_TRUE(StepUntil(id, [&] { return !run.exceptions.empty(); }));
     EXPECT_TRUE(run.exceptions[0].starts_with("Bundle 'b_p' failed its hash check")) << run.exceptions[0];
-    const auto evil = engine::Hash128::OfContent(BundleBytes({"b_p", "evil"}));
+    const auto evil = engine::Hash128::OfContent(BundleBytes({"b_p", "EV"}));
     const auto b2 = engine::Hash128::OfContent(BundleBytes({"b_p", "B2"}));
     EXPECT_FALSE(engine::Caching::Cache().Contains("b_p", evil));
     EXPECT_FALSE(engine::Caching::Cache().Contains("b_p", b2));
@@ -171,6 +173,120 @@ TEST_F(UpdateSafety, DamagedPackagedOrCachedCopiesAreReplacedFromTheServerWithou
         const auto stored = engine::Caching::Cache().Read("b_p", bHash);
         ASSERT_TRUE(stored);
         EXPECT_EQ(engine::Hash128::OfContent(*stored), bHash) << "the cache holds a good copy again";
+    }
+}
+
+TEST_F(UpdateSafety, AManifestWithAnInvalidBundleNameIsRefusedBeforeAnyBundleIsAsked) {
+    WritePackaged(5, kSet);
+    for (const char* name : {"../escape", "A_P", "a/b", "..", ""}) {
+        SCOPED_TRACE(name);
+        log->Clear();
+        UpdateManifest manifest = ManifestOf(6, kSet);
+        UpdateItem bad = manifest.Items->at("a_p");
+        bad.Name = name;
+        manifest.Items->insert_or_assign(name, bad);
+        const std::string text = manifest.ToJson();
+        WriteText(ServerAndroid() / "UpdateManifest.txt", text);
+        WriteText(ServerAndroid() / "UpdateManifest.txt.sig",
+                  engine::ContentSignature::Sign(Keys().privateKeyPem, text));
+        const int before = server.TotalHits();
+        auto update = MakeUpdate();
+        UpdateRun run;
+        const auto id = StartUpdate(*update, run);
+        ASSERT_TRUE(StepUntil(id, [&] { return !run.exceptions.empty(); }));
+        engine::Routines::Stop(id);
+        EXPECT_EQ(server.TotalHits() - before, 2) << "the manifest and its signature only";
+        EXPECT_EQ(update->LastFailure()->step, UpdateStep::RemoteManifest);
+        EXPECT_EQ(
+            log->Count("the update manifest lists an invalid bundle name '" + std::string(name) + "' ('" + name + "')"),
+            1U);
+    }
+}
+
+TEST_F(UpdateSafety, BodiesPastTheirCapFailWithoutBeingKept) {
+    WritePackaged(5, kSet);
+    WriteRemote(6, {{"a_p", "A"}, {"b_p", "B2"}});
+    WriteBytes(ServerAndroid() / "AssetBundles" / "b_p", BundleBytes({"b_p", std::string(100000, 'x')}));
+    auto update = MakeUpdate();
+    UpdateRun run;
+    const auto id = StartUpdate(*update, run);
+    ASSERT_TRUE(StepUntil(id, [&] { return !run.exceptions.empty(); }));
+    engine::Routines::Stop(id);
+    ASSERT_TRUE(update->LastFailure());
+    EXPECT_EQ(update->LastFailure()->status.Cause(), engine::FailureCause::TruncatedBody) << run.exceptions[0];
+    EXPECT_EQ(update->LastFailure()->subject, "b_p");
+    EXPECT_TRUE(engine::Caching::Cache().Versions("b_p").empty() ||
+                engine::Caching::Cache().Versions("b_p") ==
+                    std::vector{engine::Hash128::OfContent(BundleBytes(kSet[1]))});
+
+    // An endless manifest is cut at its ceiling instead of being read whole.
+    const std::string endless(17u << 20, ' ');
+    WriteText(ServerAndroid() / "UpdateManifest.txt", endless);
+    auto second = MakeUpdate();
+    UpdateRun secondRun;
+    const auto secondId = StartUpdate(*second, secondRun);
+    ASSERT_TRUE(StepUntil(secondId, [&] { return !secondRun.exceptions.empty(); }));
+    engine::Routines::Stop(secondId);
+    EXPECT_EQ(second->LastFailure()->step, UpdateStep::RemoteManifest);
+    EXPECT_EQ(second->LastFailure()->status.Cause(), engine::FailureCause::TruncatedBody);
+}
+
+TEST_F(UpdateSafety, OfflineStartTakesAWholeCacheWhenTheRemoteManifestCannotBeHad) {
+    struct Case {
+        const char* name;
+        bool offline;
+        bool badSignature;  // otherwise the manifest request fails
+        bool damagedCache;
+        bool startsFromCache;
+    };
+    const Case cases[] = {
+        {"off", false, false, false, false},
+        {"on, server error", true, false, false, true},
+        {"on, bad signature", true, true, false, true},
+        {"on, a cached bundle damaged", true, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log->Clear();
+        engine::Caching::ClearCache();
+        HUResources::RemoveAllAssetBundle(false);
+        WritePackaged(5, kSet);
+        WriteRemote(7, kSet);
+        StoreInCache(kSet);
+        engine::PreferenceStore::Default().Set(AssetBundleUpdate::kVersionKey, ManifestOf(6, kSet).ToJson());
+        if (c.damagedCache)
+            WriteText(*engine::Caching::Cache().Lookup("b_p", engine::Hash128::OfContent(BundleBytes(kSet[1]))), "x");
+        ContentFaults faults;
+        if (c.badSignature)
+            WriteText(ServerAndroid() / "UpdateManifest.txt.sig", "not a signature");
+        else
+            faults.statusByPath["Android/UpdateManifest.txt"] = 503;
+        server.SetFaults(faults);
+        auto update = MakeUpdate();
+        update->SetOfflineStart(c.offline);
+        UpdateRun run;
+        const auto id = StartUpdate(*update, run);
+        if (c.startsFromCache) {
+            ASSERT_TRUE(StepUntil(id));
+            EXPECT_TRUE(run.exceptions.empty());
+            EXPECT_EQ(run.completes, 1);
+            EXPECT_EQ(Decisions(), std::vector<std::string>{"Load From Cache"});
+            EXPECT_EQ(Registry(), (std::map<std::string, std::string>{{"a_p", "A"}, {"b_p", "B"}}));
+            EXPECT_EQ(log->Lines(engine::LogLevel::Error).size(), 1U) << "the failure itself is logged";
+            EXPECT_EQ(Preference(), ManifestOf(6, kSet).ToJson());
+            bool decided = false;
+            for (const auto& line : log->Lines(engine::LogLevel::Info))
+                decided = decided || line.starts_with("offline start from the cache (version 6)");
+            EXPECT_TRUE(decided);
+        } else {
+            ASSERT_TRUE(StepUntil(id, [&] { return !run.exceptions.empty(); }));
+            StepFrames(5);
+            EXPECT_EQ(run.exceptions.size(), 1U) << "held on the dialog";
+            EXPECT_TRUE(engine::Routines::IsRunning(id));
+            EXPECT_EQ(update->LastFailure()->step, UpdateStep::RemoteManifest);
+            engine::Routines::Stop(id);
+        }
+        server.SetFaults({});
     }
 }
 
