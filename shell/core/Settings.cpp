@@ -51,18 +51,20 @@ int ParseFrameCap(std::string_view text) {
     int value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size() || value < 0)
-        throw SettingsError("setting frameCap must be a whole number of frames per second, 0 or more");
+        throw SettingsError(
+            fmt::format("setting frameCap must be a whole number of frames per second from 0 to {}", INT32_MAX));
     return value;
 }
 
-void Apply(Settings& settings, const std::string& name, const Json& value) {
+void Apply(Settings& settings, std::string_view source, const std::string& name, const Json& value) {
     const Field* field = FindField(name);
     if (field == nullptr) {
-        engine::Log::Warning(fmt::format("keel.json: unknown setting {} ignored", name));
+        engine::Log::Warning(fmt::format("{}: unknown setting {} ignored", source, name));
         return;
     }
     if (field->text == nullptr && field->folder == nullptr) {
-        if (!value.is_number_integer()) throw SettingsError("setting frameCap must be a whole number");
+        if (!value.is_number_integer())
+            throw SettingsError(fmt::format("setting frameCap must be a whole number from 0 to {}", INT32_MAX));
         settings.Set(name, std::to_string(value.get<int64_t>()));
         return;
     }
@@ -70,13 +72,13 @@ void Apply(Settings& settings, const std::string& name, const Json& value) {
     settings.Set(name, value.get<std::string>());
 }
 
-void ApplyTree(Settings& settings, const std::string& prefix, const Json& node) {
+void ApplyTree(Settings& settings, std::string_view source, const std::string& prefix, const Json& node) {
     for (const auto& [key, value] : node.items()) {
         const std::string name = prefix.empty() ? key : fmt::format("{}.{}", prefix, key);
         if (value.is_object())
-            ApplyTree(settings, name, value);
+            ApplyTree(settings, source, name, value);
         else
-            Apply(settings, name, value);
+            Apply(settings, source, name, value);
     }
 }
 
@@ -104,19 +106,19 @@ Settings Settings::Load(const std::filesystem::path& file) {
     if (!in) throw SettingsError(fmt::format("cannot read settings file {}", file.string()));
     std::ostringstream text;
     text << in.rdbuf();
-    return Parse(text.str());
+    return Parse(text.str(), file.string());
 }
 
-Settings Settings::Parse(std::string_view jsonText) {
+Settings Settings::Parse(std::string_view jsonText, std::string_view source) {
     Json root;
     try {
         root = Json::parse(jsonText);
-    } catch (const Json::parse_error& e) {
-        throw SettingsError(fmt::format("keel.json is not valid JSON: {}", e.what()));
+    } catch (const Json::exception& e) {  // syntax errors, and numbers no double holds (1e999)
+        throw SettingsError(fmt::format("{} is not valid JSON: {}", source, e.what()));
     }
-    if (!root.is_object()) throw SettingsError("keel.json must hold one JSON object");
+    if (!root.is_object()) throw SettingsError(fmt::format("{} must hold one JSON object", source));
     Settings settings;
-    ApplyTree(settings, "", root);
+    ApplyTree(settings, source, "", root);
     return settings;
 }
 

@@ -53,10 +53,11 @@ public:
     std::filesystem::path cacheFolder;
     int frameCap = 60;
 
-    // Reads keel.json; throws SettingsError on a missing file, bad JSON, a value of the wrong
-    // type or a bad key/IV. Unknown names are logged as a warning and ignored.
+    // Reads keel.json; throws SettingsError on a missing file, bad JSON (numbers out of range
+    // included), a value of the wrong type or a bad key/IV; messages name the file (source for
+    // Parse). Unknown names are logged as a warning and ignored.
     static Settings Load(const std::filesystem::path& file);
-    static Settings Parse(std::string_view jsonText);
+    static Settings Parse(std::string_view jsonText, std::string_view source = "keel.json");
 
     // Sets one setting by its dotted name from text (a command-line override); frameCap takes a
     // decimal integer. Throws SettingsError on an unknown name or a bad value.
