@@ -155,6 +155,48 @@ std::vector<std::pair<std::string, fs::path>> FindBundleFolders(const fs::path& 
     return folders;
 }
 
+// A dependency cycle as "a -> b -> a", if there is one (depth-first, in name order).
+std::optional<std::string> FindCycle(const std::map<std::string, std::vector<std::string>>& deps) {
+    enum class Mark { New, OnPath, Done };
+    std::map<std::string, Mark> marks;
+    std::vector<std::string> path;
+    std::function<std::optional<std::string>(const std::string&)> visit =
+        [&](const std::string& bundle) -> std::optional<std::string> {
+        Mark& mark = marks[bundle];
+        if (mark == Mark::Done) return std::nullopt;
+        if (mark == Mark::OnPath) {
+            std::string text;
+            for (auto it = std::find(path.begin(), path.end(), bundle); it != path.end(); ++it) text += *it + " -> ";
+            return text + bundle;
+        }
+        mark = Mark::OnPath;
+        path.push_back(bundle);
+        if (const auto found = deps.find(bundle); found != deps.end())
+            for (const std::string& next : found->second)
+                if (auto cycle = visit(next)) return cycle;
+        path.pop_back();
+        marks[bundle] = Mark::Done;
+        return std::nullopt;
+    };
+    for (const auto& [bundle, list] : deps)
+        if (auto cycle = visit(bundle)) return cycle;
+    return std::nullopt;
+}
+
+// Files in the bundles folder that this build did not write: bundles removed from the source
+// since an earlier build into the same folder. They are deleted so the folder matches the manifest.
+std::vector<std::string> RemoveStaleBundles(const fs::path& bundlesDir, const std::set<std::string>& built) {
+    std::vector<std::string> removed;
+    for (const auto& entry : fs::directory_iterator(bundlesDir)) {
+        const std::string name = entry.path().filename().string();
+        if (!entry.is_regular_file() || built.contains(name)) continue;
+        fs::remove(entry.path());
+        removed.push_back(name);
+    }
+    std::sort(removed.begin(), removed.end());
+    return removed;
+}
+
 std::vector<engine::BundleManifest::Entry> ReadDependencies(const fs::path& assets,
                                                             const std::vector<std::string>& bundles) {
     std::map<std::string, std::vector<std::string>> deps;
@@ -169,9 +211,12 @@ std::vector<engine::BundleManifest::Entry> ReadDependencies(const fs::path& asse
             for (const auto& d : list) {
                 if (!d.is_string() || !known.contains(d.get<std::string>()))
                     throw ContentError(file.string() + ": " + bundle + " depends on an unknown bundle " + d.dump());
+                if (d.get<std::string>() == bundle)
+                    throw ContentError(file.string() + ": " + bundle + " depends on itself");
                 deps[bundle].push_back(d.get<std::string>());
             }
         }
+        if (const auto cycle = FindCycle(deps)) throw ContentError(file.string() + ": dependency cycle " + *cycle);
     }
     std::vector<engine::BundleManifest::Entry> entries;
     for (const auto& b : bundles) entries.push_back({b, deps[b]});
@@ -201,7 +246,10 @@ BuildReport BuildContent(const BuildOptions& options, const BuildProgress& progr
     std::optional<std::string> key;
     if (options.privateKey) key = ReadFileText(*options.privateKey);
     if (key) Sign(*key, "", *options.privateKey);
+    if (options.version < 0) throw ContentError("--version must be 0 or more");
     const auto folders = FindBundleFolders(options.assetsDir);
+    if (folders.empty())
+        throw ContentError(options.assetsDir.string() + " holds no bundle folder (<name>_p): nothing to build");
     std::vector<std::string> names;
     for (const auto& [name, folder] : folders) names.push_back(name);
     const auto dependencies = ReadDependencies(options.assetsDir, names);
@@ -225,6 +273,9 @@ BuildReport BuildContent(const BuildOptions& options, const BuildProgress& progr
         if (progress) progress(report.bundles.size(), folders.size(), name);
     }
     WriteFileAtomically(bundlesDir / std::string(engine::BundleManifest::kBundleName), ManifestBundle(dependencies));
+    std::set<std::string> built(names.begin(), names.end());
+    built.insert(std::string(engine::BundleManifest::kBundleName));
+    report.removed = RemoveStaleBundles(bundlesDir, built);
 
     const std::string text = manifest.ToJson();
     report.manifest = android / "UpdateManifest.txt";

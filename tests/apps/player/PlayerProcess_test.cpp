@@ -18,6 +18,7 @@
 #include <string>
 
 #include "engine/core/FileDescriptor.h"
+#include "support/Command.h"
 #include "support/ContentServer.h"
 #include "support/Files.h"
 #include "support/TempDir.h"
@@ -26,29 +27,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int exitCode = -1;
-    std::string output;
-};
+using Result = keel::test::CommandResult;
+using keel::test::RunCommand;
 
-// Runs a shell command line (our own quoted temporary paths only), stdout and stderr together.
-Result RunCommand(const std::string& command) {
-    Result result;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen((command + " 2>&1").c_str(), "r"), pclose);
-    if (!pipe) return result;
-    std::array<char, 4096> buffer{};
-    while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe.get())) result.output.append(buffer.data(), n);
-    const int status = pclose(pipe.release());
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-std::string Quote(const fs::path& path) {
-    std::string quoted = path.string();
-    quoted.insert(quoted.begin(), '\'');
-    quoted.push_back('\'');
-    return quoted;
-}
+std::string Quote(const fs::path& path) { return keel::test::ShellQuote(path.string()); }
 
 using keel::test::ReadText;
 using keel::test::WriteText;
