@@ -1,11 +1,14 @@
 #include "ContentBuilder.h"
 
 #include <algorithm>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 
 #include "ContentFiles.h"
+#include "TemplateChecker.h"
 #include "engine/assets/AssetBundleWriter.h"
 #include "engine/assets/BundleCache.h"
 #include "engine/assets/BundleManifest.h"
@@ -98,12 +101,19 @@ public:
         return writer_.Write();
     }
     size_t Assets() const { return names_.size(); }
+    // Every asset name, and "<texture>/<sprite>" for every sprite.
+    const std::set<std::string>& Referable() const { return referable_; }
+    // The templates read, to be checked once every asset of the build is known.
+    std::vector<std::pair<fs::path, json>>& Templates() { return templates_; }
 
 private:
     void Add(std::string asset, engine::AssetType type, const std::string& rel, std::vector<uint8_t> bytes,
              json subAssets = nullptr) {
         if (!names_.insert(asset).second)
             throw ContentError((folder_ / rel).string() + " gives the asset name " + asset + " a second time");
+        referable_.insert(asset);
+        if (subAssets.is_array())
+            for (const json& sub : subAssets) referable_.insert(asset + "/" + sub.value("name", std::string()));
         writer_.Add(std::move(asset), type, name_ + "/" + rel, std::move(bytes), std::move(subAssets));
     }
 
@@ -111,7 +121,8 @@ private:
         const std::string asset = name_ + "/" + Strip(lower, kTemplateSuffix);
         auto bytes = ReadFileBytes(folder_ / rel);
         try {
-            engine::Template::FromJsonText(asset, std::string(bytes.begin(), bytes.end()));
+            const auto parsed = engine::Template::FromJsonText(asset, std::string(bytes.begin(), bytes.end()));
+            templates_.emplace_back(folder_ / rel, parsed->Root());
         } catch (const engine::AssetError& e) {
             throw ContentError((folder_ / rel).string() + ": " + e.what());
         }
@@ -135,6 +146,8 @@ private:
     std::string name_;
     fs::path folder_;
     engine::AssetBundleWriter writer_;
+    std::set<std::string> referable_;
+    std::vector<std::pair<fs::path, json>> templates_;
     std::set<std::string> names_;
 };
 
@@ -262,9 +275,13 @@ BuildReport BuildContent(const BuildOptions& options, const BuildProgress& progr
     manifest.Version = options.version;
     manifest.Items.emplace();
     manifest.Items->reserve(folders.size());
+    std::set<std::string> referable;
+    std::vector<std::pair<fs::path, json>> templates;
     for (const auto& [name, folder] : folders) {
         BundleBuilder builder(name, folder);
         const std::vector<uint8_t> bytes = builder.Build();
+        referable.insert(builder.Referable().begin(), builder.Referable().end());
+        std::move(builder.Templates().begin(), builder.Templates().end(), std::back_inserter(templates));
         WriteFileAtomically(bundlesDir / name, bytes);
         UpdateItem item{name, engine::Hash128::OfContent(bytes).ToString(), Crc32(bytes),
                         static_cast<int64_t>(bytes.size())};
@@ -272,6 +289,9 @@ BuildReport BuildContent(const BuildOptions& options, const BuildProgress& progr
         manifest.Items->insert_or_assign(name, std::move(item));
         if (progress) progress(report.bundles.size(), folders.size(), name);
     }
+    TemplateChecker checker(TemplateChecker::ModuleTypes(options.assetsDir), {names.begin(), names.end()},
+                            std::move(referable));
+    for (const auto& [file, root] : templates) checker.Check(file, root);
     WriteFileAtomically(bundlesDir / std::string(engine::BundleManifest::kBundleName), ManifestBundle(dependencies));
     std::set<std::string> built(names.begin(), names.end());
     built.insert(std::string(engine::BundleManifest::kBundleName));

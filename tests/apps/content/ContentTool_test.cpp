@@ -285,5 +285,41 @@ TEST_F(ContentTool, RefusesBadTreesAndCleansAReusedOutputFolder) {
     EXPECT_EQ(Verify(out, pub).exitCode, 0);
 }
 
+// A template is checked against the component registry when it is built: each wrong shape is an
+// error naming the file, the object path and the field.
+TEST_F(ContentTool, TemplatesAreCheckedAgainstTheComponentRegistry) {
+    const fs::path file = assets / "Prefab_p" / "check.template.json";
+    const auto templateWith = [](const std::string& component) {
+        return R"({"name": "Root", "children": [{"name": "Title", "components": [)" + component + "]}]}";
+    };
+    const struct {
+        const char* what;
+        std::string component;
+        const char* message;
+    } cases[] = {
+        {"unknown type", R"({"type": "Imagee"})", "check.template.json: Root/Title: unknown component type Imagee"},
+        {"unknown field", R"({"type": "TextLabel", "fields": {"txt": "hi"}})",
+         "Root/Title: component TextLabel: unknown field txt"},
+        {"wrong value type", R"({"type": "TextLabel", "fields": {"fontSize": "big"}})",
+         "Root/Title: component TextLabel: field fontSize must be a number"},
+        {"missing asset", R"({"type": "Game", "fields": {"asset": "ui_p/nosuch.txt"}})",
+         "component Game: ui_p/nosuch.txt is no asset of this build"},
+        {"module type not listed", R"({"type": "Game"})", "unknown component type Game"},
+    };
+    Write(assets / "components.json", R"(["Game"])");
+    for (const auto& c : cases) {
+        if (std::string_view(c.what) == "module type not listed") fs::remove(assets / "components.json");
+        Write(file, templateWith(c.component));
+        const Outcome built = Build(dir / "out");
+        EXPECT_EQ(built.exitCode, 1) << c.what;
+        EXPECT_NE(built.output.find(c.message), std::string::npos) << c.what << ": " << built.output;
+    }
+    Write(assets / "components.json", R"(["Game"])");
+    Write(file, templateWith(R"({"type": "TextLabel", "fields": {"text": "hi", "fontSize": 12}},
+                                {"type": "Game", "fields": {"asset": "ui_p/icons/star/left", "any": [1, "x"]}})"));
+    const Outcome built = Build(dir / "out");
+    EXPECT_EQ(built.exitCode, 0) << built.output;
+}
+
 }  // namespace
 }  // namespace keel
