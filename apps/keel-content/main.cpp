@@ -10,6 +10,7 @@
 #include "ProgressBar.h"
 #include "apps/common/CommandLine.h"
 #include "engine/assets/ContentSignature.h"
+#include "engine/assets/Template.h"
 #include "engine/core/Log.h"
 
 namespace fs = std::filesystem;
@@ -70,6 +71,17 @@ int main(int argc, char** argv) {
     buildCmd->add_option("--out", build.outDir, "Output folder (receives Android/...)")->required();
     buildCmd->add_option("--key", key, "Ed25519 private key (PEM) to sign UpdateManifest.txt with")
         ->check(CLI::ExistingFile);
+    keel::engine::TemplateLimits limits;
+    buildCmd
+        ->add_option("--max-template-depth", limits.maxDepth,
+                     "refuse templates nested deeper (the player's templates.maxDepth)")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 10000));
+    buildCmd
+        ->add_option("--max-template-nodes", limits.maxNodes,
+                     "refuse templates of more scene objects (the player's templates.maxNodes)")
+        ->capture_default_str()
+        ->check(CLI::Range(int64_t{1}, int64_t{INT32_MAX}));
 
     fs::path prefix;
     auto* keygenCmd = app.add_subcommand("keygen", "Create an Ed25519 key pair: <prefix>.key and <prefix>.pub");
@@ -90,6 +102,7 @@ int main(int argc, char** argv) {
     try {
         if (buildCmd->parsed()) {
             if (!key.empty()) build.privateKey = key;
+            keel::engine::Template::SetLimits(limits);
             return Build(build);
         }
         if (keygenCmd->parsed()) return Keygen(prefix);

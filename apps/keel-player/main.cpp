@@ -12,6 +12,7 @@
 #include "TakeOverWatch.h"
 #include "TerminalFrontEnd.h"
 #include "engine/assets/Caching.h"
+#include "engine/assets/Template.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/core/Player.h"
@@ -42,6 +43,7 @@ int Run(const player::PlayerOptions& options) {
     const auto settings = Settings::Current();
     Const::Apply(*settings);
     HotUpdate::ApplySettings(*settings);
+    engine::Template::SetLimits({settings->templateMaxDepth, settings->templateMaxNodes});
     PrepareServices(*settings);
 
     engine::Player app;

@@ -17,11 +17,20 @@ namespace {
 
 using Json = nlohmann::json;
 
-// Where each dotted name lives: a text, a folder or the frame cap (neither accessor).
+// A whole-number setting and the range it must lie in.
+struct Number {
+    void (*set)(Settings&, int64_t);
+    int64_t min;
+    int64_t max;
+    std::string_view unit;
+};
+
+// Where each dotted name lives: a text, a folder or a whole number (one accessor is set).
 struct Field {
     std::string_view name;
     std::string* (*text)(Settings&);
     std::filesystem::path* (*folder)(Settings&);
+    Number number{};
 };
 
 constexpr std::array kFields = {
@@ -39,7 +48,19 @@ constexpr std::array kFields = {
     Field{"folders.packagedContent", nullptr, [](Settings& s) { return &s.packagedContentFolder; }},
     Field{"folders.data", nullptr, [](Settings& s) { return &s.dataFolder; }},
     Field{"folders.cache", nullptr, [](Settings& s) { return &s.cacheFolder; }},
-    Field{"frameCap", nullptr, nullptr},
+    Field{"frameCap",
+          nullptr,
+          nullptr,
+          {[](Settings& s, int64_t v) { s.frameCap = static_cast<int>(v); }, 0, INT32_MAX, "frames per second"}},
+    Field{"templates.maxDepth",
+          nullptr,
+          nullptr,
+          {[](Settings& s, int64_t v) { s.templateMaxDepth = static_cast<int>(v); }, 1, 10000,
+           "levels below a template's root"}},
+    Field{"templates.maxNodes",
+          nullptr,
+          nullptr,
+          {[](Settings& s, int64_t v) { s.templateMaxNodes = v; }, 1, INT32_MAX, "scene objects in one template"}},
 };
 
 const Field* FindField(std::string_view name) {
@@ -47,12 +68,16 @@ const Field* FindField(std::string_view name) {
     return it == kFields.end() ? nullptr : it;
 }
 
-int ParseFrameCap(std::string_view text) {
-    int value = 0;
+std::string RangeText(std::string_view name, const Number& number) {
+    return fmt::format("setting {} must be a whole number of {} from {} to {}", name, number.unit, number.min,
+                       number.max);
+}
+
+int64_t ParseNumber(std::string_view name, const Number& number, std::string_view text) {
+    int64_t value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || value < 0)
-        throw SettingsError(
-            fmt::format("setting frameCap must be a whole number of frames per second from 0 to {}", INT32_MAX));
+    if (ec != std::errc() || end != text.data() + text.size() || value < number.min || value > number.max)
+        throw SettingsError(RangeText(name, number));
     return value;
 }
 
@@ -62,9 +87,10 @@ void Apply(Settings& settings, std::string_view source, const std::string& name,
         engine::Log::Warning(fmt::format("{}: unknown setting {} ignored", source, name));
         return;
     }
-    if (field->text == nullptr && field->folder == nullptr) {
-        if (!value.is_number_integer())
-            throw SettingsError(fmt::format("setting frameCap must be a whole number from 0 to {}", INT32_MAX));
+    if (field->number.set != nullptr) {
+        // An unsigned value past INT64_MAX would wrap in get<int64_t>: it is out of range anyway.
+        if (!value.is_number_integer() || (value.is_number_unsigned() && value.get<uint64_t>() > INT64_MAX))
+            throw SettingsError(RangeText(name, field->number));
         settings.Set(name, std::to_string(value.get<int64_t>()));
         return;
     }
@@ -132,7 +158,7 @@ void Settings::Set(std::string_view name, std::string_view value) {
     } else if (field->folder != nullptr) {
         *field->folder(*this) = std::filesystem::path(value);
     } else {
-        frameCap = ParseFrameCap(value);
+        field->number.set(*this, ParseNumber(name, field->number, value));
     }
 }
 

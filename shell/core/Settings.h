@@ -9,7 +9,8 @@
 //    "textCipher": {"key": "........", "iv": "........"},
 //    "contentPublicKey": "<base64>", "ScriptName": "main",
 //    "ad": {"AppId": "..", "UnitID": ".."}, "login": {"clientId": ".."},
-//    "folders": {"packagedContent": "..", "data": "..", "cache": ".."}, "frameCap": 60}
+//    "folders": {"packagedContent": "..", "data": "..", "cache": ".."}, "frameCap": 60,
+//    "templates": {"maxDepth": 64, "maxNodes": 100000}}
 // The same dotted names select a setting for Set (command-line overrides).
 //
 // Keys and IVs are 8-character ASCII texts (one byte per character); any other form is an error
@@ -52,6 +53,8 @@ public:
     std::filesystem::path dataFolder;
     std::filesystem::path cacheFolder;
     int frameCap = 60;
+    int templateMaxDepth = 64;          // templates.maxDepth: levels below a template's root
+    int64_t templateMaxNodes = 100000;  // templates.maxNodes: scene objects in one template
 
     // Reads keel.json; throws SettingsError on a missing file, bad JSON (numbers out of range
     // included), a value of the wrong type or a bad key/IV; messages name the file (source for
@@ -59,8 +62,9 @@ public:
     static Settings Load(const std::filesystem::path& file);
     static Settings Parse(std::string_view jsonText, std::string_view source = "keel.json");
 
-    // Sets one setting by its dotted name from text (a command-line override); frameCap takes a
-    // decimal integer. Throws SettingsError on an unknown name or a bad value.
+    // Sets one setting by its dotted name from text (a command-line override); the numbers
+    // (frameCap, templates.*) take a decimal integer in their range. Throws SettingsError on an
+    // unknown name or a bad value, naming the setting and the range.
     void Set(std::string_view name, std::string_view value);
 
     // The key and IV bytes; throw SettingsError when the pair is not configured.

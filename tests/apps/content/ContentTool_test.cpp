@@ -321,5 +321,23 @@ TEST_F(ContentTool, TemplatesAreCheckedAgainstTheComponentRegistry) {
     EXPECT_EQ(built.exitCode, 0) << built.output;
 }
 
+// The build refuses a template over the player's ceilings, with the same defaults.
+TEST_F(ContentTool, TemplatesOverTheCeilingsAreRefused) {
+    std::string deep = R"({"name": "leaf"})";
+    for (int i = 0; i < 70; ++i) deep = R"({"name": "n", "children": [)" + deep + "]}";
+    Write(assets / "Prefab_p" / "deep.template.json", deep);
+    const Outcome refused = Build(dir / "out");
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.output.find("deep.template.json: template prefab_p/deep"), std::string::npos) << refused.output;
+    EXPECT_NE(refused.output.find("nested too deeply (more than 64 levels)"), std::string::npos) << refused.output;
+    const Outcome allowed = RunTool(
+        {"build", assets.string(), "--version", "1", "--out", (dir / "out").string(), "--max-template-depth", "100"});
+    EXPECT_EQ(allowed.exitCode, 0) << allowed.output;
+    const Outcome tooMany = RunTool({"build", assets.string(), "--version", "1", "--out", (dir / "out").string(),
+                                     "--max-template-depth", "100", "--max-template-nodes", "10"});
+    EXPECT_EQ(tooMany.exitCode, 1);
+    EXPECT_NE(tooMany.output.find("more than 10 scene objects"), std::string::npos) << tooMany.output;
+}
+
 }  // namespace
 }  // namespace keel

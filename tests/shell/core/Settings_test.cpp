@@ -58,6 +58,33 @@ TEST(Settings, BadDocumentsAreClearErrors) {
     }
 }
 
+// Numbers out of range, of any size, are errors naming the setting (and its range), the file
+// named for a document it could not read.
+TEST(Settings, NumbersOutOfRangeAreErrorsNamingTheSettingAndTheFile) {
+    const struct {
+        std::string_view document;
+        const char* message;
+    } cases[] = {
+        {R"({"frameCap": 1e999})", "mine.json is not valid JSON"},
+        {R"({"frameCap": 18446744073709551615})", "frameCap must be a whole number of frames per second from 0 to"},
+        {R"({"frameCap": 2147483648})", "frameCap must be a whole number"},
+        {R"({"frameCap": 1.5})", "frameCap must be a whole number"},
+        {R"({"templates": {"maxDepth": 0}})", "templates.maxDepth must be a whole number of levels"},
+        {R"({"templates": {"maxNodes": -3}})", "templates.maxNodes must be a whole number of scene objects"},
+    };
+    for (const auto& c : cases) {
+        try {
+            Settings::Parse(c.document, "mine.json");
+            ADD_FAILURE() << c.document << " accepted";
+        } catch (const SettingsError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.document << ": " << e.what();
+        }
+    }
+    const Settings s = Settings::Parse(R"({"templates": {"maxDepth": 10, "maxNodes": 500}})");
+    EXPECT_EQ(s.templateMaxDepth, 10);
+    EXPECT_EQ(s.templateMaxNodes, 500);
+}
+
 TEST(Settings, KeysAndIvsMustBeEightAsciiCharactersAndAreNeverShown) {
     const std::pair<std::string_view, std::string_view> bad[] = {
         {"payloadCipher.key", "short17"},
