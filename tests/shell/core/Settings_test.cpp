@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "support/Files.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
@@ -45,7 +46,7 @@ TEST(Settings, ParseFillsEverySetting) {
 
 TEST(Settings, LoadReadsTheFileAndNamesAMissingOne) {
     const test::TempDir dir;
-    std::ofstream(dir / "keel.json") << kFull;
+    test::WriteText(dir / "keel.json", kFull);
     EXPECT_EQ(Settings::Load(dir / "keel.json").ipUrl, "127.0.0.1:9000");
     EXPECT_THROW(Settings::Load(dir / "absent.json"), SettingsError);
 }
