@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "support/Command.h"
@@ -86,6 +87,23 @@ TEST(ExitCodes, TheGameServerStartsWithThePlayersExampleSettings) {
                                      2);
     EXPECT_EQ(result.exitCode, 124) << "it ran until the timeout stopped it\n" << result.output;
     EXPECT_NE(result.output.find("listening on 127.0.0.1 port "), std::string::npos) << result.output;
+}
+
+// CTest names parameterised tests by their parameter's printed form: it must be a readable name,
+// never a dump of the parameter's bytes (which holds pointers, so it changes between builds).
+TEST(TestNames, EveryCTestNameIsReadableAndStable) {
+    const Result listed = keel::test::RunCommand(
+        fmt::format("cd {} && {} -N", keel::test::ShellQuote(KEEL_BUILD_DIR), keel::test::ShellQuote(KEEL_CTEST)));
+    ASSERT_EQ(listed.exitCode, 0) << listed.output;
+    std::istringstream lines(listed.output);
+    size_t tests = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("Test #") == std::string::npos) continue;
+        ++tests;
+        EXPECT_EQ(line.find("-byte object"), std::string::npos) << line;
+        EXPECT_LT(line.size(), 160U) << line;
+    }
+    EXPECT_GT(tests, 100U);
 }
 
 }  // namespace
