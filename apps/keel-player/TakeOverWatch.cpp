@@ -4,28 +4,40 @@
 
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
+#include "engine/core/Player.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
 #include "shell/startup/HotUpdate.h"
 
 namespace keel::player {
 
-// Remembers the last error-level line (log lines may come from other threads).
-class LastErrorLog final : public engine::LogSink {
+// Remembers the first few error-level lines once told to start, root cause first (log lines
+// may come from any thread).
+class FirstErrorLog final : public engine::LogSink {
 public:
+    static constexpr size_t kKept = 3;
+
     void Write(engine::LogLevel level, std::string_view line) override {
         if (level != engine::LogLevel::Error) return;
         std::lock_guard lock(mutex_);
-        last_ = line;
+        if (!recording_ || kept_ == kKept) return;
+        if (kept_++ > 0) first_ += "; ";
+        first_ += line;
     }
-    std::string Last() const {
+    void Start() {
         std::lock_guard lock(mutex_);
-        return last_;
+        recording_ = true;
+    }
+    std::string First() const {
+        std::lock_guard lock(mutex_);
+        return first_;
     }
 
 private:
     mutable std::mutex mutex_;
-    std::string last_;
+    bool recording_ = false;
+    size_t kept_ = 0;
+    std::string first_;
 };
 
 namespace {
@@ -38,15 +50,26 @@ bool HasRoot(std::string_view name) {
 
 }  // namespace
 
-TakeOverWatch::TakeOverWatch() : log_(std::make_shared<LastErrorLog>()) { engine::Log::AddSink(log_); }
+// Subscribed before the "Update" scene exists, so this runs before the start-up driver's own
+// handler loads the module.
+TakeOverWatch::TakeOverWatch() : log_(std::make_shared<FirstErrorLog>()) {
+    engine::Log::AddSink(log_);
+    unloadedSubscription_ = engine::SceneManager::Current().AddSceneUnloaded([log = log_](const engine::Scene& scene) {
+        if (scene.name == "Update") log->Start();
+    });
+}
 
-TakeOverWatch::~TakeOverWatch() { engine::Log::RemoveSink(log_); }
+TakeOverWatch::~TakeOverWatch() {
+    if (engine::Player* player = engine::Player::CurrentOrNull())
+        player->Scenes().RemoveSceneUnloaded(unloadedSubscription_);
+    engine::Log::RemoveSink(log_);
+}
 
 void TakeOverWatch::LateUpdate() {
     if (checked_ || engine::SceneManager::Current().GetActiveScene().name != "main") return;
     checked_ = true;
     if (HotUpdate::mainAssembly != nullptr && HasRoot(HotUpdate::RootPrefabName)) return;
-    const std::string reason = log_->Last();
+    const std::string reason = log_->First();
     failure_ = reason.empty() ? "the logic module was not loaded or \"Canvas\" was not created" : reason;
     engine::Application::Quit();
 }

@@ -237,9 +237,9 @@ TEST_F(PlayerProcess, WithoutModuleOrCanvasThePlayerExits3NamingWhatIsMissing) {
          "scripts_p is not registered"},
         {"v1", [](const fs::path&) {}, "missing.so", "scripts_p holds no missing.so"},
         {"bad-module", [](const fs::path& src) { WriteText(src / "scripts_p/logic.so", "not a module"); }, "logic.so",
-         "not an ELF"},
+         "cannot load module logic.so: the image is not an ELF file"},
         {"no-canvas", [](const fs::path& src) { fs::remove(src / "prefab_p/canvas.template.json"); }, "logic.so",
-         "prefab_p/Canvas cannot be loaded"},
+         "Load prefab_p/Canvas Failed; prefab_p/Canvas cannot be loaded; no Canvas is created"},
     };
     for (const auto& c : cases) {
         const fs::path content = c.name == std::string("v1") ? Work() / "v1" : BuildVariant(c.name, c.change);
@@ -247,10 +247,11 @@ TEST_F(PlayerProcess, WithoutModuleOrCanvasThePlayerExits3NamingWhatIsMissing) {
         const Result result =
             PlayContent(content / "Android", server.Port(), std::string("--script-name ") + c.scriptName);
         EXPECT_EQ(result.exitCode, 3) << c.name << "\n" << result.output;
-        EXPECT_NE(result.output.find("keel-player: the logic module did not take over: "), std::string::npos)
+        // The last line names the root cause, not what followed from it.
+        EXPECT_NE(result.output.find(std::string("keel-player: the logic module did not take over: ") + c.expected),
+                  std::string::npos)
             << c.name << "\n"
             << result.output;
-        EXPECT_NE(result.output.find(c.expected), std::string::npos) << c.name << "\n" << result.output;
     }
 }
 
