@@ -15,6 +15,7 @@
 
 #include "engine/assets/Caching.h"
 #include "engine/web/WebRequest.h"
+#include "support/Files.h"
 #include "support/Spawn.h"
 
 extern char** environ;
@@ -37,7 +38,7 @@ public:
         std::filesystem::create_directories(root_ / "Android/AssetBundles");
         std::string bytes(kBundleSize, '\0');
         for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 2654435761u) >> 13);
-        std::ofstream(root_ / "Android/AssetBundles/big_p", std::ios::binary) << bytes;
+        keel::test::WriteText(root_ / "Android/AssetBundles/big_p", bytes);
         hash_ = Hash128::OfContent(bytes);
         int pipeFds[2];
         if (pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");

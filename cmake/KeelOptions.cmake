@@ -27,6 +27,13 @@ if(KEEL_SANITIZE)
   if("undefined" IN_LIST _keel_sanitizers)
     list(APPEND _keel_flags -fno-sanitize-recover=undefined)
   endif()
+  # Clang 14 cannot assemble coroutines built with both the function-type check of
+  # -fsanitize=undefined and libFuzzer's inline 8-bit coverage counters ("Cannot represent a
+  # difference across sections"). That one check is left out of fuzz builds only.
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND "undefined" IN_LIST _keel_sanitizers
+     AND "fuzzer-no-link" IN_LIST _keel_sanitizers)
+    list(APPEND _keel_flags -fno-sanitize=function)
+  endif()
   add_compile_options(${_keel_flags})
   add_link_options(${_keel_flags})
 endif()

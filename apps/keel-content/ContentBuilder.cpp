@@ -1,11 +1,14 @@
 #include "ContentBuilder.h"
 
 #include <algorithm>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 
 #include "ContentFiles.h"
+#include "TemplateChecker.h"
 #include "engine/assets/AssetBundleWriter.h"
 #include "engine/assets/BundleCache.h"
 #include "engine/assets/BundleManifest.h"
@@ -98,12 +101,19 @@ public:
         return writer_.Write();
     }
     size_t Assets() const { return names_.size(); }
+    // Every asset name, and "<texture>/<sprite>" for every sprite.
+    const std::set<std::string>& Referable() const { return referable_; }
+    // The templates read, to be checked once every asset of the build is known.
+    std::vector<std::pair<fs::path, json>>& Templates() { return templates_; }
 
 private:
     void Add(std::string asset, engine::AssetType type, const std::string& rel, std::vector<uint8_t> bytes,
              json subAssets = nullptr) {
         if (!names_.insert(asset).second)
             throw ContentError((folder_ / rel).string() + " gives the asset name " + asset + " a second time");
+        referable_.insert(asset);
+        if (subAssets.is_array())
+            for (const json& sub : subAssets) referable_.insert(asset + "/" + sub.value("name", std::string()));
         writer_.Add(std::move(asset), type, name_ + "/" + rel, std::move(bytes), std::move(subAssets));
     }
 
@@ -111,7 +121,8 @@ private:
         const std::string asset = name_ + "/" + Strip(lower, kTemplateSuffix);
         auto bytes = ReadFileBytes(folder_ / rel);
         try {
-            engine::Template::FromJsonText(asset, std::string(bytes.begin(), bytes.end()));
+            const auto parsed = engine::Template::FromJsonText(asset, std::string(bytes.begin(), bytes.end()));
+            templates_.emplace_back(folder_ / rel, parsed->Root());
         } catch (const engine::AssetError& e) {
             throw ContentError((folder_ / rel).string() + ": " + e.what());
         }
@@ -135,6 +146,8 @@ private:
     std::string name_;
     fs::path folder_;
     engine::AssetBundleWriter writer_;
+    std::set<std::string> referable_;
+    std::vector<std::pair<fs::path, json>> templates_;
     std::set<std::string> names_;
 };
 
@@ -155,6 +168,48 @@ std::vector<std::pair<std::string, fs::path>> FindBundleFolders(const fs::path& 
     return folders;
 }
 
+// A dependency cycle as "a -> b -> a", if there is one (depth-first, in name order).
+std::optional<std::string> FindCycle(const std::map<std::string, std::vector<std::string>>& deps) {
+    enum class Mark { New, OnPath, Done };
+    std::map<std::string, Mark> marks;
+    std::vector<std::string> path;
+    std::function<std::optional<std::string>(const std::string&)> visit =
+        [&](const std::string& bundle) -> std::optional<std::string> {
+        Mark& mark = marks[bundle];
+        if (mark == Mark::Done) return std::nullopt;
+        if (mark == Mark::OnPath) {
+            std::string text;
+            for (auto it = std::find(path.begin(), path.end(), bundle); it != path.end(); ++it) text += *it + " -> ";
+            return text + bundle;
+        }
+        mark = Mark::OnPath;
+        path.push_back(bundle);
+        if (const auto found = deps.find(bundle); found != deps.end())
+            for (const std::string& next : found->second)
+                if (auto cycle = visit(next)) return cycle;
+        path.pop_back();
+        marks[bundle] = Mark::Done;
+        return std::nullopt;
+    };
+    for (const auto& [bundle, list] : deps)
+        if (auto cycle = visit(bundle)) return cycle;
+    return std::nullopt;
+}
+
+// Files in the bundles folder that this build did not write: bundles removed from the source
+// since an earlier build into the same folder. They are deleted so the folder matches the manifest.
+std::vector<std::string> RemoveStaleBundles(const fs::path& bundlesDir, const std::set<std::string>& built) {
+    std::vector<std::string> removed;
+    for (const auto& entry : fs::directory_iterator(bundlesDir)) {
+        const std::string name = entry.path().filename().string();
+        if (!entry.is_regular_file() || built.contains(name)) continue;
+        fs::remove(entry.path());
+        removed.push_back(name);
+    }
+    std::sort(removed.begin(), removed.end());
+    return removed;
+}
+
 std::vector<engine::BundleManifest::Entry> ReadDependencies(const fs::path& assets,
                                                             const std::vector<std::string>& bundles) {
     std::map<std::string, std::vector<std::string>> deps;
@@ -169,9 +224,12 @@ std::vector<engine::BundleManifest::Entry> ReadDependencies(const fs::path& asse
             for (const auto& d : list) {
                 if (!d.is_string() || !known.contains(d.get<std::string>()))
                     throw ContentError(file.string() + ": " + bundle + " depends on an unknown bundle " + d.dump());
+                if (d.get<std::string>() == bundle)
+                    throw ContentError(file.string() + ": " + bundle + " depends on itself");
                 deps[bundle].push_back(d.get<std::string>());
             }
         }
+        if (const auto cycle = FindCycle(deps)) throw ContentError(file.string() + ": dependency cycle " + *cycle);
     }
     std::vector<engine::BundleManifest::Entry> entries;
     for (const auto& b : bundles) entries.push_back({b, deps[b]});
@@ -201,7 +259,10 @@ BuildReport BuildContent(const BuildOptions& options, const BuildProgress& progr
     std::optional<std::string> key;
     if (options.privateKey) key = ReadFileText(*options.privateKey);
     if (key) Sign(*key, "", *options.privateKey);
+    if (options.version < 0) throw ContentError("--version must be 0 or more");
     const auto folders = FindBundleFolders(options.assetsDir);
+    if (folders.empty())
+        throw ContentError(options.assetsDir.string() + " holds no bundle folder (<name>_p): nothing to build");
     std::vector<std::string> names;
     for (const auto& [name, folder] : folders) names.push_back(name);
     const auto dependencies = ReadDependencies(options.assetsDir, names);
@@ -214,9 +275,13 @@ BuildReport BuildContent(const BuildOptions& options, const BuildProgress& progr
     manifest.Version = options.version;
     manifest.Items.emplace();
     manifest.Items->reserve(folders.size());
+    std::set<std::string> referable;
+    std::vector<std::pair<fs::path, json>> templates;
     for (const auto& [name, folder] : folders) {
         BundleBuilder builder(name, folder);
         const std::vector<uint8_t> bytes = builder.Build();
+        referable.insert(builder.Referable().begin(), builder.Referable().end());
+        std::move(builder.Templates().begin(), builder.Templates().end(), std::back_inserter(templates));
         WriteFileAtomically(bundlesDir / name, bytes);
         UpdateItem item{name, engine::Hash128::OfContent(bytes).ToString(), Crc32(bytes),
                         static_cast<int64_t>(bytes.size())};
@@ -224,7 +289,13 @@ BuildReport BuildContent(const BuildOptions& options, const BuildProgress& progr
         manifest.Items->insert_or_assign(name, std::move(item));
         if (progress) progress(report.bundles.size(), folders.size(), name);
     }
+    TemplateChecker checker(TemplateChecker::ModuleTypes(options.assetsDir), {names.begin(), names.end()},
+                            std::move(referable));
+    for (const auto& [file, root] : templates) checker.Check(file, root);
     WriteFileAtomically(bundlesDir / std::string(engine::BundleManifest::kBundleName), ManifestBundle(dependencies));
+    std::set<std::string> built(names.begin(), names.end());
+    built.insert(std::string(engine::BundleManifest::kBundleName));
+    report.removed = RemoveStaleBundles(bundlesDir, built);
 
     const std::string text = manifest.ToJson();
     report.manifest = android / "UpdateManifest.txt";

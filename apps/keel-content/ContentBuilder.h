@@ -8,7 +8,10 @@
 // Output, below <out>/Android: AssetBundles/<bundle> for every bundle, the bundle manifest
 // AssetBundles/AssetBundles, UpdateManifest.txt and, with a signing key, UpdateManifest.txt.sig.
 // Inputs are read in sorted order and archives carry fixed times, so an unchanged folder gives a
-// byte-identical bundle (and the same hash) in every build.
+// byte-identical bundle (and the same hash) in every build. Building into the folder of an earlier
+// build deletes the bundles that are no longer in the source. Refused: a negative version, an
+// assets folder without bundle folders, and a deps.json with a bundle depending on itself or a
+// dependency cycle.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -36,6 +39,7 @@ struct BuildReport {
     std::vector<BuiltBundle> bundles;
     std::filesystem::path manifest;
     bool signedManifest = false;
+    std::vector<std::string> removed;  // files of an earlier build whose bundle is gone from the source
 };
 
 // Called after each bundle: bundles done, bundles in all, the bundle's name.

@@ -8,7 +8,9 @@
 #include "ContentFiles.h"
 #include "ContentVerifier.h"
 #include "ProgressBar.h"
+#include "apps/common/CommandLine.h"
 #include "engine/assets/ContentSignature.h"
+#include "engine/assets/Template.h"
 #include "engine/core/Log.h"
 
 namespace fs = std::filesystem;
@@ -21,6 +23,7 @@ int Build(const BuildOptions& options) {
     const BuildReport report = BuildContent(
         options, [&](size_t done, size_t total, const std::string& name) { bar.Update(done, total, name); });
     bar.Finish();
+    for (const auto& name : report.removed) std::cout << "removed " << name << " (no longer in the source)\n";
     for (const auto& b : report.bundles)
         std::cout << b.name << "  " << b.hash << "  " << b.size << " bytes  " << b.assets << " assets\n";
     std::cout << "version " << options.version << ": " << report.bundles.size() << " bundles, "
@@ -62,10 +65,23 @@ int main(int argc, char** argv) {
     buildCmd->add_option("assets-dir", build.assetsDir, "Folder whose *_p folders become bundles")
         ->required()
         ->check(CLI::ExistingDirectory);
-    buildCmd->add_option("--version", build.version, "Version number of this content set")->required();
+    buildCmd->add_option("--version", build.version, "Version number of this content set (0 or more)")
+        ->required()
+        ->check(CLI::NonNegativeNumber);
     buildCmd->add_option("--out", build.outDir, "Output folder (receives Android/...)")->required();
     buildCmd->add_option("--key", key, "Ed25519 private key (PEM) to sign UpdateManifest.txt with")
         ->check(CLI::ExistingFile);
+    keel::engine::TemplateLimits limits;
+    buildCmd
+        ->add_option("--max-template-depth", limits.maxDepth,
+                     "refuse templates nested deeper (the player's templates.maxDepth)")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 10000));
+    buildCmd
+        ->add_option("--max-template-nodes", limits.maxNodes,
+                     "refuse templates of more scene objects (the player's templates.maxNodes)")
+        ->capture_default_str()
+        ->check(CLI::Range(int64_t{1}, int64_t{INT32_MAX}));
 
     fs::path prefix;
     auto* keygenCmd = app.add_subcommand("keygen", "Create an Ed25519 key pair: <prefix>.key and <prefix>.pub");
@@ -78,10 +94,15 @@ int main(int argc, char** argv) {
         ->check(CLI::ExistingDirectory);
     verifyCmd->add_option("--pub", publicKey, "Ed25519 public key (PEM)")->required()->check(CLI::ExistingFile);
 
-    CLI11_PARSE(app, argc, argv);
+    keel::apps::SetExitCodes(app, {{0, "done"},
+                                   {1, "the build or the check failed (the message names the file and the reason)"},
+                                   {2, "bad command line"}});
+    for (CLI::App* command : {buildCmd, keygenCmd, verifyCmd}) command->footer(app.get_footer());
+    if (const auto code = keel::apps::ParseCommandLine(app, argc, argv)) return *code;
     try {
         if (buildCmd->parsed()) {
             if (!key.empty()) build.privateKey = key;
+            keel::engine::Template::SetLimits(limits);
             return Build(build);
         }
         if (keygenCmd->parsed()) return Keygen(prefix);

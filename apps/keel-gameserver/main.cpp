@@ -6,6 +6,7 @@
 #include <iostream>
 #include <thread>
 
+#include "apps/common/CommandLine.h"
 #include "apps/keel-gameserver/TcpGameServer.h"
 #include "shell/core/Settings.h"
 
@@ -35,7 +36,12 @@ int main(int argc, char** argv) {
     app.add_option("--close-after", script.closeAfterFrames, "close a connection after this many frames");
     app.add_option("--split", script.splitOffsets, "cut every echo at these byte offsets")->delimiter(',');
     app.add_option("--coalesce", script.coalesce, "send this many echoes in one write")->check(CLI::PositiveNumber);
-    CLI11_PARSE(app, argc, argv);
+    keel::apps::SetExitCodes(app, {{0, "stopped by SIGINT or SIGTERM"},
+                                   {1,
+                                    "the server could not start: no usable payload cipher key and IV, or the "
+                                    "address cannot be bound"},
+                                   {2, "bad command line"}});
+    if (const auto code = keel::apps::ParseCommandLine(app, argc, argv)) return *code;
 
     try {
         if (!settings.empty()) {

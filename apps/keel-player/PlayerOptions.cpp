@@ -7,6 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "RequiredSettings.h"
+#include "apps/common/CommandLine.h"
+
 namespace keel::player {
 namespace {
 
@@ -21,8 +24,11 @@ constexpr Override kOverrides[] = {
     {"--update-url", "Const.updateUrl", "content server address (host:port/path, no scheme)"},
     {"--ip-url", "Const.ipUrl", "game server address (host:port)"},
     {"--packaged", "folders.packagedContent", "packaged-content folder (UpdateManifest.txt, AssetBundles/)"},
-    {"--data", "folders.data", "data folder (preferences, bundle cache)"},
-    {"--cache", "folders.cache", "bundle cache folder (default: <data>/bundles)"},
+    {"--data", "folders.data",
+     "data folder: preferences, bundle cache (default: $XDG_DATA_HOME/keel, ~/.local/share/keel)"},
+    {"--cache", "folders.cache",
+     "bundle cache folder (default: <data>/bundles with --data, else $XDG_CACHE_HOME/keel/bundles, "
+     "~/.cache/keel/bundles)"},
     {"--public-key", "contentPublicKey", "content public key (PEM or base64 text)"},
     {"--script-name", "ScriptName", "logic module's text asset in scripts_p"},
     {"--frame-cap", "frameCap", "frames per second at most (0: no cap)"},
@@ -34,6 +40,15 @@ std::string ReadText(const std::string& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+void SetUpHelp(CLI::App& app) {
+    apps::SetExitCodes(app, {{0, "the logic module took over and quit"},
+                             {1, "an update failure was given up on or cancelled"},
+                             {2, "bad options or settings (the message names them)"},
+                             {3,
+                              "the logic module did not take over: no scripts bundle, no module under ScriptName, "
+                              "a module that does not load, or no \"Canvas\" template"}});
 }
 
 }  // namespace
@@ -63,11 +78,8 @@ std::optional<int> ParseOptions(int argc, char** argv, PlayerOptions& options) {
     app.add_option("--screenshot", options.screen.screenshots,
                    "draw the UI off-screen and write every N-th frame into this folder as PNG");
     app.add_option("--every", options.screen.every, "frames between screenshots (30)")->check(CLI::PositiveNumber);
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        return app.exit(e);
-    }
+    SetUpHelp(app);
+    if (const auto code = apps::ParseCommandLine(app, argc, argv)) return code;
     if (!windowSize.empty()) {
         int w = 0, h = 0;
         char x = 0;
@@ -85,6 +97,7 @@ std::optional<int> ParseOptions(int argc, char** argv, PlayerOptions& options) {
             if (app.count(kOverrides[i].option) > 0) options.settings.Set(kOverrides[i].setting, values[i].second);
         if (!publicKeyFile.empty()) options.settings.contentPublicKey = ReadText(publicKeyFile);
         options.settings.Validate();
+        CheckRequiredSettings(options.settings);
     } catch (const SettingsError& e) {
         std::cerr << "keel-player: " << e.what() << "\n";
         return 2;

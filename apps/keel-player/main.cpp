@@ -6,11 +6,15 @@
 #include <filesystem>
 #include <iostream>
 
+#include "DataFolders.h"
 #include "PlayerOptions.h"
 #include "PlayerScenes.h"
 #include "ScreenFrontEnd.h"
+#include "TakeOverWatch.h"
 #include "TerminalFrontEnd.h"
+#include "engine/assets/AssetBundle.h"
 #include "engine/assets/Caching.h"
+#include "engine/assets/Template.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/core/Player.h"
@@ -27,13 +31,12 @@ using namespace keel;
 
 // Folders, preferences and cache; throws on a folder or store that cannot be opened.
 void PrepareServices(const Settings& settings) {
-    const fs::path data = settings.dataFolder.empty() ? fs::current_path() / "keel-data" : settings.dataFolder;
+    const auto [data, cache] = player::ResolveDataFolders(settings);
     fs::create_directories(data);
     engine::Application::SetPersistentDataPath(data.string());
     engine::Application::SetDataPath(data.string());
     engine::Application::SetStreamingAssetsPath(settings.packagedContentFolder.string());
     engine::PreferenceStore::OpenDefault(data / engine::PreferenceStore::kFileName);
-    const fs::path cache = settings.cacheFolder.empty() ? data / "bundles" : settings.cacheFolder;
     fs::create_directories(cache);
     engine::Caching::SetRoot(cache);
 }
@@ -43,6 +46,8 @@ int Run(const player::PlayerOptions& options) {
     const auto settings = Settings::Current();
     Const::Apply(*settings);
     HotUpdate::ApplySettings(*settings);
+    engine::Template::SetLimits({settings->templateMaxDepth, settings->templateMaxNodes});
+    engine::AssetBundle::SetUncompressedLimit(static_cast<uint64_t>(settings->bundleMaxUncompressedBytes));
     PrepareServices(*settings);
 
     engine::Player app;
@@ -60,10 +65,18 @@ int Run(const player::PlayerOptions& options) {
     screenObject->AddComponent<player::ScreenFrontEnd>()->Configure(options.screen);
     screenObject->AddComponent<engine::EventSystem>();
 
+    engine::SceneObject* watchObject = engine::SceneObject::Create("[TakeOverWatch]");
+    watchObject->DontDestroyOnLoad();
+    const auto* watch = watchObject->AddComponent<player::TakeOverWatch>();
+
     app.Scenes().LoadScene(0);
     const int64_t frames = app.Run();
     engine::Log::Info(fmt::format("keel-player: {} frames", frames));
     if (frontEnd->ExitCode() != 0) return frontEnd->ExitCode();
+    if (watch->Failed()) {
+        std::cerr << "keel-player: the logic module did not take over: " << watch->Failure() << "\n";
+        return 3;
+    }
     if (HotUpdate::mainAssembly == nullptr || !frontEnd->CanvasCreated()) {
         std::cerr << "keel-player: the logic module did not take over\n";
         return 3;
@@ -73,10 +86,12 @@ int Run(const player::PlayerOptions& options) {
 
 }  // namespace
 
+// Everything that can throw, option parsing included, runs inside the guard: an error that
+// escapes is reported as bad settings (exit 2), never as an abort.
 int main(int argc, char** argv) {
-    keel::player::PlayerOptions options;
-    if (const auto code = keel::player::ParseOptions(argc, argv, options)) return *code;
     try {
+        keel::player::PlayerOptions options;
+        if (const auto code = keel::player::ParseOptions(argc, argv, options)) return *code;
         return Run(options);
     } catch (const std::exception& e) {
         std::cerr << "keel-player: " << e.what() << "\n";

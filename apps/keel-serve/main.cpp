@@ -3,10 +3,12 @@
 #include <pthread.h>
 
 #include <CLI/CLI.hpp>
+#include <charconv>
 #include <csignal>
 #include <iostream>
 #include <mutex>
 
+#include "apps/common/CommandLine.h"
 #include "support/ContentServer.h"
 
 namespace {
@@ -14,8 +16,11 @@ namespace {
 // "404" applies to every path, "404:Android/AssetBundles/ui_p" to that path only.
 void AddStatus(keel::test::ContentFaults& faults, const std::string& text) {
     const auto colon = text.find(':');
-    const int code = std::stoi(text.substr(0, colon));
-    if (code < 100 || code > 599) throw CLI::ValidationError("--status", "not an HTTP status: " + text);
+    const std::string digits = text.substr(0, colon);
+    int code = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), code);
+    if (ec != std::errc() || end != digits.data() + digits.size() || code < 100 || code > 599)
+        throw std::invalid_argument("not an HTTP status (100 to 599): " + digits);
     faults.statusByPath[colon == std::string::npos ? "*" : text.substr(colon + 1)] = code;
 }
 
@@ -27,7 +32,7 @@ int main(int argc, char** argv) {
     int port = 0;
     keel::test::ContentFaults faults;
     std::vector<std::string> statuses;
-    uint64_t kibPerSecond = 0;
+    int64_t kibPerSecond = 0;
     int latencyMs = 0;
     bool quiet = false;
     app.add_option("--root", root, "folder to serve")->required()->check(CLI::ExistingDirectory);
@@ -41,7 +46,8 @@ int main(int argc, char** argv) {
     app.add_option("--status", statuses, "CODE or CODE:PATH: answer every path, or PATH, with CODE");
     app.add_flag("--truncate", faults.truncate, "announce the whole length, send half the body, close");
     app.add_flag("--chunked", faults.chunked, "send bodies chunked, without Content-Length");
-    app.add_option("--kbps", kibPerSecond, "limit bodies to this many KiB (1024 bytes) per second");
+    app.add_option("--kbps", kibPerSecond, "limit bodies to this many KiB (1024 bytes) per second")
+        ->check(CLI::NonNegativeNumber);
     app.add_option("--latency-ms", latencyMs, "wait this long before every content response")
         ->check(CLI::NonNegativeNumber);
     uint64_t stallAfter = 0;
@@ -50,14 +56,17 @@ int main(int argc, char** argv) {
     app.add_option("--stall-ms", stallMs, "length of a --stall-after pause; 0 waits until the server stops")
         ->check(CLI::NonNegativeNumber);
     app.add_flag("--quiet", quiet, "do not print a line per request");
-    CLI11_PARSE(app, argc, argv);
+    keel::apps::SetExitCodes(app, {{0, "stopped by SIGINT or SIGTERM"},
+                                   {1, "the server could not start (the message says why)"},
+                                   {2, "bad command line"}});
+    if (const auto code = keel::apps::ParseCommandLine(app, argc, argv)) return *code;
     try {
         for (const auto& status : statuses) AddStatus(faults, status);
     } catch (const std::exception& error) {
         std::cerr << "keel-serve: bad --status: " << error.what() << "\n";
-        return 2;
+        return keel::apps::kExitUsage;
     }
-    faults.bytesPerSecond = kibPerSecond * 1024;
+    faults.bytesPerSecond = static_cast<uint64_t>(kibPerSecond) * 1024;
     faults.latency = std::chrono::milliseconds(latencyMs);
     faults.stallAfter = stallAfter;
     faults.stallFor = std::chrono::milliseconds(stallMs);

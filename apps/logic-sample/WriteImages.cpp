@@ -1,22 +1,24 @@
 // logic-sample-images <folder>: writes the metadata images of the logic module into <folder>
 // under the AOTDefine names, each the ABI record of the player library that name stands for, as
 // this build defines it. The content build then packs them into scripts_p beside the module.
+#include <CLI/CLI.hpp>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 
+#include "apps/common/CommandLine.h"
 #include "engine/hotload/MetadataImage.h"
 #include "shell/startup/AOTDefine.h"
 #include "shell/startup/Const.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: logic-sample-images <folder>\n";
-        return 2;
-    }
+    CLI::App app{"Writes the logic module's metadata images into a folder"};
+    std::filesystem::path folder;
+    app.add_option("folder", folder, "folder to write the images into (created if missing)")->required();
+    keel::apps::SetExitCodes(app, {{0, "done"}, {1, "an image could not be written"}, {2, "bad command line"}});
+    if (const auto code = keel::apps::ParseCommandLine(app, argc, argv)) return *code;
     // Keeps keel_shell loaded (and its ABI record registered) even with --as-needed linking.
     (void)keel::Const::GetCurPlatForm();
-    const std::filesystem::path folder = argv[1];
     std::filesystem::create_directories(folder);
     const auto& names = keel::AOTDefine::AOTMetaAssemblyNames();
     for (size_t i = 0; i < names.size(); ++i) {

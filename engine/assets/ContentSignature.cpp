@@ -93,6 +93,8 @@ std::string ContentSignature::Sign(std::string_view privateKeyPem, std::string_v
     return Sign(privateKeyPem, AsBytes(message));
 }
 
+bool ContentSignature::IsPublicKey(std::string_view publicKeyPem) { return ReadKey(publicKeyPem, false) != nullptr; }
+
 bool ContentSignature::Verify(std::string_view publicKeyPem, std::span<const uint8_t> message,
                               std::string_view signature) {
     std::vector<uint8_t> raw;

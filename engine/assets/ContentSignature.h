@@ -26,6 +26,8 @@ public:
     // private key in PEM form.
     static std::string Sign(std::string_view privateKeyPem, std::span<const uint8_t> message);
     static std::string Sign(std::string_view privateKeyPem, std::string_view message);
+    // Whether the text is an Ed25519 public key in PEM form (what Verify can use).
+    static bool IsPublicKey(std::string_view publicKeyPem);
     // Whether the base64 text (surrounding white space allowed) is a valid signature of exactly
     // these bytes under the key. A key that cannot be read verifies nothing.
     static bool Verify(std::string_view publicKeyPem, std::span<const uint8_t> message, std::string_view signature);

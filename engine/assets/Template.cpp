@@ -1,6 +1,9 @@
 #include "engine/assets/Template.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <atomic>
 
 namespace keel::engine {
 namespace {
@@ -13,8 +16,18 @@ void CheckVector(const nlohmann::json& object, const char* member, const std::st
         throw AssetError(where + ": " + member + " must be three numbers");
 }
 
-void CheckObject(const nlohmann::json& object, const std::string& where, int depth) {
-    if (depth > Template::kMaxDepth) throw AssetError(where + ": nested too deeply");
+std::atomic<int> maxDepth{TemplateLimits{}.maxDepth};
+std::atomic<int64_t> maxNodes{TemplateLimits{}.maxNodes};
+
+struct Budget {
+    int maxDepth;
+    int64_t nodesLeft;
+};
+
+void CheckObject(const nlohmann::json& object, const std::string& where, int depth, Budget& budget) {
+    if (depth > budget.maxDepth)
+        throw AssetError(fmt::format("{}: nested too deeply (more than {} levels)", where, budget.maxDepth));
+    if (--budget.nodesLeft < 0) throw AssetError(fmt::format("{}: more than {} scene objects", where, maxNodes.load()));
     if (!object.is_object()) throw AssetError(where + ": a scene object must be a JSON object");
     const auto name = object.find("name");
     if (name == object.end() || !name->is_string()) throw AssetError(where + ": scene object without a name");
@@ -37,14 +50,22 @@ void CheckObject(const nlohmann::json& object, const std::string& where, int dep
     }
     if (auto children = object.find("children"); children != object.end()) {
         if (!children->is_array()) throw AssetError(here + ": children must be an array");
-        for (const auto& child : *children) CheckObject(child, here, depth + 1);
+        for (const auto& child : *children) CheckObject(child, here, depth + 1, budget);
     }
 }
 
 }  // namespace
 
 Template::Template(std::string name, nlohmann::json root) : Asset(kType, std::move(name)), root_(std::move(root)) {
-    CheckObject(root_, "template " + Name(), 0);
+    Budget budget{maxDepth.load(), maxNodes.load()};
+    CheckObject(root_, "template " + Name(), 0, budget);
+}
+
+TemplateLimits Template::Limits() { return {maxDepth.load(), maxNodes.load()}; }
+
+void Template::SetLimits(const TemplateLimits& limits) {
+    maxDepth = limits.maxDepth;
+    maxNodes = limits.maxNodes;
 }
 
 std::shared_ptr<Template> Template::FromJsonText(std::string name, std::string_view text) {

@@ -7,7 +7,10 @@
 //    "components": [{"type": "<registered type name>", "enabled": true, "fields": {...}}],
 //    "children": [<scene object>, ...]}
 // where only "name" is required. The tree is checked when the template is read, so building it
-// later cannot fail on its shape (an unregistered component type is reported then).
+// later cannot fail on its shape (an unregistered component type is reported then). The check
+// also bounds the tree: at most Limits().maxDepth levels below the root and Limits().maxNodes
+// scene objects (process-wide ceilings, set from the settings at start-up).
+#include <cstdint>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -17,16 +20,25 @@
 
 namespace keel::engine {
 
+struct TemplateLimits {
+    int maxDepth = 64;          // levels of children below the root
+    int64_t maxNodes = 100000;  // scene objects in one template
+};
+
 class Template final : public Asset {
 public:
     static constexpr AssetType kType = AssetType::Template;
-    static constexpr int kMaxDepth = 64;
+    static constexpr int kMaxDepth = TemplateLimits{}.maxDepth;
 
-    // Throws AssetError when the tree is not of the form above or nests deeper than kMaxDepth.
+    // Throws AssetError when the tree is not of the form above or exceeds Limits().
     Template(std::string name, nlohmann::json root);
     static std::shared_ptr<Template> FromJsonText(std::string name, std::string_view text);
 
     const nlohmann::json& Root() const { return root_; }
+
+    // The ceilings every template read from now on is checked against; any thread.
+    static TemplateLimits Limits();
+    static void SetLimits(const TemplateLimits& limits);
 
 private:
     nlohmann::json root_;

@@ -17,12 +17,20 @@ namespace {
 
 using Json = nlohmann::json;
 
-// Where each dotted name lives: a text, a folder or a whole number.
+// A whole-number setting and the range it must lie in.
+struct Number {
+    void (*set)(Settings&, int64_t);
+    int64_t min;
+    int64_t max;
+    std::string_view unit;
+};
+
+// Where each dotted name lives: a text, a folder or a whole number (one accessor is set).
 struct Field {
     std::string_view name;
     std::string* (*text)(Settings&);
     std::filesystem::path* (*folder)(Settings&);
-    int* (*number)(Settings&) = nullptr;
+    Number number{};
 };
 
 constexpr std::array kFields = {
@@ -40,11 +48,41 @@ constexpr std::array kFields = {
     Field{"folders.packagedContent", nullptr, [](Settings& s) { return &s.packagedContentFolder; }},
     Field{"folders.data", nullptr, [](Settings& s) { return &s.dataFolder; }},
     Field{"folders.cache", nullptr, [](Settings& s) { return &s.cacheFolder; }},
-    Field{"frameCap", nullptr, nullptr, [](Settings& s) { return &s.frameCap; }},
-    Field{"update.connectTimeoutMs", nullptr, nullptr, [](Settings& s) { return &s.connectTimeoutMs; }},
-    Field{"update.lowSpeedBytesPerSecond", nullptr, nullptr, [](Settings& s) { return &s.lowSpeedBytesPerSecond; }},
-    Field{"update.lowSpeedSeconds", nullptr, nullptr, [](Settings& s) { return &s.lowSpeedSeconds; }},
-    Field{"update.offlineStart", nullptr, nullptr, [](Settings& s) { return &s.offlineStart; }},
+    Field{"frameCap",
+          nullptr,
+          nullptr,
+          {[](Settings& s, int64_t v) { s.frameCap = static_cast<int>(v); }, 0, INT32_MAX, "frames per second"}},
+    Field{"templates.maxDepth",
+          nullptr,
+          nullptr,
+          {[](Settings& s, int64_t v) { s.templateMaxDepth = static_cast<int>(v); }, 1, 10000,
+           "levels below a template's root"}},
+    Field{"templates.maxNodes",
+          nullptr,
+          nullptr,
+          {[](Settings& s, int64_t v) { s.templateMaxNodes = v; }, 1, INT32_MAX, "scene objects in one template"}},
+    Field{"update.connectTimeoutMs",
+          nullptr,
+          nullptr,
+          {[](Settings& s, int64_t v) { s.connectTimeoutMs = static_cast<int>(v); }, 0, INT32_MAX, "milliseconds"}},
+    Field{"update.lowSpeedBytesPerSecond",
+          nullptr,
+          nullptr,
+          {[](Settings& s, int64_t v) { s.lowSpeedBytesPerSecond = static_cast<int>(v); }, 0, INT32_MAX,
+           "bytes per second"}},
+    Field{"update.lowSpeedSeconds",
+          nullptr,
+          nullptr,
+          {[](Settings& s, int64_t v) { s.lowSpeedSeconds = static_cast<int>(v); }, 0, INT32_MAX, "seconds"}},
+    Field{"update.offlineStart",
+          nullptr,
+          nullptr,
+          {[](Settings& s, int64_t v) { s.offlineStart = static_cast<int>(v); }, 0, 1, "(0 off, 1 on)"}},
+    Field{"bundles.maxUncompressedBytes",
+          nullptr,
+          nullptr,
+          {[](Settings& s, int64_t v) { s.bundleMaxUncompressedBytes = v; }, 1, INT64_MAX,
+           "bytes one bundle may inflate to"}},
 };
 
 const Field* FindField(std::string_view name) {
@@ -52,26 +90,29 @@ const Field* FindField(std::string_view name) {
     return it == kFields.end() ? nullptr : it;
 }
 
-std::string WholeNumberError(std::string_view name) {
-    if (name == "frameCap") return "setting frameCap must be a whole number of frames per second, 0 or more";
-    return fmt::format("setting {} must be a whole number, 0 or more", name);
+std::string RangeText(std::string_view name, const Number& number) {
+    return fmt::format("setting {} must be a whole number of {} from {} to {}", name, number.unit, number.min,
+                       number.max);
 }
 
-int ParseWholeNumber(std::string_view name, std::string_view text) {
-    int value = 0;
+int64_t ParseNumber(std::string_view name, const Number& number, std::string_view text) {
+    int64_t value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || value < 0) throw SettingsError(WholeNumberError(name));
+    if (ec != std::errc() || end != text.data() + text.size() || value < number.min || value > number.max)
+        throw SettingsError(RangeText(name, number));
     return value;
 }
 
-void Apply(Settings& settings, const std::string& name, const Json& value) {
+void Apply(Settings& settings, std::string_view source, const std::string& name, const Json& value) {
     const Field* field = FindField(name);
     if (field == nullptr) {
-        engine::Log::Warning(fmt::format("keel.json: unknown setting {} ignored", name));
+        engine::Log::Warning(fmt::format("{}: unknown setting {} ignored", source, name));
         return;
     }
-    if (field->number != nullptr) {
-        if (!value.is_number_integer()) throw SettingsError(fmt::format("setting {} must be a whole number", name));
+    if (field->number.set != nullptr) {
+        // An unsigned value past INT64_MAX would wrap in get<int64_t>: it is out of range anyway.
+        if (!value.is_number_integer() || (value.is_number_unsigned() && value.get<uint64_t>() > INT64_MAX))
+            throw SettingsError(RangeText(name, field->number));
         settings.Set(name, std::to_string(value.get<int64_t>()));
         return;
     }
@@ -79,13 +120,13 @@ void Apply(Settings& settings, const std::string& name, const Json& value) {
     settings.Set(name, value.get<std::string>());
 }
 
-void ApplyTree(Settings& settings, const std::string& prefix, const Json& node) {
+void ApplyTree(Settings& settings, std::string_view source, const std::string& prefix, const Json& node) {
     for (const auto& [key, value] : node.items()) {
         const std::string name = prefix.empty() ? key : fmt::format("{}.{}", prefix, key);
         if (value.is_object())
-            ApplyTree(settings, name, value);
+            ApplyTree(settings, source, name, value);
         else
-            Apply(settings, name, value);
+            Apply(settings, source, name, value);
     }
 }
 
@@ -113,19 +154,19 @@ Settings Settings::Load(const std::filesystem::path& file) {
     if (!in) throw SettingsError(fmt::format("cannot read settings file {}", file.string()));
     std::ostringstream text;
     text << in.rdbuf();
-    return Parse(text.str());
+    return Parse(text.str(), file.string());
 }
 
-Settings Settings::Parse(std::string_view jsonText) {
+Settings Settings::Parse(std::string_view jsonText, std::string_view source) {
     Json root;
     try {
         root = Json::parse(jsonText);
-    } catch (const Json::exception& e) {  // a syntax error, or a number no double holds (1e999)
-        throw SettingsError(fmt::format("keel.json is not valid JSON: {}", e.what()));
+    } catch (const Json::exception& e) {  // syntax errors, and numbers no double holds (1e999)
+        throw SettingsError(fmt::format("{} is not valid JSON: {}", source, e.what()));
     }
-    if (!root.is_object()) throw SettingsError("keel.json must hold one JSON object");
+    if (!root.is_object()) throw SettingsError(fmt::format("{} must hold one JSON object", source));
     Settings settings;
-    ApplyTree(settings, "", root);
+    ApplyTree(settings, source, "", root);
     return settings;
 }
 
@@ -139,7 +180,7 @@ void Settings::Set(std::string_view name, std::string_view value) {
     } else if (field->folder != nullptr) {
         *field->folder(*this) = std::filesystem::path(value);
     } else {
-        *field->number(*this) = ParseWholeNumber(name, value);
+        field->number.set(*this, ParseNumber(name, field->number, value));
     }
 }
 

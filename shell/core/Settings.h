@@ -10,7 +10,8 @@
 //    "contentPublicKey": "<base64>", "ScriptName": "main",
 //    "ad": {"AppId": "..", "UnitID": ".."}, "login": {"clientId": ".."},
 //    "folders": {"packagedContent": "..", "data": "..", "cache": ".."}, "frameCap": 60,
-//    "update": {"connectTimeoutMs": 10000, "lowSpeedBytesPerSecond": 1024, "lowSpeedSeconds": 20}}
+//    "update": {"connectTimeoutMs": 10000, "lowSpeedBytesPerSecond": 1024, "lowSpeedSeconds": 20},
+//    "templates": {"maxDepth": 64, "maxNodes": 100000}, "bundles": {"maxUncompressedBytes": 1073741824}}
 // The same dotted names select a setting for Set (command-line overrides).
 //
 // Keys and IVs are 8-character ASCII texts (one byte per character); any other form is an error
@@ -61,14 +62,22 @@ public:
     // 1: when the remote manifest cannot be had and the cached set is whole and good, start from
     // the cache instead of holding the launch on the retry dialog. Off (0) by default.
     int offlineStart = 0;
+    int templateMaxDepth = 64;          // templates.maxDepth: levels below a template's root
+    int64_t templateMaxNodes = 100000;  // templates.maxNodes: scene objects in one template
+    // bundles.maxUncompressedBytes: what one bundle's entries may inflate to, all together (1 GiB)
+    int64_t bundleMaxUncompressedBytes = int64_t{1} << 30;
 
-    // Reads keel.json; throws SettingsError on a missing file, bad JSON, a value of the wrong
-    // type or a bad key/IV. Unknown names are logged as a warning and ignored.
+    // Reads keel.json; throws SettingsError on a missing file, bad JSON (numbers out of range
+    // included), a value of the wrong type or a bad key/IV; messages name the file (source for
+    // Parse). Unknown names are logged as a warning and ignored.
     static Settings Load(const std::filesystem::path& file);
-    static Settings Parse(std::string_view jsonText);
+    static Settings Parse(std::string_view jsonText, std::string_view source = "keel.json");
 
     // Sets one setting by its dotted name from text (a command-line override); the numbers take a
     // decimal integer. Throws SettingsError on an unknown name or a bad value.
+    // Sets one setting by its dotted name from text (a command-line override); the numbers
+    // (frameCap, templates.*) take a decimal integer in their range. Throws SettingsError on an
+    // unknown name or a bad value, naming the setting and the range.
     void Set(std::string_view name, std::string_view value);
 
     // The key and IV bytes; throw SettingsError when the pair is not configured.

@@ -1,18 +1,18 @@
 #pragma once
-// Runs a program as a test would from a shell: one command line of the test's own making (its
-// own temporary paths, quoted with Quote), stdout and stderr together.
-#include <filesystem>
+// Runs a shell command line the test made itself (its own quoted paths only) and collects what it
+// printed on stdout and stderr together, with its exit code (-1 when killed by a signal).
 #include <string>
 
 namespace keel::test {
 
 struct CommandResult {
-    int exitCode = -1;  // -1 when the command did not exit normally
+    int exitCode = -1;
     std::string output;
 };
 
-CommandResult RunCommand(const std::string& command);
-// The path in single quotes, for a command line (test paths hold no quote of their own).
-std::string Quote(const std::filesystem::path& path);
+CommandResult RunCommand(const std::string& commandLine);
+
+// The text in single quotes for the shell.
+std::string ShellQuote(const std::string& text);
 
 }  // namespace keel::test

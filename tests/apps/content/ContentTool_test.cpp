@@ -12,6 +12,7 @@
 #include "engine/assets/Template.h"
 #include "engine/assets/TextAsset.h"
 #include "shell/startup/UpdateManifest.h"
+#include "support/Command.h"
 #include "support/Files.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
@@ -26,26 +27,11 @@ struct Outcome {
     std::string output;
 };
 
-std::string Quote(const std::string& arg) {
-    std::string out = "'";
-    for (char c : arg) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
 Outcome RunTool(const std::vector<std::string>& args) {
-    std::string command = Quote(KEEL_CONTENT_BIN);
-    for (const auto& a : args) {
-        command += ' ';
-        command += Quote(a);
-    }
-    command += " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return {-1, "popen failed"};
-    std::string output;
-    char buffer[4096];
-    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-    const int status = ::pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+    std::string command = test::ShellQuote(KEEL_CONTENT_BIN);
+    for (const auto& a : args) command += ' ' + test::ShellQuote(a);
+    const test::CommandResult result = test::RunCommand(command);
+    return {result.exitCode, result.output};
 }
 
 void Write(const fs::path& path, const std::string& text) { test::WriteText(path, text); }
@@ -254,6 +240,103 @@ TEST_F(ContentTool, AnUnsignedBuildDropsAStaleSignature) {
     ASSERT_EQ(Build(out, 2, false).exitCode, 0);
     EXPECT_FALSE(fs::exists(out / "Android" / "UpdateManifest.txt.sig"));
     EXPECT_NE(Verify(out, pub).output.find("UpdateManifest.txt.sig is missing"), std::string::npos);
+}
+
+// Source trees that cannot make a sound content set are refused, and a reused output folder
+// loses the bundles its source no longer has.
+TEST_F(ContentTool, RefusesBadTreesAndCleansAReusedOutputFolder) {
+    const struct {
+        const char* what;
+        std::string deps;
+        const char* message;
+    } cases[] = {
+        {"self-dependency", R"({"ui_p": ["ui_p"]})", "ui_p depends on itself"},
+        {"cycle", R"({"prefab_p": ["ui_p"], "ui_p": ["scripts_p"], "scripts_p": ["prefab_p"]})",
+         "dependency cycle prefab_p -> ui_p -> scripts_p -> prefab_p"},
+    };
+    const std::string deps = Read(assets / "deps.json");
+    for (const auto& c : cases) {
+        Write(assets / "deps.json", c.deps);
+        const Outcome built = Build(dir / "out");
+        EXPECT_EQ(built.exitCode, 1) << c.what;
+        EXPECT_NE(built.output.find(c.message), std::string::npos) << c.what << ": " << built.output;
+    }
+    Write(assets / "deps.json", deps);
+
+    const Outcome negative = Build(dir / "negative", -5);
+    EXPECT_EQ(negative.exitCode, 2) << negative.output;
+    EXPECT_NE(negative.output.find("--version"), std::string::npos) << negative.output;
+    EXPECT_FALSE(fs::exists(dir / "negative"));
+
+    fs::create_directories(dir / "empty");
+    const Outcome empty = RunTool({"build", (dir / "empty").string(), "--version", "1", "--out", (dir / "o").string()});
+    EXPECT_EQ(empty.exitCode, 1);
+    EXPECT_NE(empty.output.find("holds no bundle folder"), std::string::npos) << empty.output;
+
+    const fs::path out = dir / "reused";
+    ASSERT_EQ(Build(out, 1).exitCode, 0);
+    ASSERT_TRUE(fs::exists(out / "Android/AssetBundles/data_p") || fs::exists(out / "Android/AssetBundles/ui_p"));
+    Write(assets / "deps.json", R"({"prefab_p": ["scripts_p"]})");
+    fs::remove_all(assets / "ui_p");
+    const Outcome rebuilt = Build(out, 2);
+    ASSERT_EQ(rebuilt.exitCode, 0) << rebuilt.output;
+    EXPECT_NE(rebuilt.output.find("removed ui_p (no longer in the source)"), std::string::npos) << rebuilt.output;
+    EXPECT_FALSE(fs::exists(out / "Android/AssetBundles/ui_p"));
+    EXPECT_EQ(Verify(out, pub).exitCode, 0);
+}
+
+// A template is checked against the component registry when it is built: each wrong shape is an
+// error naming the file, the object path and the field.
+TEST_F(ContentTool, TemplatesAreCheckedAgainstTheComponentRegistry) {
+    const fs::path file = assets / "Prefab_p" / "check.template.json";
+    const auto templateWith = [](const std::string& component) {
+        return R"({"name": "Root", "children": [{"name": "Title", "components": [)" + component + "]}]}";
+    };
+    const struct {
+        const char* what;
+        std::string component;
+        const char* message;
+    } cases[] = {
+        {"unknown type", R"({"type": "Imagee"})", "check.template.json: Root/Title: unknown component type Imagee"},
+        {"unknown field", R"({"type": "TextLabel", "fields": {"txt": "hi"}})",
+         "Root/Title: component TextLabel: unknown field txt"},
+        {"wrong value type", R"({"type": "TextLabel", "fields": {"fontSize": "big"}})",
+         "Root/Title: component TextLabel: field fontSize must be a number"},
+        {"missing asset", R"({"type": "Game", "fields": {"asset": "ui_p/nosuch.txt"}})",
+         "component Game: ui_p/nosuch.txt is no asset of this build"},
+        {"module type not listed", R"({"type": "Game"})", "unknown component type Game"},
+    };
+    Write(assets / "components.json", R"(["Game"])");
+    for (const auto& c : cases) {
+        if (std::string_view(c.what) == "module type not listed") fs::remove(assets / "components.json");
+        Write(file, templateWith(c.component));
+        const Outcome built = Build(dir / "out");
+        EXPECT_EQ(built.exitCode, 1) << c.what;
+        EXPECT_NE(built.output.find(c.message), std::string::npos) << c.what << ": " << built.output;
+    }
+    Write(assets / "components.json", R"(["Game"])");
+    Write(file, templateWith(R"({"type": "TextLabel", "fields": {"text": "hi", "fontSize": 12}},
+                                {"type": "Game", "fields": {"asset": "ui_p/icons/star/left", "any": [1, "x"]}})"));
+    const Outcome built = Build(dir / "out");
+    EXPECT_EQ(built.exitCode, 0) << built.output;
+}
+
+// The build refuses a template over the player's ceilings, with the same defaults.
+TEST_F(ContentTool, TemplatesOverTheCeilingsAreRefused) {
+    std::string deep = R"({"name": "leaf"})";
+    for (int i = 0; i < 70; ++i) deep = R"({"name": "n", "children": [)" + deep + "]}";
+    Write(assets / "Prefab_p" / "deep.template.json", deep);
+    const Outcome refused = Build(dir / "out");
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.output.find("deep.template.json: template prefab_p/deep"), std::string::npos) << refused.output;
+    EXPECT_NE(refused.output.find("nested too deeply (more than 64 levels)"), std::string::npos) << refused.output;
+    const Outcome allowed = RunTool(
+        {"build", assets.string(), "--version", "1", "--out", (dir / "out").string(), "--max-template-depth", "100"});
+    EXPECT_EQ(allowed.exitCode, 0) << allowed.output;
+    const Outcome tooMany = RunTool({"build", assets.string(), "--version", "1", "--out", (dir / "out").string(),
+                                     "--max-template-depth", "100", "--max-template-nodes", "10"});
+    EXPECT_EQ(tooMany.exitCode, 1);
+    EXPECT_NE(tooMany.output.find("more than 10 scene objects"), std::string::npos) << tooMany.output;
 }
 
 }  // namespace

@@ -325,5 +325,31 @@ TEST_F(HotUpdateScenes, MainSceneInAnyCaseCreatesCanvasFromTheLoadedModule) {
     }
 }
 
+// A root template over the ceilings (deeper or larger than the settings allow) is a clean failure
+// of the step that builds it: logged by name, no "Canvas", nothing thrown.
+TEST_F(HotUpdateScenes, ARootTemplateOverTheCeilingsFailsCleanly) {
+    std::string deep = R"({"name": "leaf"})";
+    for (int i = 0; i < 100; ++i) deep = R"({"name": "n", "children": [)" + deep + "]}";
+    std::string wide = R"({"name": "Canvas", "children": [)";
+    for (int i = 0; i < 200; ++i) wide += std::string(i == 0 ? "" : ",") + R"({"name": "c"})";
+    wide += "]}";
+    const engine::TemplateLimits before = engine::Template::Limits();
+    engine::Template::SetLimits({.maxDepth = 64, .maxNodes = 100});
+    for (const std::string& text : {deep, wide}) {
+        HUResources::RemoveAllAssetBundle(false);
+        engine::AssetBundleWriter writer("prefab_p");
+        writer.Add("prefab_p/canvas", engine::AssetType::Template, "prefab_p/canvas.template.json", Bytes(text));
+        HUResources::AddAssetBundle(engine::AssetBundle::LoadFromMemory(writer.Write()));
+        engine::Player player;
+        test::LogCapture log;
+        EXPECT_NO_THROW(HotUpdate::OnSceneLoaded({"main", 1}, engine::LoadSceneMode::Single));
+        player.Step(0.016F);
+        const auto roots = player.Scenes().GetRootObjects();
+        EXPECT_FALSE(std::any_of(roots.begin(), roots.end(), [](auto* r) { return r->Name() == "Canvas"; }));
+        EXPECT_TRUE(log->Contains("prefab_p/Canvas cannot be loaded; no Canvas is created")) << log->Lines().size();
+    }
+    engine::Template::SetLimits(before);
+}
+
 }  // namespace
 }  // namespace keel

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -27,9 +28,11 @@
 namespace {
 
 namespace fs = std::filesystem;
-using keel::test::Quote;
-using keel::test::RunCommand;
+
 using Result = keel::test::CommandResult;
+using keel::test::RunCommand;
+
+std::string Quote(const fs::path& path) { return keel::test::ShellQuote(path.string()); }
 
 using keel::test::ReadText;
 using keel::test::WriteText;
@@ -72,12 +75,29 @@ protected:
 
     // A fresh data folder per call; the remaining options as given.
     Result Play(int port, const std::string& options = "") {
+        return PlayContent(Work() / "v1/Android", port, "--script-name logic.so " + options);
+    }
+
+    // Content built from the demo source after a change (made by the test), packaged and served.
+    static fs::path BuildVariant(const std::string& name, const std::function<void(const fs::path&)>& change) {
+        const fs::path source = Work() / ("src-" + name);
+        if (!fs::exists(source)) {
+            MakeSource(source);
+            change(source);
+            const auto built =
+                RunCommand(fmt::format("{} build {} --version 1 --out {} --key {}", KEEL_CONTENT_BIN, Quote(source),
+                                       Quote(Work() / name), Quote(Work() / "content.key")));
+            EXPECT_EQ(built.exitCode, 0) << built.output;
+        }
+        return Work() / name;
+    }
+
+    Result PlayContent(const fs::path& packaged, int port, const std::string& options) {
         const fs::path data = Work() / fmt::format("data{}", ++runs_);
-        return RunCommand(
-            "timeout 120 " + std::string(KEEL_PLAYER_BIN) + " --packaged " + Quote(Work() / "v1/Android") + " --data " +
-            Quote(data) + " --public-key-file " + Quote(Work() / "content.pub") +
-            " --script-name logic.so --ip-url 127.0.0.1:9000 --update-url " + fmt::format("127.0.0.1:{}", port) +
-            "/download/ashgrove --frame-cap 0 " + options + " </dev/null");
+        return RunCommand("timeout 120 " + std::string(KEEL_PLAYER_BIN) + " --packaged " + Quote(packaged) +
+                          " --data " + Quote(data) + " --public-key-file " + Quote(Work() / "content.pub") +
+                          " --ip-url 127.0.0.1:9000 --update-url " + fmt::format("127.0.0.1:{}", port) +
+                          "/download/ashgrove --frame-cap 0 " + options + " </dev/null");
     }
 
     static inline std::unique_ptr<keel::test::TempDir> dir_;
@@ -228,12 +248,108 @@ TEST_F(PlayerProcess, ScreenshotsShowTheUpdateScreenAndTheRetryDialog) {
 
 TEST_F(PlayerProcess, BadOptionsAndSettingsStopBeforeAnyFrame) {
     EXPECT_EQ(RunCommand(std::string(KEEL_PLAYER_BIN) + " --frame-cap many").exitCode, 2);
-    EXPECT_EQ(RunCommand(std::string(KEEL_PLAYER_BIN) + " --no-such-option").exitCode, 109);
+    EXPECT_EQ(RunCommand(std::string(KEEL_PLAYER_BIN) + " --no-such-option").exitCode, 2);
     const fs::path config = Work() / "bad.json";
     WriteText(config, R"({"payloadCipher": {"key": "short"}})");
     const Result result = RunCommand(std::string(KEEL_PLAYER_BIN) + " --config " + Quote(config));
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.output.find("short"), std::string::npos) << "a key value must never be shown";
+}
+
+// Content the module cannot take over from: the player says why and exits 3 within a few frames
+// instead of running an empty scene forever.
+TEST_F(PlayerProcess, WithoutModuleOrCanvasThePlayerExits3NamingWhatIsMissing) {
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> change;
+        const char* scriptName;
+        const char* expected;
+    } cases[] = {
+        {"no-scripts", [](const fs::path& src) { fs::remove_all(src / "scripts_p"); }, "logic.so",
+         "scripts_p is not registered"},
+        {"v1", [](const fs::path&) {}, "missing.so", "scripts_p holds no missing.so"},
+        {"bad-module", [](const fs::path& src) { WriteText(src / "scripts_p/logic.so", "not a module"); }, "logic.so",
+         "cannot load module logic.so: the image is not an ELF file"},
+        {"no-canvas", [](const fs::path& src) { fs::remove(src / "prefab_p/canvas.template.json"); }, "logic.so",
+         "Load prefab_p/Canvas Failed; prefab_p/Canvas cannot be loaded; no Canvas is created"},
+    };
+    for (const auto& c : cases) {
+        const fs::path content = c.name == std::string("v1") ? Work() / "v1" : BuildVariant(c.name, c.change);
+        keel::test::ContentServer server(content);
+        const Result result =
+            PlayContent(content / "Android", server.Port(), std::string("--script-name ") + c.scriptName);
+        EXPECT_EQ(result.exitCode, 3) << c.name << "\n" << result.output;
+        // The last line names the root cause, not what followed from it.
+        EXPECT_NE(result.output.find(std::string("keel-player: the logic module did not take over: ") + c.expected),
+                  std::string::npos)
+            << c.name << "\n"
+            << result.output;
+    }
+}
+
+// Every usage error and every missing or malformed required setting ends with exit 2 and a
+// message naming it, before any frame (no update is attempted: the server is never asked).
+TEST_F(PlayerProcess, UsageErrorsAndRequiredSettingsExit2NamingTheSetting) {
+    WriteText(Work() / "huge.json", R"({"frameCap": 1e999})");
+    WriteText(Work() / "bad-syntax.json", R"({"frameCap": )");
+    const std::string pub = " --public-key-file " + Quote(Work() / "content.pub");
+    const std::string good = pub + " --update-url 127.0.0.1:1/download --script-name logic.so";
+    const struct {
+        std::string options;
+        const char* expected;
+    } cases[] = {
+        {"--no-such-option", "--no-such-option"},
+        {"--config " + Quote(Work() / "absent.json"), "absent.json"},
+        {"--frame-cap many", "frameCap"},
+        {"--frame-cap 99999999999" + good, "frameCap"},
+        {"--config " + Quote(Work() / "huge.json") + good, "huge.json is not valid JSON"},
+        {"--config " + Quote(Work() / "bad-syntax.json") + good, "bad-syntax.json is not valid JSON"},
+        {pub + " --script-name logic.so", "setting Const.updateUrl is missing"},
+        {pub + " --script-name logic.so --update-url http://127.0.0.1:1/download", "drop \"http://\""},
+        {"--update-url 127.0.0.1:1/download --script-name logic.so", "setting contentPublicKey is missing"},
+        {"--public-key hello --update-url 127.0.0.1:1/download --script-name logic.so",
+         "setting contentPublicKey is not an Ed25519 public key"},
+        {"--public-key-file " + Quote(Work() / "content.key") + " --update-url 127.0.0.1:1/download --script-name x",
+         "holds a private key, not a public key"},
+        {pub + " --update-url 127.0.0.1:1/download", "setting ScriptName is missing"},
+    };
+    for (const auto& c : cases) {
+        const Result result =
+            RunCommand("timeout 60 " + std::string(KEEL_PLAYER_BIN) + " " + c.options + " </dev/null");
+        EXPECT_EQ(result.exitCode, 2) << c.options << "\n" << result.output;
+        EXPECT_NE(result.output.find(c.expected), std::string::npos) << c.options << "\n" << result.output;
+        EXPECT_EQ(result.output.find("[INFO]"), std::string::npos) << "no frame may run: " << result.output;
+    }
+    const Result help = RunCommand(std::string(KEEL_PLAYER_BIN) + " --help");
+    EXPECT_EQ(help.exitCode, 0);
+    for (const char* line : {"Exit codes:", "  0  ", "  1  ", "  2  ", "  3  ", "XDG_DATA_HOME"})
+        EXPECT_NE(help.output.find(line), std::string::npos) << line << "\n" << help.output;
+}
+
+// Without --data the player follows the desktop convention and writes nothing where it starts.
+TEST_F(PlayerProcess, WithoutDataFolderTheXdgFoldersAreUsed) {
+    keel::test::ContentServer server(Work() / "v2");
+    const fs::path home = Work() / "home", start = Work() / "start", xdg = Work() / "xdg";
+    fs::create_directories(start);
+    const auto play = [&](const std::string& environment) {
+        return RunCommand(fmt::format(
+            "cd {} && env -u XDG_DATA_HOME -u XDG_CACHE_HOME HOME={} {} timeout 120 {} --packaged {} "
+            "--public-key-file {} --script-name logic.so --update-url 127.0.0.1:{}/download/ashgrove --frame-cap 0 "
+            "</dev/null",
+            Quote(start), Quote(home), environment, KEEL_PLAYER_BIN, Quote(Work() / "v1/Android"),
+            Quote(Work() / "content.pub"), server.Port()));
+    };
+    const Result result = play("");
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_TRUE(fs::exists(home / ".local/share/keel/prefs.sqlite"));
+    EXPECT_TRUE(fs::exists(home / ".cache/keel/bundles/ui_p")) << "the changed bundle is cached";
+    EXPECT_TRUE(fs::is_empty(start));
+
+    const Result withXdg =
+        play(fmt::format("XDG_DATA_HOME={} XDG_CACHE_HOME={}", Quote(xdg / "data"), Quote(xdg / "cache")));
+    ASSERT_EQ(withXdg.exitCode, 0) << withXdg.output;
+    EXPECT_TRUE(fs::exists(xdg / "data/keel/prefs.sqlite"));
+    EXPECT_TRUE(fs::exists(xdg / "cache/keel/bundles/ui_p"));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "engine/assets/TextAsset.h"
 #include "engine/assets/Texture.h"
 #include "engine/core/Ref.h"
+#include "support/Files.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
@@ -148,8 +149,7 @@ TEST(AssetBundle, UnloadDestroyingObjectsMakesThemMissing) {
 TEST(AssetBundle, OpensFromAFile) {
     test::TempDir dir;
     const auto bytes = SampleBundle();
-    std::ofstream(dir / "ui_p", std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    test::WriteBytes(dir / "ui_p", bytes);
     const auto bundle = AssetBundle::LoadFromFile(dir / "ui_p");
     ASSERT_TRUE(bundle);
     EXPECT_EQ(bundle->LoadAsset<TextAsset>("ui_p/readme.txt")->Text(), "hello");

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "AssetFixtures.h"
+#include "support/Files.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
@@ -113,7 +114,7 @@ TEST_F(BundleCacheTest, RemovesOtherVersionsOfOneNameOnly) {
     ASSERT_TRUE(cache.Store("ui_p", h2, v2));
     ASSERT_TRUE(cache.Store("prefab_p", h1, v1));
     // A temporary file from a write that never finished is not a version.
-    std::ofstream(dir / "cache" / "ui_p" / fmt::format(".{}.1.0.tmp", h1.ToString())) << "half";
+    test::WriteText(dir / "cache" / "ui_p" / fmt::format(".{}.1.0.tmp", h1.ToString()), "half");
     EXPECT_EQ(cache.Versions("ui_p"), (std::vector<Hash128>{std::min(h1, h2), std::max(h1, h2)}));
     EXPECT_EQ(cache.RemoveOtherVersions("ui_p", h2), 1u);
     EXPECT_EQ(cache.Versions("ui_p"), std::vector<Hash128>{h2});
@@ -177,7 +178,7 @@ TEST_F(BundleCacheTest, NamesThatCouldLeaveTheFolderAreRejected) {
 
 TEST(BundleCache, NotReadyWhenTheRootCannotBeCreated) {
     test::TempDir dir;
-    std::ofstream(dir / "file") << "x";
+    test::WriteText(dir / "file", "x");
     test::LogCapture log;
     BundleCache cache(dir / "file" / "cache");
     EXPECT_FALSE(cache.Ready());

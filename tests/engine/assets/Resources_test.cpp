@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "AssetFixtures.h"
+#include "support/Files.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
@@ -13,11 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void Write(const fs::path& path, const std::vector<uint8_t>& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+void Write(const fs::path& path, const std::vector<uint8_t>& bytes) { test::WriteBytes(path, bytes); }
 
 class ResourcesTest : public ::testing::Test {
 protected:

@@ -9,6 +9,7 @@
 
 #include "engine/core/Player.h"
 #include "engine/web/WebRequest.h"
+#include "support/Files.h"
 #include "support/TempDir.h"
 
 namespace keel::test {
@@ -36,9 +37,9 @@ class ContentServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::filesystem::create_directories(dir_ / "root/sub");
-        std::ofstream(dir_ / "root/a.txt") << "alpha";
-        std::ofstream(dir_ / "root/sub/b.bin", std::ios::binary) << std::string(64 * 1024, 'b');
-        std::ofstream(dir_ / "secret.txt") << "outside";
+        test::WriteText(dir_ / "root/a.txt", "alpha");
+        test::WriteText(dir_ / "root/sub/b.bin", std::string(64 * 1024, 'b'));
+        test::WriteText(dir_ / "secret.txt", "outside");
     }
 
     engine::Player player_;

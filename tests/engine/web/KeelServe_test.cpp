@@ -11,6 +11,7 @@
 #include "engine/core/FileDescriptor.h"
 #include "engine/core/Player.h"
 #include "engine/web/WebRequest.h"
+#include "support/Files.h"
 #include "support/TempDir.h"
 
 extern char** environ;
@@ -83,8 +84,8 @@ WebRequest Fetch(WebRequest request) {
 TEST(KeelServe, PrintsItsPortServesInjectsFaultsAndLogsRequests) {
     Player player;
     test::TempDir dir;
-    std::ofstream(dir / "a.txt") << "alpha";
-    std::ofstream(dir / "b.txt") << "beta";
+    test::WriteText(dir / "a.txt", "alpha");
+    test::WriteText(dir / "b.txt", "beta");
     ServeProcess serve(dir.Path(), {"--fail-first", "1", "--status", "404:b.txt"});
     ASSERT_GT(std::stoi(serve.Port()), 0);
 

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "support/Files.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
@@ -45,7 +46,7 @@ TEST(Settings, ParseFillsEverySetting) {
 
 TEST(Settings, LoadReadsTheFileAndNamesAMissingOne) {
     const test::TempDir dir;
-    std::ofstream(dir / "keel.json") << kFull;
+    test::WriteText(dir / "keel.json", kFull);
     EXPECT_EQ(Settings::Load(dir / "keel.json").ipUrl, "127.0.0.1:9000");
     EXPECT_THROW(Settings::Load(dir / "absent.json"), SettingsError);
 }
@@ -57,6 +58,33 @@ TEST(Settings, BadDocumentsAreClearErrors) {
           R"({"frameCap": 2.5})"}) {
         EXPECT_THROW(Settings::Parse(bad), SettingsError) << bad;
     }
+}
+
+// Numbers out of range, of any size, are errors naming the setting (and its range), the file
+// named for a document it could not read.
+TEST(Settings, NumbersOutOfRangeAreErrorsNamingTheSettingAndTheFile) {
+    const struct {
+        std::string_view document;
+        const char* message;
+    } cases[] = {
+        {R"({"frameCap": 1e999})", "mine.json is not valid JSON"},
+        {R"({"frameCap": 18446744073709551615})", "frameCap must be a whole number of frames per second from 0 to"},
+        {R"({"frameCap": 2147483648})", "frameCap must be a whole number"},
+        {R"({"frameCap": 1.5})", "frameCap must be a whole number"},
+        {R"({"templates": {"maxDepth": 0}})", "templates.maxDepth must be a whole number of levels"},
+        {R"({"templates": {"maxNodes": -3}})", "templates.maxNodes must be a whole number of scene objects"},
+    };
+    for (const auto& c : cases) {
+        try {
+            Settings::Parse(c.document, "mine.json");
+            ADD_FAILURE() << c.document << " accepted";
+        } catch (const SettingsError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.document << ": " << e.what();
+        }
+    }
+    const Settings s = Settings::Parse(R"({"templates": {"maxDepth": 10, "maxNodes": 500}})");
+    EXPECT_EQ(s.templateMaxDepth, 10);
+    EXPECT_EQ(s.templateMaxNodes, 500);
 }
 
 TEST(Settings, KeysAndIvsMustBeEightAsciiCharactersAndAreNeverShown) {
@@ -120,6 +148,12 @@ TEST(Settings, TransferTimeOutsHaveDefaultsAndReadFromTheFile) {
     EXPECT_EQ(s.lowSpeedBytesPerSecond, 512);
     EXPECT_THROW(s.Set("update.connectTimeoutMs", "-1"), SettingsError);
     EXPECT_THROW(Settings::Parse(R"({"update": {"lowSpeedSeconds": "20"}})"), SettingsError);
+}
+
+TEST(Settings, TheBundleInflationLimitHasADefaultAndMustBePositive) {
+    EXPECT_EQ(Settings().bundleMaxUncompressedBytes, int64_t{1} << 30);
+    EXPECT_EQ(Settings::Parse(R"({"bundles": {"maxUncompressedBytes": 4096}})").bundleMaxUncompressedBytes, 4096);
+    EXPECT_THROW(Settings::Parse(R"({"bundles": {"maxUncompressedBytes": 0}})"), SettingsError);
 }
 
 TEST(Settings, InstallValidatesAndReplacesTheCurrentSettings) {

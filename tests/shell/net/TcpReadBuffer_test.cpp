@@ -24,6 +24,10 @@ struct Case {
     int tail;              // bytes left at the buffer's start
 };
 
+// A case prints as its name: CTest then names each test by it (".../two_frames"), stable across
+// builds, instead of by a dump of the case's bytes.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
 class TcpReadBufferTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(TcpReadBufferTest, QueuesCompleteFramesAndKeepsTail) {
@@ -53,8 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"zero_length_skips_one_byte", Bytes(8, 0), {}, 7},
                       Case{"negative_length_skips_one_byte", Bytes(8, 0xFF), {}, 7},
                       Case{"length_below_id_width_skips", Cat({Bytes{3, 0, 0, 0}, Bytes(4, 0x80)}), {}, 7},
-                      Case{"frame_then_zero_lengths", Cat({frameB, Bytes(9, 0)}), {22}, 7}),
-    [](const auto& p) { return std::string(p.param.name); });
+                      Case{"frame_then_zero_lengths", Cat({frameB, Bytes(9, 0)}), {22}, 7}));
 
 TEST(TcpNetBytes, LittleEndianDespiteTheNames) {
     EXPECT_EQ(TcpNet::BytesToIntBigEnd(Bytes{0x04, 0x03, 0x02, 0x81}), static_cast<int>(0x81020304));

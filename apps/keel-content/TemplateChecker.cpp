@@ -1,0 +1,100 @@
+#include "TemplateChecker.h"
+
+#include <fmt/format.h>
+
+#include "ContentFiles.h"
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/core/Player.h"
+#include "engine/core/SceneObject.h"
+
+namespace keel::content {
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+// Numbers of any kind are interchangeable in fields (1 for 1.0); everything else must match.
+bool SameKind(const json& value, const json& expected) {
+    if (value.is_number() && expected.is_number()) return true;
+    return value.type() == expected.type();
+}
+
+}  // namespace
+
+TemplateChecker::TemplateChecker(std::set<std::string> moduleTypes, std::set<std::string> bundles,
+                                 std::set<std::string> assets)
+    : moduleTypes_(std::move(moduleTypes)), bundles_(std::move(bundles)), assets_(std::move(assets)) {}
+
+TemplateChecker::~TemplateChecker() = default;
+
+std::set<std::string> TemplateChecker::ModuleTypes(const fs::path& assetsDir) {
+    const fs::path file = assetsDir / "components.json";
+    if (!fs::exists(file)) return {};
+    const json list = json::parse(ReadFileText(file), nullptr, false);
+    std::set<std::string> names;
+    if (list.is_array())
+        for (const json& name : list)
+            if (name.is_string()) names.insert(name.get<std::string>());
+    if (!list.is_array() || names.size() != list.size())
+        throw ContentError(file.string() + " must be a list of component type names");
+    return names;
+}
+
+void TemplateChecker::Check(const fs::path& file, const json& root) {
+    CheckObject(file, root, root.value("name", std::string("?")));
+}
+
+void TemplateChecker::CheckObject(const fs::path& file, const json& object, const std::string& path) {
+    for (const json& component : object.value("components", json::array()))
+        CheckComponent(fmt::format("{}: {}", file.string(), path), component);
+    for (const json& child : object.value("children", json::array()))
+        CheckObject(file, child, path + "/" + child.value("name", std::string("?")));
+}
+
+void TemplateChecker::CheckComponent(const std::string& where, const json& component) {
+    const std::string type = component.value("type", std::string());
+    const json fields = component.value("fields", json::object());
+    const std::string at = fmt::format("{}: component {}", where, type);
+    CheckReferences(at, fields);
+    if (moduleTypes_.contains(type)) return;
+    if (engine::ComponentRegistry::Global().Find(type) == nullptr)
+        throw ContentError(fmt::format(
+            "{}: unknown component type {} (not an engine type; list the logic module's types in components.json)",
+            where, type));
+    const json& defaults = DefaultFields(type);
+    for (const auto& [name, value] : fields.items()) {
+        const auto expected = defaults.find(name);
+        if (expected == defaults.end()) throw ContentError(fmt::format("{}: unknown field {}", at, name));
+        if (!SameKind(value, *expected))
+            throw ContentError(
+                fmt::format("{}: field {} must be a {}, not {}", at, name, expected->type_name(), value.dump()));
+    }
+}
+
+void TemplateChecker::CheckReferences(const std::string& where, const json& value) {
+    if (value.is_structured()) {
+        for (const json& item : value) CheckReferences(where, item);
+        return;
+    }
+    if (!value.is_string()) return;
+    const std::string& text = value.get_ref<const std::string&>();
+    const auto slash = text.find('/');
+    if (slash == std::string::npos || !bundles_.contains(text.substr(0, slash))) return;
+    if (!assets_.contains(text)) throw ContentError(fmt::format("{}: {} is no asset of this build", where, text));
+}
+
+const json& TemplateChecker::DefaultFields(const std::string& type) {
+    if (const auto known = defaults_.find(type); known != defaults_.end()) return known->second;
+    if (scratch_ == nullptr) scratch_ = std::make_unique<engine::Player>();
+    const auto* entry = engine::ComponentRegistry::Global().Find(type);
+    json fields = json::object();
+    if (entry->serialize) {
+        engine::SceneObject* object = engine::SceneObject::Create("[check]");
+        fields = entry->serialize(*entry->add(*object));
+        engine::Destroy(object);
+    }
+    if (!fields.is_object()) fields = json::object();
+    return defaults_.emplace(type, std::move(fields)).first->second;
+}
+
+}  // namespace keel::content

@@ -1,0 +1,77 @@
+#include "TakeOverWatch.h"
+
+#include <mutex>
+
+#include "engine/core/Application.h"
+#include "engine/core/Log.h"
+#include "engine/core/Player.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/SceneObject.h"
+#include "shell/startup/HotUpdate.h"
+
+namespace keel::player {
+
+// Remembers the first few error-level lines once told to start, root cause first (log lines
+// may come from any thread).
+class FirstErrorLog final : public engine::LogSink {
+public:
+    static constexpr size_t kKept = 3;
+
+    void Write(engine::LogLevel level, std::string_view line) override {
+        if (level != engine::LogLevel::Error) return;
+        std::lock_guard lock(mutex_);
+        if (!recording_ || kept_ == kKept) return;
+        if (kept_++ > 0) first_ += "; ";
+        first_ += line;
+    }
+    void Start() {
+        std::lock_guard lock(mutex_);
+        recording_ = true;
+    }
+    std::string First() const {
+        std::lock_guard lock(mutex_);
+        return first_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    bool recording_ = false;
+    size_t kept_ = 0;
+    std::string first_;
+};
+
+namespace {
+
+bool HasRoot(std::string_view name) {
+    for (const engine::SceneObject* root : engine::SceneManager::Current().GetRootObjects())
+        if (root->Name() == name) return true;
+    return false;
+}
+
+}  // namespace
+
+// Subscribed before the "Update" scene exists, so this runs before the start-up driver's own
+// handler loads the module.
+TakeOverWatch::TakeOverWatch() : log_(std::make_shared<FirstErrorLog>()) {
+    engine::Log::AddSink(log_);
+    unloadedSubscription_ = engine::SceneManager::Current().AddSceneUnloaded([log = log_](const engine::Scene& scene) {
+        if (scene.name == "Update") log->Start();
+    });
+}
+
+TakeOverWatch::~TakeOverWatch() {
+    if (engine::Player* player = engine::Player::CurrentOrNull())
+        player->Scenes().RemoveSceneUnloaded(unloadedSubscription_);
+    engine::Log::RemoveSink(log_);
+}
+
+void TakeOverWatch::LateUpdate() {
+    if (checked_ || engine::SceneManager::Current().GetActiveScene().name != "main") return;
+    checked_ = true;
+    if (HotUpdate::mainAssembly != nullptr && HasRoot(HotUpdate::RootPrefabName)) return;
+    const std::string reason = log_->First();
+    failure_ = reason.empty() ? "the logic module was not loaded or \"Canvas\" was not created" : reason;
+    engine::Application::Quit();
+}
+
+}  // namespace keel::player
