@@ -1,5 +1,5 @@
 // clang-format off
-#include "shell/net/TcpNetAsio.h"  // before every other header
+#include "shell/net/detail/AsioPrelude.h"  // before every other header
 // clang-format on
 // The TCP client's receive pipeline, round trip and memory, each beside a bare baseline run in
 // the same process: a plain Asio reader of the same stream, the bare DES-CBC decrypt of the same
@@ -96,7 +96,7 @@ struct Client {
         auto* object = keel::engine::SceneObject::Create("Net");
         tcp = TcpNet::NewInstance("127.0.0.1", port, *object, [&up] { up = true; });
         tcp->needCode = needCode;
-        tcp->RegistFunc(StreamId, [this](const std::optional<Bytes>&) { ++received; });
+        tcp->RegistFunc(StreamId, [this](const keel::Payload&) { ++received; });
         while (!up) player.Step(0.016f);
     }
     void StepUntil(int count) {

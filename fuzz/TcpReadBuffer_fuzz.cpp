@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "shell/net/ReadBuffer.h"
 #include "shell/net/TcpNet.h"
+#include "shell/net/detail/FrameReader.h"
 
 namespace {
 
@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::vector<Frame> got;
     while (auto record = tcp.receiveQueue.TryDequeue()) {
-        got.push_back({record->MsgId, record->data.value_or(std::vector<uint8_t>{})});
+        got.push_back({record->MsgId, {record->data.begin(), record->data.end()}});
         keel::ReceiveData::Return(std::move(record));
     }
     size_t rest = 0;

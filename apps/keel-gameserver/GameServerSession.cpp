@@ -4,7 +4,7 @@
 
 #include "engine/core/Log.h"
 #include "shell/net/PayloadCipher.h"
-#include "shell/net/ReadBuffer.h"
+#include "shell/net/detail/FrameReader.h"
 
 namespace keel::gameserver {
 namespace {

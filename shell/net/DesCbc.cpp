@@ -43,17 +43,26 @@ struct CtxDeleter {
     throw std::runtime_error(text);
 }
 
-}  // namespace
-
-std::vector<uint8_t> Transform(bool encrypt, std::span<const uint8_t> input, std::span<const uint8_t> key,
-                               std::span<const uint8_t> iv) {
+// The texts of the failures a caller may see, checked before any work is done.
+void CheckKeyAndIv(std::span<const uint8_t> key, std::span<const uint8_t> iv) {
     if (key.size() != kBlock) throw std::runtime_error("Specified key is not a valid size for this algorithm.");
     if (iv.size() != kBlock)
         throw std::runtime_error(
             "Specified initialization vector (IV) does not match the block size for this algorithm.");
+}
+
+void CheckInput(bool encrypt, std::span<const uint8_t> input) {
     if (!encrypt && input.size() % kBlock != 0) throw std::runtime_error("The input data is not a complete block.");
     // OpenSSL counts in int; the padding block must fit as well.
     if (input.size() > static_cast<size_t>(INT_MAX) - kBlock) throw std::runtime_error("The input data is too long.");
+}
+
+}  // namespace
+
+std::vector<uint8_t> Transform(bool encrypt, std::span<const uint8_t> input, std::span<const uint8_t> key,
+                               std::span<const uint8_t> iv) {
+    CheckKeyAndIv(key, iv);
+    CheckInput(encrypt, input);
 
     // One context per thread, initialised afresh on every call: each call starts a new CBC chain
     // from the IV without paying for a context allocation.
@@ -70,6 +79,42 @@ std::vector<uint8_t> Transform(bool encrypt, std::span<const uint8_t> input, std
         Fail("Padding is invalid and cannot be removed.");
     out.resize(static_cast<size_t>(written + tail));
     return out;
+}
+
+struct Decipher::State {
+    std::unique_ptr<EVP_CIPHER_CTX, CtxDeleter> ctx{EVP_CIPHER_CTX_new()};
+    std::vector<uint8_t> iv;
+    std::string keyError;  // a bad key or IV fails every message with this text
+};
+
+Decipher::Decipher(std::span<const uint8_t> key, std::span<const uint8_t> iv) : state_(std::make_unique<State>()) {
+    try {
+        CheckKeyAndIv(key, iv);
+        if (!state_->ctx || EVP_CipherInit_ex2(state_->ctx.get(), Cipher(), key.data(), iv.data(), 0, nullptr) != 1)
+            Fail("DES-CBC initialisation failed");
+        state_->iv.assign(iv.begin(), iv.end());
+    } catch (const std::exception& e) {
+        state_->keyError = e.what();
+    }
+}
+
+Decipher::~Decipher() = default;
+Decipher::Decipher(Decipher&&) noexcept = default;
+Decipher& Decipher::operator=(Decipher&&) noexcept = default;
+
+size_t Decipher::Run(std::span<const uint8_t> input, uint8_t* out) {
+    if (!state_->keyError.empty()) throw std::runtime_error(state_->keyError);
+    CheckInput(false, input);
+    EVP_CIPHER_CTX* ctx = state_->ctx.get();
+    // A null cipher and key keep the schedule set up at construction; only the chain restarts.
+    if (EVP_CipherInit_ex2(ctx, nullptr, nullptr, state_->iv.data(), 0, nullptr) != 1)
+        Fail("DES-CBC initialisation failed");
+    int written = 0;
+    int tail = 0;
+    if (EVP_CipherUpdate(ctx, out, &written, input.data(), static_cast<int>(input.size())) != 1)
+        Fail("DES-CBC transform failed");
+    if (EVP_CipherFinal_ex(ctx, out + written, &tail) != 1) Fail("Padding is invalid and cannot be removed.");
+    return static_cast<size_t>(written + tail);
 }
 
 }  // namespace keel::DesCbc

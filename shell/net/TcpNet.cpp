@@ -1,51 +1,28 @@
 // clang-format off
-#include "shell/net/TcpNetAsio.h"  // before every other header
+#include "shell/net/detail/AsioPrelude.h"  // before every other header
 // clang-format on
 #include "shell/net/TcpNet.h"
 
-#include <asio/connect.hpp>
 #include <asio/ip/address.hpp>
 #include <asio/ip/tcp.hpp>
-#include <asio/write.hpp>
-#include <chrono>
 #include <stdexcept>
 #include <system_error>
 
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
-#include "shell/core/Format.h"
 #include "shell/core/Settings.h"
 #include "shell/net/PayloadCipher.h"
-#include "shell/net/ReadBuffer.h"
-#include "shell/net/TcpNetIo.h"
 #include "shell/net/TcpNetUpdater.h"
+#include "shell/net/detail/FrameReader.h"
+#include "shell/net/detail/IoService.h"
+#include "shell/net/detail/TcpLink.h"
 
 namespace keel {
 
+using detail::TcpLink;
 using engine::Log;
 
-// The socket of one connect attempt. The I/O chain (connect completion, receives) and Close are
-// serialised by `mutex`; sends hold the client's locker, which Close takes as well, so the
-// socket object is never used by two threads at once in a way that changes it.
-class TcpNet::Link {
-public:
-    Link(asio::io_context& context, TcpNet* client) : socket(context), owner(client) {}
-
-    asio::ip::tcp::socket socket;
-    std::string endPointText;
-    std::mutex mutex;
-    bool closed = false;  // written under mutex and locker; owner is valid while it is false
-    TcpNet* owner;
-    std::atomic<SocketState> state{SocketState::Connecting};
-    Action onConnected;           // written before state turns Connected
-    bool connectedTaken = false;  // main thread only
-    bool failureTaken = false;    // main thread only
-};
-
 namespace {
-
-constexpr int HeartBeatPeriodSec = 25;
-constexpr auto HeartBeatSleep = std::chrono::milliseconds(1000);
 
 asio::ip::address ParseAddress(const std::string& addr) {
     asio::error_code ec;
@@ -66,18 +43,21 @@ std::span<const uint8_t> ByteText(const std::string& text) {
 
 }  // namespace
 
-TcpNet::TcpNet() : buffer(std::make_unique_for_overwrite<uint8_t[]>(BufferLength)) {
+TcpNet::TcpNet() {
     // Unconfigured settings leave both empty; every payload then fails to decipher (logged).
     const auto settings = Settings::Current();
     const auto k = ByteText(settings->payloadCipher.key);
     const auto v = ByteText(settings->payloadCipher.iv);
     key.assign(k.begin(), k.end());
     iv.assign(v.begin(), v.end());
+    SetResumeReading([this] {
+        if (socket) socket->ResumeReading();
+    });
 }
 
 TcpNet::~TcpNet() {
     CloseAll();
-    StopHeartBeat();
+    heartBeat.Stop();
     DetachUpdater();
 }
 
@@ -108,8 +88,6 @@ void TcpNet::AttachUpdater(engine::SceneObject& target) {
     auto* updater = target.AddComponent<Updater>();
     lastComponent = updater;
     updater->SetTcp(this);
-    std::lock_guard lock(targetMutex_);
-    heartBeatTarget_ = updater;
 }
 
 void TcpNet::ConnectToServer(Action onConnected) {
@@ -122,43 +100,36 @@ void TcpNet::ConnectToServer(Action onConnected) {
     if (socket) {
         // A new attempt replaces the previous socket: close it and its heartbeat first.
         CloseLink(*socket);
-        StopHeartBeat();
+        heartBeat.Stop();
     }
     const asio::ip::tcp::endpoint ep(address, static_cast<uint16_t>(Port));
     endPoint = FormatEndPoint(ep);
-    auto link = std::make_shared<Link>(TcpNetIo::Context(), this);
-    link->endPointText = endPoint;
+    auto link = std::make_shared<TcpLink>(detail::IoService::Context(), MakeReceiver(), endPoint);
     socket = link;
 
-    asio::error_code ec;
-    link->socket.open(ep.protocol(), ec);
-    if (ec) {
+    if (const auto ec = link->Open(ep)) {
         Log::Error(ec.message() + "\n连接超时，服务器没有响应！线程终结\n" + Addr + ":" + std::to_string(Port));
         if (disEvent) disEvent();
         CloseAll();
         return;
     }
     link->onConnected = std::move(onConnected);
-    link->socket.async_connect(ep, [link](const asio::error_code& error) {
-        std::lock_guard lock(link->mutex);
-        if (link->closed) return;
-        link->owner->OnConnectOutcome(link, !error);
-    });
+    link->Connect(ep);
+    // The heartbeat's first period starts with the connect outcome, whichever it is.
+    const HeartBeatCount unbound;
+    heartBeat.Start(
+        lastSendSec, (lastComponent ? lastComponent->HeartBeatNoReply : unbound).Share(),
+        [this, link] { return SendHeartBeat(*link); }, [link] { link->AwaitOutcome(); });
 }
 
-// I/O thread, holding link->mutex.
-void TcpNet::OnConnectOutcome(const std::shared_ptr<Link>& link, bool connected) {
-    if (connected) {
-        asio::error_code ignored;
-        link->socket.set_option(asio::ip::tcp::no_delay(true), ignored);
-        link->state.store(SocketState::Connected, std::memory_order_release);
-        ReceiveMsgFromServer(link, 0);
-        Log::Info("服务器连接成功");
-    } else {
-        link->state.store(SocketState::Failed, std::memory_order_release);
-        Log::Info("(" + link->endPointText + ")连接失败");
+bool TcpNet::SendHeartBeat(TcpLink& link) {
+    try {
+        SendOn(link, heartBeatBytes);
+        return true;
+    } catch (const std::exception&) {
+        // The connection is gone and the Updater reports it; the heartbeat has nothing left to do.
+        return false;
     }
-    StartHeartBeat(link);
 }
 
 void TcpNet::ChangeAddrPort(std::string addr, int port) {
@@ -179,16 +150,9 @@ void TcpNet::SendDataToServer(std::span<const uint8_t> bytes) {
     if (socket) SendOn(*socket, bytes);
 }
 
-void TcpNet::SendOn(Link& link, std::span<const uint8_t> bytes) {
+void TcpNet::SendOn(TcpLink& link, std::span<const uint8_t> bytes) {
     std::lock_guard lock(locker);
-    if (link.closed || link.state.load(std::memory_order_acquire) != SocketState::Connected)
-        throw std::system_error(asio::error::not_connected);
-    asio::error_code ec;
-    asio::write(link.socket, asio::buffer(bytes.data(), bytes.size()), ec);
-    if (ec) {
-        link.state.store(SocketState::Lost, std::memory_order_release);
-        throw std::system_error(ec);
-    }
+    link.Write(bytes);
 }
 
 void TcpNet::CloseAll() {
@@ -201,100 +165,35 @@ void TcpNet::CloseAll() {
     CloseLink(*socket);
     Log::Info("network is closed!");
     DetachUpdater();
-    StopHeartBeat();
+    // The link is closed, so a heartbeat still waiting for the connect outcome wakes up.
+    heartBeat.Stop();
     socket.reset();
 }
 
-void TcpNet::CloseLink(Link& link) {
-    std::scoped_lock lock(locker, link.mutex);
-    if (link.closed) return;
-    link.closed = true;
-    if (link.state.load(std::memory_order_acquire) == SocketState::Connecting)
-        link.state.store(SocketState::Failed, std::memory_order_release);
-    asio::error_code ignored;
-    link.socket.shutdown(asio::socket_base::shutdown_both, ignored);
-    link.socket.close(ignored);
+void TcpNet::CloseLink(TcpLink& link) {
+    std::lock_guard lock(locker);
+    link.Close();
 }
 
 std::optional<TcpNet::SocketState> TcpNet::GetSocketState() const {
     if (!socket) return std::nullopt;
-    return socket->state.load(std::memory_order_acquire);
-}
-
-// --- receive chain (I/O threads; one receive outstanding, handlers hold link->mutex) ---
-
-void TcpNet::ReceiveMsgFromServer(const std::shared_ptr<Link>& link, int index) {
-    link->socket.async_read_some(asio::buffer(buffer.get() + index, static_cast<size_t>(BufferLength - index)),
-                                 [link, index](const asio::error_code& error, size_t count) {
-                                     std::lock_guard lock(link->mutex);
-                                     if (link->closed) return;
-                                     if (error) {
-                                         // The peer closed (end of stream) or the socket failed: the
-                                         // chain ends here and the Updater reports the loss.
-                                         link->state.store(SocketState::Lost, std::memory_order_release);
-                                         return;
-                                     }
-                                     link->owner->OnReceived(link, index, count);
-                                 });
-}
-
-void TcpNet::OnReceived(const std::shared_ptr<Link>& link, int index, size_t count) {
-    const int len = ReadBuffer({buffer.get(), BufferLength}, index + static_cast<int>(count));
-    if (NetFrame::CanNeverComplete({buffer.get(), BufferLength}, len)) {
-        Log::Error("a frame of " + std::to_string(NetFrame::ReadInt32(buffer.get())) +
-                   " bytes cannot fit the receive buffer; closing the connection to " + link->endPointText);
-        link->state.store(SocketState::Lost, std::memory_order_release);
-        asio::error_code ignored;
-        link->socket.shutdown(asio::socket_base::shutdown_both, ignored);
-        return;
-    }
-    ReceiveMsgFromServer(link, len);
+    return socket->State();
 }
 
 int TcpNet::ReadBuffer(std::span<uint8_t> newBuffer, int totalCount) {
     if (totalCount < 0 || static_cast<size_t>(totalCount) > newBuffer.size())
         throw std::out_of_range("ReadBuffer: " + std::to_string(totalCount) + " bytes in a buffer of " +
                                 std::to_string(newBuffer.size()));
-    const bool decipher = needCode.load(std::memory_order_relaxed);
-    return NetFrame::CutFrames(newBuffer, totalCount, [&](int32_t id, std::span<const uint8_t> payload) {
-        auto record = ReceiveData::GetOne();
-        if (decipher && !payload.empty()) {
-            record->data = DecryptFromBytes(payload, key, iv);
-        } else {
-            // A pooled record keeps its payload's storage: no allocation once the pool is warm.
-            if (!record->data) record->data.emplace();
-            record->data->assign(payload.begin(), payload.end());
-        }
-        record->MsgId = id;
-        receiveQueue.Enqueue(std::move(record));
-    });
+    return CutFrames(newBuffer, totalCount);
 }
 
-// --- dispatch (main thread) ---
-
-void TcpNet::StartToReadMsg() {
-    while (auto record = receiveQueue.TryDequeue()) {
-        if (dataReceiveInvoke) dataReceiveInvoke();
-        const int id = record->MsgId;
-        if (id == heartBeatId) {
-            ReceiveData::Return(std::move(record));
-            if (lastComponent) lastComponent->HeartBeatNoReply = 0;
-            continue;
-        }
-        if (auto it = invokeFuncPool.find(id); it != invokeFuncPool.end()) {
-            // A copy, so a handler may replace its own registration.
-            const Handler handler = it->second;
-            handler(record->data);
-        } else {
-            Log::Warning("消息id ->" + std::to_string(id) + " 没有注册");
-        }
-        ReceiveData::Return(std::move(record));
-    }
+void TcpNet::OnHeartBeatReply() {
+    if (lastComponent) lastComponent->HeartBeatNoReply = 0;
 }
 
 void TcpNet::AdoptOutcome(Updater& updater) {
-    Link& link = *socket;
-    const auto state = link.state.load(std::memory_order_acquire);
+    TcpLink& link = *socket;
+    const auto state = link.State();
     if (state == SocketState::Connected && !link.connectedTaken) {
         link.connectedTaken = true;
         updater.SetOnConnected(std::move(link.onConnected));
@@ -305,65 +204,12 @@ void TcpNet::AdoptOutcome(Updater& updater) {
     }
 }
 
-// --- heartbeat (its own thread) ---
-
-void TcpNet::StartHeartBeat(const std::shared_ptr<Link>& link) {
-    std::lock_guard lock(beatMutex_);
-    // Every path that starts a new attempt has stopped the previous heartbeat on the main thread
-    // already (joining here, under the link's lock, could wait on a send that waits on Close).
-    heartBeat = std::jthread([this, link](std::stop_token stop) {
-        while (CheckHearBeat(stop, link)) {
-        }
-    });
-}
-
-void TcpNet::StopHeartBeat() {
-    std::jthread thread;
-    {
-        std::lock_guard lock(beatMutex_);
-        thread = std::move(heartBeat);
-    }
-    if (!thread.joinable()) return;
-    thread.request_stop();
-    thread.join();
-}
-
-bool TcpNet::CheckHearBeat(std::stop_token stop, const std::shared_ptr<Link>& link) {
-    {
-        std::unique_lock lock(sleepMutex_);
-        beatWake_.wait_for(lock, stop, HeartBeatSleep, [] { return false; });
-    }
-    if (stop.stop_requested()) return false;
-    const int64_t now = UtilsExtend::CurTimeOfSeconds();
-    if (now - lastSendSec.load() < HeartBeatPeriodSec) return true;
-    lastSendSec = now;
-    try {
-        SendOn(*link, heartBeatBytes);
-    } catch (const std::exception&) {
-        // The connection is gone and the Updater reports it; this thread has nothing left to do.
-        return false;
-    }
-    CountHeartBeat();
-    return true;
-}
-
-void TcpNet::CountHeartBeat() {
-    std::lock_guard lock(targetMutex_);
-    if (heartBeatTarget_) ++heartBeatTarget_->HeartBeatNoReply;
-}
-
 void TcpNet::DetachUpdater() {
     Updater* updater = lastComponent.Get();
     if (!updater) return;
-    ForgetUpdater(updater);
     updater->tcp = nullptr;
     engine::Destroy(updater);
     lastComponent.Reset();
-}
-
-void TcpNet::ForgetUpdater(Updater* updater) {
-    std::lock_guard lock(targetMutex_);
-    if (heartBeatTarget_ == updater) heartBeatTarget_ = nullptr;
 }
 
 // --- static helpers ---

@@ -3,73 +3,70 @@
 // message id, sends whole frames it builds itself and is told when the connection comes up and
 // when it is lost. Connect completions and the receive chain run on the network layer's I/O
 // threads; a background heartbeat thread sends a heartbeat frame every 25 s; complete messages
-// reach the main thread through a lock-free queue, where the client's Updater dispatches them.
+// reach the main thread through the frame layer's lock-free queue, where the client's Updater
+// dispatches them.
+//
+// Threads: every operation is for the main thread. What the I/O threads touch belongs to the
+// connection's link (socket, strand, reassembly buffer) and to the frame layer's inbox, both
+// shared-owned, so nothing here is reached from an I/O thread through a raw pointer.
 #include <array>
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
-#include <stop_token>
 #include <string>
-#include <thread>
-#include <unordered_map>
-#include <vector>
 
 #include "engine/core/Ref.h"
 #include "engine/core/SceneObject.h"
+#include "shell/net/FrameLayer.h"
+#include "shell/net/HeartBeat.h"
 #include "shell/net/ReceiveData.h"
-#include "shell/net/ReceiveDataQueue.h"
 
 namespace keel {
 
-class TcpNet {
+namespace detail {
+class TcpLink;
+}
+
+class TcpNet : public FrameLayer {
 public:
-    using Bytes = std::vector<uint8_t>;
-    using Action = std::function<void()>;
-    // A message handler; the payload is none when it could not be deciphered. The payload's
-    // storage is reused for later messages once the handler returns: copy it to keep it.
-    using Handler = std::function<void(const std::optional<Bytes>&)>;
     using ReceiveData = keel::ReceiveData;
     class Updater;
-    // One connection attempt's socket; its state is shared with the I/O threads.
-    class Link;
-    enum class SocketState { Connecting, Connected, Failed, Lost };
+    enum class SocketState {
+        Connecting,
+        Connected,
+        Failed,  // the attempt failed
+        Lost,    // the connection went down after it was up
+        Closed   // closed by this client
+    };
 
-    static constexpr int BufferLength = 3145728;  // 3 MiB receive and reassembly buffer
-
-    // Widths of the frame's fields (the parser reads fixed 32-bit fields).
-    static inline int TCPMsgIdLen = 4;
-    static inline int TCPDataLen = 4;
+    // The frame's field widths. Fixed: the wire format the server speaks has 32-bit fields.
+    static constexpr int TCPMsgIdLen = 4;
+    static constexpr int TCPDataLen = 4;
     static inline int heartBeatId = 10;
     static inline std::array<uint8_t, 8> closeBytes{4, 0, 0, 0, 0, 0, 0, 0};
     static inline std::array<uint8_t, 8> heartBeatBytes{4, 0, 0, 0, 10, 0, 0, 0};
 
-    std::string endPoint;          // "address:port" of the current attempt
-    std::shared_ptr<Link> socket;  // null when closed
+    // --- main thread (with invokeFuncPool, dataReceiveInvoke, key and iv of the frame layer) ---
+    std::string endPoint;                     // "address:port" of the current attempt
+    std::shared_ptr<detail::TcpLink> socket;  // null when closed
     std::string Addr;
     int Port = 0;
-    std::unordered_map<int, Handler> invokeFuncPool;
-    ReceiveDataQueue receiveQueue;
     engine::Ref<engine::SceneObject> obj;  // where the Updaters are created
     engine::Ref<Updater> lastComponent;
     Action disEvent;
-    Bytes key;
-    Bytes iv;
-    std::atomic<bool> needCode{true};
-    Action dataReceiveInvoke;
-    std::mutex locker;  // serialises sends
-    std::unique_ptr<uint8_t[]> buffer;
-    std::atomic<int64_t> lastSendSec{0};
+
+    // --- sends: the main thread and the heartbeat thread ---
+    std::mutex locker;                    // serialises sends and the close
+    std::atomic<int64_t> lastSendSec{0};  // seconds of the last heartbeat sent
+    HeartBeat heartBeat;                  // declared after what its thread uses
 
     // key and iv come from the payload cipher settings (Settings::Current()).
     TcpNet();
-    ~TcpNet();
-    TcpNet(const TcpNet&) = delete;
-    TcpNet& operator=(const TcpNet&) = delete;
+    ~TcpNet() override;
 
     // Makes a client for addr:port, adds its Updater to trans and starts connecting; connected
     // runs once on the main thread when the connection is seen up.
@@ -96,7 +93,7 @@ public:
     // Sends the close frame, closes the socket, destroys the Updater and stops the heartbeat.
     void CloseAll();
     // Dispatches every queued message (main thread).
-    void StartToReadMsg();
+    void StartToReadMsg() { Dispatch(); }
     // Cuts the complete frames out of newBuffer[0, totalCount), deciphers and queues them, moves
     // the tail to the start and returns its length.
     int ReadBuffer(std::span<uint8_t> newBuffer, int totalCount);
@@ -110,33 +107,23 @@ public:
     static int BytesToIntBigEnd(std::span<const uint8_t> data);
     static std::array<uint8_t, 4> IntoBytesBigEnd(int num);
 
+protected:
+    int HeartBeatId() const override { return heartBeatId; }
+    void OnHeartBeatReply() override;
+
 private:
     friend class Updater;
 
-    void ReceiveMsgFromServer(const std::shared_ptr<Link>& link, int index);
-    void OnReceived(const std::shared_ptr<Link>& link, int index, size_t count);
-    void OnConnectOutcome(const std::shared_ptr<Link>& link, bool connected);
-    // One step of the heartbeat thread; false when the thread should end.
-    bool CheckHearBeat(std::stop_token stop, const std::shared_ptr<Link>& link);
-    void StartHeartBeat(const std::shared_ptr<Link>& link);
-    void StopHeartBeat();
-    void SendOn(Link& link, std::span<const uint8_t> bytes);
-    void CloseLink(Link& link);
+    // One heartbeat on the link; false when it is gone.
+    bool SendHeartBeat(detail::TcpLink& link);
+    void SendOn(detail::TcpLink& link, std::span<const uint8_t> bytes);
+    void CloseLink(detail::TcpLink& link);
     // Moves a finished connect outcome of the current socket into the Updater (main thread).
     void AdoptOutcome(Updater& updater);
-    void CountHeartBeat();
     // Adds a new Updater to the scene object and makes it the current one.
     void AttachUpdater(engine::SceneObject& target);
-    void ForgetUpdater(Updater* updater);
     // Unbinds the current Updater, which the engine removes at the end of the frame.
     void DetachUpdater();
-
-    std::mutex beatMutex_;   // guards heartBeat
-    std::mutex sleepMutex_;  // the heartbeat's interruptible sleep
-    std::condition_variable_any beatWake_;
-    std::jthread heartBeat;
-    std::mutex targetMutex_;  // guards heartBeatTarget_ against the Updater going away
-    Updater* heartBeatTarget_ = nullptr;
 };
 
 }  // namespace keel

@@ -11,11 +11,6 @@ namespace {
 constexpr int MaxHeartBeatNoReply = 4;
 }
 
-TcpNet::Updater::~Updater() {
-    if (!tcp) return;
-    tcp->ForgetUpdater(this);
-}
-
 void TcpNet::Updater::SetTcp(TcpNet* client) {
     tcp = client;
     init = false;

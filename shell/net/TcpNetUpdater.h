@@ -1,9 +1,8 @@
 #pragma once
 // The per-frame side of a TcpNet on the main thread: watches the connection's health, fires the
 // one-shot connected and disconnected callbacks and dispatches the queued messages.
-#include <atomic>
-
 #include "engine/core/Component.h"
+#include "shell/net/HeartBeat.h"
 #include "shell/net/TcpNet.h"
 
 namespace keel {
@@ -15,10 +14,7 @@ public:
     Action disconnected;  // one-shot
     bool init = false;    // the connection has been seen up
     bool connectError = false;
-    std::atomic<int> HeartBeatNoReply{0};  // heartbeats sent since the last reply
-
-    Updater() = default;
-    ~Updater() override;
+    HeartBeatCount HeartBeatNoReply;  // heartbeats sent since the last reply
 
     void SetTcp(TcpNet* client);
     void SetOnConnected(Action call) { connected = std::move(call); }

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "apps/keel-gameserver/GameServerSession.h"
-#include "shell/net/ReadBuffer.h"
+#include "shell/net/detail/FrameReader.h"
 #include "tests/shell/net/TcpNetFixture.h"
 
 namespace keel::test {
@@ -87,6 +87,33 @@ TEST_F(TcpNetTest, TwoFramesInOneReceiveAreDispatchedInOrderInOneFrame) {
     EXPECT_EQ(seen[0].first, 31);
     EXPECT_EQ(seen[1].first, 32);
     EXPECT_EQ(seen[0].second, seen[1].second);
+}
+
+TEST_F(TcpNetTest, APayloadKeptPastItsHandlerStaysIntactWhileLaterFramesReuseThePool) {
+    ASSERT_TRUE(ConnectAndWait());
+    constexpr int Count = 300;
+    std::vector<Payload> kept;
+    int received = 0;
+    // Every other payload is kept; the dropped ones go back to the pool for the frames after them.
+    client->RegistFunc(90, [&](const Payload& payload) {
+        if (received++ % 2 == 0) kept.push_back(payload);
+    });
+    auto plainOf = [](int i) { return Bytes(static_cast<size_t>(20 + i % 40), static_cast<uint8_t>(i)); };
+    for (int batch = 0; batch < 3; ++batch) {
+        Bytes stream;
+        for (int i = batch * Count / 3; i < (batch + 1) * Count / 3; ++i) {
+            const Bytes f = MakeFrame(90, Encipher(plainOf(i)));
+            stream.insert(stream.end(), f.begin(), f.end());
+        }
+        server->SendRaw(stream);
+        ASSERT_TRUE(StepUntil([&] { return received == (batch + 1) * Count / 3; }));
+    }
+    ASSERT_EQ(kept.size(), static_cast<size_t>(Count / 2));
+    for (size_t k = 0; k < kept.size(); ++k) {
+        const Bytes expected = plainOf(static_cast<int>(2 * k));
+        EXPECT_TRUE(std::equal(kept[k].begin(), kept[k].end(), expected.begin(), expected.end()))
+            << "payload " << 2 * k;
+    }
 }
 
 class TcpNetSplitTest : public TcpNetFixture, public ::testing::WithParamInterface<std::vector<size_t>> {};

@@ -1,7 +1,7 @@
 // clang-format off
-#include "shell/net/TcpNetAsio.h"  // before every other header
+#include "shell/net/detail/AsioPrelude.h"  // before every other header
 // clang-format on
-#include "shell/net/TcpNetIo.h"
+#include "shell/net/detail/IoService.h"
 
 #include <algorithm>
 #include <asio/executor_work_guard.hpp>
@@ -13,12 +13,12 @@
 
 #include "shell/net/ReceiveData.h"
 
-namespace keel {
+namespace keel::detail {
 namespace {
 
-class IoService {
+class IoThreads {
 public:
-    ~IoService() { Stop(); }
+    ~IoThreads() { Stop(); }
 
     asio::io_context& Context() {
         std::lock_guard lock(mutex_);
@@ -50,18 +50,18 @@ private:
     std::vector<std::thread> threads_;
 };
 
-IoService& Service() {
+IoThreads& Threads() {
     // The record pool is touched first so that it is built before, and destroyed after, the
     // service whose threads fill it.
     ReceiveData::PoolSize();
-    static IoService service;
-    return service;
+    static IoThreads threads;
+    return threads;
 }
 
 }  // namespace
 
-asio::io_context& TcpNetIo::Context() { return Service().Context(); }
+asio::io_context& IoService::Context() { return Threads().Context(); }
 
-void TcpNetIo::Shutdown() { Service().Stop(); }
+void IoService::Shutdown() { Threads().Stop(); }
 
-}  // namespace keel
+}  // namespace keel::detail

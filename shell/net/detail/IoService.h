@@ -1,14 +1,15 @@
 #pragma once
-// The network layer's I/O service: one io_context shared by every TCP client, run by a small
+// The network clients' I/O service: one io_context shared by every TCP client, run by a small
 // pool of I/O threads. Connect completions and receive chains run there, never on the main
 // thread. Internal to the shell (it exposes Asio).
+// clang-format off
+#include "shell/net/detail/AsioPrelude.h"  // before every other header
+// clang-format on
 #include <asio/io_context.hpp>
 
-#include "shell/net/TcpNetAsio.h"  // first
+namespace keel::detail {
 
-namespace keel {
-
-class TcpNetIo {
+class IoService {
 public:
     // The running context; starts the I/O threads on first use (or after Shutdown).
     static asio::io_context& Context();
@@ -17,4 +18,4 @@ public:
     static void Shutdown();
 };
 
-}  // namespace keel
+}  // namespace keel::detail

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <type_traits>
 
 namespace keel::NetFrame {
 
@@ -25,7 +26,9 @@ inline void WriteInt32(int32_t value, uint8_t* p) {
 
 // Parses buffer[0, totalCount) and calls onFrame(id, payload) for each complete frame in order.
 // A length below the width of the id (0, negative, or 1 to 3, which would give a negative payload
-// length) is skipped one byte at a time. Returns the length of the tail moved to the buffer's start.
+// length) is skipped one byte at a time. When onFrame returns false the frame it was given is
+// left in the buffer and cutting stops there. Returns the length of the tail moved to the
+// buffer's start.
 template <class OnFrame>
 int CutFrames(std::span<uint8_t> buffer, int totalCount, OnFrame&& onFrame) {
     int64_t pos = 0;
@@ -39,7 +42,13 @@ int CutFrames(std::span<uint8_t> buffer, int totalCount, OnFrame&& onFrame) {
         }
         if (pos + LengthWidth + length > total) break;
         const int32_t id = ReadInt32(buffer.data() + pos + LengthWidth);
-        onFrame(id, std::span<const uint8_t>(buffer.data() + pos + HeaderWidth, static_cast<size_t>(length - IdWidth)));
+        const std::span<const uint8_t> payload(buffer.data() + pos + HeaderWidth,
+                                               static_cast<size_t>(length - IdWidth));
+        if constexpr (std::is_same_v<decltype(onFrame(id, payload)), bool>) {
+            if (!onFrame(id, payload)) break;
+        } else {
+            onFrame(id, payload);
+        }
         pos += LengthWidth + length;
     }
     const auto tail = static_cast<size_t>(total - pos);

@@ -1,0 +1,64 @@
+#pragma once
+// The payload of one received message as its handler gets it: read-only bytes that stay valid and
+// unchanged for as long as any copy of the Payload lives, so a handler may keep it past its call.
+// Copies share the bytes (one atomic count); the storage returns to a pool when the last copy
+// goes, which keeps the receive path free of allocations. A null Payload means the payload could
+// not be deciphered. Any thread may hold, copy and drop Payloads.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "shell/net/detail/PayloadBlock.h"
+
+namespace keel {
+
+class Payload {
+public:
+    Payload() = default;  // null
+    Payload(const Payload& other) noexcept : block_(other.block_) {
+        if (block_) block_->refs.fetch_add(1, std::memory_order_relaxed);
+    }
+    Payload(Payload&& other) noexcept : block_(std::exchange(other.block_, nullptr)) {}
+    Payload& operator=(Payload other) noexcept {
+        std::swap(block_, other.block_);
+        return *this;
+    }
+    ~Payload() { Reset(); }
+
+    // A payload holding a copy of bytes.
+    static Payload Copy(std::span<const uint8_t> bytes);
+    // Takes over a block's one reference (the receive path fills the block first).
+    static Payload Adopt(detail::PayloadBlock* block) noexcept { return Payload(block); }
+
+    bool has_value() const { return block_ != nullptr; }
+    explicit operator bool() const { return has_value(); }
+    // The bytes; empty for a null payload.
+    std::span<const uint8_t> bytes() const {
+        return block_ ? std::span<const uint8_t>(block_->Bytes(), block_->size) : std::span<const uint8_t>();
+    }
+    const uint8_t* data() const { return bytes().data(); }
+    size_t size() const { return bytes().size(); }
+    bool empty() const { return bytes().empty(); }
+    const uint8_t* begin() const { return data(); }
+    const uint8_t* end() const { return data() + size(); }
+    uint8_t operator[](size_t i) const { return bytes()[i]; }
+
+    // An owned copy, none for a null payload: lets a handler take std::optional<std::vector<uint8_t>>.
+    operator std::optional<std::vector<uint8_t>>() const {  // NOLINT(google-explicit-constructor)
+        if (!block_) return std::nullopt;
+        return std::vector<uint8_t>(begin(), end());
+    }
+
+    void Reset() noexcept {
+        if (auto* block = std::exchange(block_, nullptr)) detail::ReleasePayloadBlock(block);
+    }
+
+private:
+    explicit Payload(detail::PayloadBlock* block) noexcept : block_(block) {}
+
+    detail::PayloadBlock* block_ = nullptr;
+};
+
+}  // namespace keel

@@ -1,0 +1,91 @@
+// The frame layer on its own, as a transport uses it: bytes committed on another thread, frames
+// dispatched in order on this one, heartbeat replies kept from the handlers, overflow reported.
+#include "shell/net/FrameLayer.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "apps/keel-gameserver/GameServerSession.h"
+#include "shell/net/PayloadCipher.h"
+#include "shell/net/detail/FrameReader.h"
+#include "support/LogCapture.h"
+
+namespace keel {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using Outcome = FrameLayer::Receiver::Outcome;
+
+class PlainLayer final : public FrameLayer {
+public:
+    PlainLayer() { needCode = false; }
+    int replies = 0;
+
+protected:
+    int HeartBeatId() const override { return 10; }
+    void OnHeartBeatReply() override { ++replies; }
+};
+
+TEST(FrameLayer, BytesCommittedOnATransportThreadAreDispatchedInOrderOnTheMainThread) {
+    PlainLayer layer;
+    constexpr int Frames = 2000;
+    Bytes stream;
+    for (int i = 0; i < Frames; ++i) {
+        const Bytes f = gameserver::MakeFrame(i % 7 == 3 ? 10 : 40, Bytes(static_cast<size_t>(i % 50), uint8_t(i)));
+        stream.insert(stream.end(), f.begin(), f.end());
+    }
+    std::vector<Bytes> got;
+    layer.invokeFuncPool[40] = [&](const Payload& p) { got.emplace_back(p.begin(), p.end()); };
+    std::thread transport([&, receiver = layer.MakeReceiver()]() mutable {
+        // Reads of uneven sizes, as a socket gives them.
+        for (size_t at = 0, n = 1; at < stream.size(); at += n, n = n % 97 + 13) {
+            n = std::min(n, stream.size() - at);
+            ASSERT_EQ(receiver.Append(std::span(stream).subspan(at, n)), Outcome::Reading);
+        }
+    });
+    const int expected = Frames - (Frames + 3) / 7;
+    while (static_cast<int>(got.size()) < expected) layer.Dispatch();
+    transport.join();
+    layer.Dispatch();
+    ASSERT_EQ(static_cast<int>(got.size()), expected);
+    EXPECT_EQ(layer.replies, Frames - expected);
+    for (int i = 0, k = 0; i < Frames; ++i) {
+        if (i % 7 == 3) continue;
+        EXPECT_EQ(got[static_cast<size_t>(k++)], Bytes(static_cast<size_t>(i % 50), uint8_t(i))) << "frame " << i;
+    }
+}
+
+TEST(FrameLayer, AFrameThatCanNeverFitEndsReading) {
+    PlainLayer layer;
+    auto receiver = layer.MakeReceiver();
+    Bytes header(8, 0);
+    NetFrame::WriteInt32(FrameLayer::BufferLength, header.data());
+    EXPECT_EQ(receiver.Append(header), Outcome::Overflow);
+    EXPECT_EQ(receiver.PendingLength(), FrameLayer::BufferLength);
+    EXPECT_EQ(layer.MakeReceiver().Append(Bytes(FrameLayer::BufferLength + 1)), Outcome::Overflow);
+}
+
+TEST(FrameLayer, EachConnectionDeciphersWithTheKeyItStartedWith) {
+    test::LogCapture log;
+    PlainLayer layer;
+    layer.needCode = true;
+    layer.key.assign({'k', '1', 'k', '1', 'k', '1', 'k', '1'});
+    layer.iv.assign({'i', 'v', 'i', 'v', 'i', 'v', 'i', 'v'});
+    auto receiver = layer.MakeReceiver();
+    const Bytes plain{1, 2, 3};
+    const Bytes cipher = *PayloadCipher::Encrypt(plain, layer.key, layer.iv);
+    layer.key.assign(8, 'x');  // a later change is for the next connection
+    std::vector<Payload> got;
+    layer.invokeFuncPool[40] = [&](const Payload& p) { got.push_back(p); };
+    ASSERT_EQ(receiver.Append(gameserver::MakeFrame(40, cipher)), Outcome::Reading);
+    ASSERT_EQ(layer.MakeReceiver().Append(gameserver::MakeFrame(40, cipher)), Outcome::Reading);
+    layer.Dispatch();
+    ASSERT_EQ(got.size(), 2U);
+    EXPECT_TRUE(got[0].has_value() && std::equal(got[0].begin(), got[0].end(), plain.begin(), plain.end()));
+    EXPECT_FALSE(got[1].has_value());
+    EXPECT_EQ(log->Lines(engine::LogLevel::Error).size(), 1U);
+}
+
+}  // namespace
+}  // namespace keel
