@@ -167,16 +167,18 @@ void KcpEngine::AcceptPush(const Header& h, const uint8_t* payload) {
 }
 
 void KcpEngine::SampleRtt(int32_t rtt) {
+    // 64-bit intermediates: a peer may echo a timestamp up to 2^31 ms old.
     if (srtt_ == 0) {
         srtt_ = rtt;
         rttVar_ = rtt / 2;
     } else {
-        const int32_t delta = std::abs(rtt - srtt_);
-        rttVar_ = (3 * rttVar_ + delta) / 4;
-        srtt_ = std::max((7 * srtt_ + rtt) / 8, 1);
+        const int64_t delta = std::abs(int64_t{rtt} - srtt_);
+        rttVar_ = static_cast<int32_t>((3 * int64_t{rttVar_} + delta) / 4);
+        srtt_ = static_cast<int32_t>(std::max<int64_t>((7 * int64_t{srtt_} + rtt) / 8, 1));
     }
-    const uint32_t rto = static_cast<uint32_t>(srtt_) + std::max(interval_, 4 * static_cast<uint32_t>(rttVar_));
-    rxRto_ = std::clamp(rto, minRto_, RtoMax);
+    const uint64_t rto =
+        static_cast<uint64_t>(srtt_) + std::max<uint64_t>(interval_, 4 * static_cast<uint64_t>(rttVar_));
+    rxRto_ = static_cast<uint32_t>(std::clamp<uint64_t>(rto, minRto_, RtoMax));
 }
 
 void KcpEngine::ShrinkSendBuffer() { sndUna_ = sendBuffer_.empty() ? sndNxt_ : sendBuffer_.front().sn; }

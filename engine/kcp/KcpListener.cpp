@@ -32,6 +32,7 @@ struct KcpListener::State {
     asio::ip::udp::socket socket{context};
     asio::steady_timer ticker{context};
     std::thread thread;
+    KcpListener* owner = nullptr;  // set before the thread starts
     KcpSettings settings;
     Handlers handlers;
 
@@ -80,6 +81,7 @@ void KcpListener::State::OnDatagram(size_t size) {
 KcpListener::Peer* KcpListener::State::Open(uint32_t conv) {
     auto peer = std::make_unique<Peer>();
     peer->id_ = nextId++;
+    peer->listener_ = owner;
     peer->endPointText_ = EndPointText(from);
     peer->engine_ = std::make_unique<KcpEngine>(conv, [this, to = from](std::span<const uint8_t> d) {
         asio::error_code ignored;  // a refused datagram is lost like any other; the engine resends it
@@ -133,6 +135,7 @@ void KcpListener::Peer::Send(std::span<const uint8_t> bytes) {
 
 KcpListener::KcpListener(KcpSettings settings, Handlers handlers, const std::string& address, uint16_t port)
     : state_(std::make_shared<State>()) {
+    state_->owner = this;
     state_->settings = settings;
     state_->handlers = std::move(handlers);
     const asio::ip::udp::endpoint ep(asio::ip::make_address(address), port);
@@ -175,6 +178,12 @@ void KcpListener::ForEachPeer(std::function<void(Peer&)> visit) {
     Post([s = state_.get(), visit = std::move(visit)] {
         for (auto& [endpoint, peer] : s->peers) visit(*peer);
     });
+}
+
+KcpListener::Peer* KcpListener::Find(uint64_t id) {
+    for (auto& [endpoint, peer] : state_->peers)
+        if (peer->Id() == id && !peer->closing_) return peer.get();
+    return nullptr;
 }
 
 size_t KcpListener::PeerCount() const { return state_->peerCount.load(); }

@@ -23,6 +23,8 @@ public:
         uint32_t Conv() const { return engine_->Conv(); }
         const std::string& EndPoint() const { return endPointText_; }
         const KcpEngine& Engine() const { return *engine_; }
+        // The listener this conversation belongs to (for Post and Find from a handler).
+        KcpListener& Listener() const { return *listener_; }
         // Queues stream bytes and flushes them at once.
         void Send(std::span<const uint8_t> bytes);
         // Ends the conversation once the current handler returns; later datagrams of this
@@ -32,6 +34,7 @@ public:
     private:
         friend class KcpListener;
         uint64_t id_ = 0;
+        KcpListener* listener_ = nullptr;
         std::string endPointText_;
         std::unique_ptr<KcpEngine> engine_;
         bool closing_ = false;
@@ -55,6 +58,8 @@ public:
     void Post(std::function<void()> task, std::chrono::milliseconds delay = {});
     // Calls visit for every open peer, on the listener's thread. Any thread; returns at once.
     void ForEachPeer(std::function<void(Peer&)> visit);
+    // The open peer with this id, or null. Listener thread only (handlers and posted tasks).
+    Peer* Find(uint64_t id);
     // Open conversations. Any thread.
     size_t PeerCount() const;
 

@@ -50,9 +50,11 @@ void KcpSession::Connect(const std::string& host, uint16_t port) {
 
     const auto conv = static_cast<uint32_t>(Random::Range(MinConv, MaxConv + 1));
     engine_ = std::make_unique<KcpEngine>(conv, [this](std::span<const uint8_t> d) {
-        // A datagram the socket refuses is lost like any other; the engine resends it.
-        asio::error_code ignored;
-        socket_->socket.send(asio::buffer(d.data(), d.size()), 0, ignored);
+        // A datagram the socket refuses is lost like any other; the engine resends it. The error
+        // itself (often an ICMP report for an earlier datagram) is the next Receive's to report.
+        asio::error_code sendError;
+        socket_->socket.send(asio::buffer(d.data(), d.size()), 0, sendError);
+        if (sendError) failed_ = true;
     });
     settings_.Apply(*engine_);
     engine_->Update(KcpNowMs());  // a flush has an effect only after the first update
