@@ -44,6 +44,16 @@ TEST(KcpEngineTimers, RttEstimatorFollowsTheWorkedExample) {
     EXPECT_EQ(engine.RxRto(), 320U);
 }
 
+TEST(KcpEngineTimers, EchoedTimestampsAlmostTwoToTheThirtyFirstOldClampTheRto) {
+    KcpEngine engine(Conv, [](std::span<const uint8_t>) {});
+    const uint32_t now = 0x7FFFFFF0;
+    engine.Update(now);
+    for (uint32_t ts : {1U, 1U, 0x7FFFFFE0U, 2U}) ASSERT_EQ(engine.Input(Segment(AckOf(0, ts))), 0);
+    EXPECT_EQ(engine.RxRto(), 60000U);
+    EXPECT_GT(engine.Srtt(), 0);
+    EXPECT_GE(engine.RttVar(), 0);
+}
+
 // Times at which sn 0 is transmitted while every datagram is lost, the engine updated each ms.
 std::vector<uint32_t> TransmissionTimes(int nodelay, uint32_t until, bool driveByCheck) {
     std::vector<uint32_t> times;

@@ -38,6 +38,8 @@ public:
     uint32_t Now() const { return now_; }
     void SetFaults(int from, LinkFaults faults) { faults_[from] = faults; }
     void SetFilter(Filter filter) { filter_ = std::move(filter); }
+    // Flush acknowledgements right after each input, as a session with immediate acks does.
+    void SetImmediateAcks(bool immediate) { immediateAcks_ = immediate; }
     uint32_t LargestDatagram() const { return largest_; }
     uint64_t Datagrams() const { return datagrams_; }
 
@@ -106,7 +108,9 @@ private:
     void Deliver() {
         while (!inFlight_.empty() && static_cast<int32_t>(inFlight_.begin()->first.at - now_) <= 0) {
             auto node = inFlight_.extract(inFlight_.begin());
-            engines_[node.mapped().to]->Input(node.mapped().bytes);
+            engine::KcpEngine& to = *engines_[node.mapped().to];
+            to.Input(node.mapped().bytes);
+            if (immediateAcks_ && to.PendingAcks() > 0) to.FlushAcks();
         }
     }
 
@@ -120,6 +124,7 @@ private:
     uint32_t largest_ = 0;
     uint64_t datagrams_ = 0;
     Filter filter_;
+    bool immediateAcks_ = false;
 };
 
 }  // namespace keel::test
