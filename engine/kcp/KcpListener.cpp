@@ -71,9 +71,14 @@ void KcpListener::State::OnDatagram(size_t size) {
         if (ended.contains({from, conv})) return;
         peer = Open(conv);
     }
-    peer->engine_->Update(KcpNowMs());
-    if (peer->engine_->Input(std::span(datagram.data(), size)) == 0 && peer->engine_->PendingAcks() > 0)
-        peer->engine_->FlushAcks();
+    KcpEngine& engine = *peer->engine_;
+    engine.Update(KcpNowMs());
+    const uint32_t unaBefore = engine.SndUna();
+    engine.Input(std::span(datagram.data(), size));
+    if (engine.SndUna() != unaBefore && engine.WaitSnd() > engine.InFlight())
+        engine.Flush();  // the window slid and data is waiting: send it now, acknowledgements with it
+    else if (engine.PendingAcks() > 0)
+        engine.FlushAcks();
     Deliver(*peer);
     Sweep();
 }

@@ -98,6 +98,7 @@ void KcpSession::Tick() { engine_->Update(KcpNowMs()); }
 
 void KcpSession::Pump() {
     bool took = false;
+    const uint32_t unaBefore = engine_->SndUna();
     for (;;) {
         asio::error_code ec;
         const size_t n = socket_->socket.receive(asio::buffer(datagram_), 0, ec);
@@ -112,7 +113,13 @@ void KcpSession::Pump() {
         engine_->Input(std::span(datagram_.data(), n));  // a foreign or malformed datagram is dropped
     }
     if (!took) return;
-    if (ackNoDelay_ && engine_->PendingAcks() > 0) engine_->FlushAcks();
+    if (engine_->SndUna() != unaBefore && engine_->WaitSnd() > engine_->InFlight()) {
+        // The window slid and data is waiting: send it now rather than at the next interval
+        // (the acknowledgements go with it).
+        engine_->Flush();
+    } else if (ackNoDelay_ && engine_->PendingAcks() > 0) {
+        engine_->FlushAcks();
+    }
     if (readPos_ > 0 && readPos_ * 2 >= received_.size()) {
         received_.erase(received_.begin(), received_.begin() + static_cast<std::ptrdiff_t>(readPos_));
         readPos_ = 0;
