@@ -42,6 +42,10 @@ public:
         std::lock_guard lock(mutex_);
         return got_[conv];
     }
+    size_t SizeFrom(uint32_t conv) {
+        std::lock_guard lock(mutex_);
+        return got_[conv].size();
+    }
     std::set<uint32_t> Convs() {
         std::lock_guard lock(mutex_);
         std::set<uint32_t> convs;
@@ -108,6 +112,26 @@ TEST(KcpSession, SendLeavesAtOnceWithoutAStep) {
     session.Connect("localhost", server.Port());
     session.Send(Bytes{1, 2, 3});
     EXPECT_TRUE(WaitFor([&] { return server.From(session.Conv()) == Bytes{1, 2, 3}; }));
+}
+
+TEST(KcpSession, DataBeyondTheSendWindowFollowsTheAcknowledgementsWithoutAStep) {
+    EchoServer server;
+    server.echo = false;
+    KcpSession session;
+    session.Connect("127.0.0.1", server.Port());
+    // 1,500 segments through a send window of 32: waiting for the 30 ms flush after each window
+    // would take 1.4 s.
+    const Bytes data = Pattern(1500 * 1376);
+    session.Send(data);
+    std::array<uint8_t, 1200> cache{};
+    // Receive only takes in the acknowledgements; the timers never run.
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            session.Receive(cache);
+            return server.SizeFrom(session.Conv()) == data.size();
+        },
+        2s));
+    EXPECT_TRUE(server.From(session.Conv()) == data);
 }
 
 TEST(KcpSession, EachSessionHasItsOwnConversationInRange) {
