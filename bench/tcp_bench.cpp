@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <asio.hpp>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "shell/net/DesCbc.h"
 #include "shell/net/PayloadCipher.h"
 #include "shell/net/TcpNet.h"
+#include "support/AllocCounter.h"
 
 namespace {
 
@@ -79,10 +81,75 @@ double ResidentBytes() {
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
 }
 
-// Figures the subject cases divide by; the baselines are registered (and run) first.
-double bareReaderRate = 0;
-double bareDecryptRate = 0;
-double bareEchoP50 = 0;
+// The receive comparisons vary with the machine's load from one run to the next, so each runs
+// its baseline and its subject alternately, Runs times, and reports the median ratio of the pairs
+// with the lowest and highest beside it.
+// KEEL_BENCH_RUNS lowers it for a profiler's run.
+int Runs() {
+    static const int runs = [] {
+        const char* text = std::getenv("KEEL_BENCH_RUNS");
+        return text ? std::max(1, std::atoi(text)) : 7;
+    }();
+    return runs;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void ReportRatios(benchmark::State& state, const std::string& name, const std::vector<double>& subject,
+                  const std::vector<double>& baseline) {
+    std::vector<double> ratios;
+    for (size_t i = 0; i < subject.size(); ++i) ratios.push_back(subject[i] / baseline[i]);
+    state.counters[name + "median"] = Median(ratios);
+    state.counters[name + "min"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters[name + "max"] = *std::max_element(ratios.begin(), ratios.end());
+}
+
+template <class Run>
+double Rate(Run&& run) {
+    const auto start = Clock::now();
+    run();
+    return Frames / std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double BareDecryptRate(const Stream& stream) {
+    return Rate([&] {
+        for (const auto& p : stream.payloads)
+            benchmark::DoNotOptimize(keel::DesCbc::Transform(false, p, Text(BenchKey), Text(BenchIv)));
+    });
+}
+
+// The same decrypt with its key schedule kept and one reused output buffer: the least any
+// receiver that deciphers must do.
+double KeyedDecryptRate(const Stream& stream) {
+    keel::DesCbc::Decipher decipher(Text(BenchKey), Text(BenchIv));
+    std::vector<uint8_t> out(PayloadSize + 16);
+    return Rate([&] {
+        for (const auto& p : stream.payloads) benchmark::DoNotOptimize(decipher.Run(p, out.data()));
+    });
+}
+
+struct BareReader {
+    keel::gameserver::TcpGameServer server{Script()};
+    asio::io_context context;
+    asio::ip::tcp::socket socket{context};
+    std::unique_ptr<uint8_t[]> buffer = std::make_unique<uint8_t[]>(TcpNet::BufferLength);
+
+    BareReader() {
+        socket.connect({asio::ip::make_address("127.0.0.1"), server.Port()});
+        while (server.ClientCount() == 0) std::this_thread::yield();
+    }
+    double ReadRate(const Stream& stream) {
+        return Rate([&] {
+            server.SendRaw(stream.bytes);
+            size_t total = 0;
+            while (total < stream.bytes.size())
+                total += socket.read_some(asio::buffer(buffer.get(), TcpNet::BufferLength));
+        });
+    }
+};
 
 struct Client {
     keel::engine::Player player;
@@ -104,60 +171,65 @@ struct Client {
     }
 };
 
-void BM_Receive_BareAsio_Baseline(benchmark::State& state) {
+struct TcpNetReader {
+    keel::gameserver::TcpGameServer server{Script()};
+    Client client;
+    uint64_t allocations = 0;
+
+    explicit TcpNetReader(bool needCode) : client(server.Port(), needCode) {}
+    double ReadRate(const Stream& stream) {
+        const keel::bench::AllocationScope scope;
+        const double rate = Rate([&] {
+            server.SendRaw(stream.bytes);
+            client.StepUntil(client.received + Frames);
+        });
+        allocations = scope.Count();
+        return rate;
+    }
+};
+
+// 1,000,000 frames of 64-byte payloads through TcpNet with the payload cipher off, beside a bare
+// Asio reader of the same stream from the same kind of server.
+void BM_Receive_CipherOff(benchmark::State& state) {
     const Stream& stream = MakeStream(false);
-    keel::gameserver::TcpGameServer server(Script());
-    asio::io_context context;
-    asio::ip::tcp::socket socket(context);
-    socket.connect({asio::ip::make_address("127.0.0.1"), server.Port()});
-    auto buffer = std::make_unique<uint8_t[]>(TcpNet::BufferLength);
-    while (server.ClientCount() == 0) std::this_thread::yield();
-    const auto start = Clock::now();
+    BareReader bare;
+    TcpNetReader subject(false);
+    std::vector<double> baseline, rates;
     for (auto _ : state) {
-        server.SendRaw(stream.bytes);
-        size_t total = 0;
-        while (total < stream.bytes.size()) total += socket.read_some(asio::buffer(buffer.get(), TcpNet::BufferLength));
+        for (int i = 0; i < Runs(); ++i) {
+            baseline.push_back(bare.ReadRate(stream));
+            rates.push_back(subject.ReadRate(stream));
+        }
     }
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    state.SetItemsProcessed(state.iterations() * Frames);
-    bareReaderRate = static_cast<double>(state.iterations()) * Frames / seconds;
-    state.counters["msgs_per_s"] = bareReaderRate;
+    state.counters["msgs_per_s"] = Median(rates);
+    state.counters["bare_reader_per_s"] = Median(baseline);
+    ReportRatios(state, "ratio_", rates, baseline);
+    state.counters["allocs_per_msg"] = static_cast<double>(subject.allocations) / Frames;
 }
 
-void BM_Decrypt_DesCbc_Baseline(benchmark::State& state) {
+// The same with the payload cipher on (72-byte ciphertexts), beside the bare DES-CBC decrypt of
+// the same payloads on one thread (key set up per payload, as a one-off decrypt does), and beside
+// the keyed decrypt that keeps its key schedule.
+void BM_Receive_CipherOn(benchmark::State& state) {
     const Stream& stream = MakeStream(true);
-    size_t done = 0;
-    const auto start = Clock::now();
+    TcpNetReader subject(true);
+    std::vector<double> bare, keyed, rates;
     for (auto _ : state) {
-        for (const auto& p : stream.payloads)
-            benchmark::DoNotOptimize(keel::DesCbc::Transform(false, p, Text(BenchKey), Text(BenchIv)));
-        done += stream.payloads.size();
+        for (int i = 0; i < Runs(); ++i) {
+            bare.push_back(BareDecryptRate(stream));
+            keyed.push_back(KeyedDecryptRate(stream));
+            rates.push_back(subject.ReadRate(stream));
+        }
     }
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    state.SetItemsProcessed(static_cast<int64_t>(done));
-    bareDecryptRate = static_cast<double>(done) / seconds;
-    state.counters["msgs_per_s"] = bareDecryptRate;
+    state.counters["msgs_per_s"] = Median(rates);
+    state.counters["bare_decrypt_per_s"] = Median(bare);
+    state.counters["keyed_decrypt_per_s"] = Median(keyed);
+    ReportRatios(state, "ratio_", rates, bare);
+    ReportRatios(state, "keyed_ratio_", rates, keyed);
+    state.counters["allocs_per_msg"] = static_cast<double>(subject.allocations) / Frames;
 }
 
-void BM_Receive_TcpNet(benchmark::State& state) {
-    const bool needCode = state.range(0) != 0;
-    const Stream& stream = MakeStream(needCode);
-    keel::gameserver::TcpGameServer server(Script());
-    Client client(server.Port(), needCode);
-    int target = 0;
-    const auto start = Clock::now();
-    for (auto _ : state) {
-        server.SendRaw(stream.bytes);
-        client.StepUntil(target += Frames);
-    }
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    const double rate = static_cast<double>(target) / seconds;
-    state.SetItemsProcessed(target);
-    const double baseline = needCode ? bareDecryptRate : bareReaderRate;
-    state.counters["msgs_per_s"] = rate;
-    state.counters["baseline_per_s"] = baseline;
-    if (baseline > 0) state.counters["ratio"] = rate / baseline;
-}
+double bareEchoP50 = 0;
 
 double Percentile(std::vector<double> samples, double q) {
     std::sort(samples.begin(), samples.end());
@@ -226,15 +298,8 @@ void BM_Memory_100Clients(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_Receive_BareAsio_Baseline)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Decrypt_DesCbc_Baseline)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Receive_TcpNet)
-    ->Arg(0)
-    ->Arg(1)
-    ->ArgName("needCode")
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_Receive_CipherOff)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Receive_CipherOn)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RoundTrip_BareAsio_Baseline)->Iterations(5000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_RoundTrip_TcpNet)->Iterations(5000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Memory_100Clients)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

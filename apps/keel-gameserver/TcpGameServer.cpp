@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <asio.hpp>
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <list>
@@ -32,6 +33,7 @@ struct TcpGameServer::State {
     size_t accepted = 0;
     std::list<std::shared_ptr<Connection>> connections;  // I/O thread only
     size_t connectionCount = 0;
+    std::atomic<size_t> unsent{0};
 };
 
 class Connection : public std::enable_shared_from_this<Connection> {
@@ -42,11 +44,15 @@ public:
     void Start() { Read(); }
 
     void Send(std::vector<Bytes> pieces) {
-        for (size_t i = 0; i < pieces.size(); ++i) queue_.push_back({std::move(pieces[i]), i > 0});
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            Count(pieces[i].size());
+            queue_.push_back({std::move(pieces[i]), i > 0});
+        }
         if (!writing_) WriteNext();
     }
 
     void Close() {
+        Uncount(unsent_);
         asio::error_code ignored;
         socket_.shutdown(asio::socket_base::shutdown_both, ignored);
         socket_.close(ignored);
@@ -58,6 +64,16 @@ private:
         Bytes bytes;
         bool pauseBefore;
     };
+
+    void Count(size_t bytes) {
+        unsent_ += bytes;
+        server_.unsent += bytes;
+    }
+    void Uncount(size_t bytes) {
+        bytes = std::min(bytes, unsent_);
+        unsent_ -= bytes;
+        server_.unsent -= bytes;
+    }
 
     void Read() {
         socket_.async_read_some(asio::buffer(readBuffer_), [self = shared_from_this()](asio::error_code ec, size_t n) {
@@ -105,6 +121,7 @@ private:
         asio::async_write(socket_, asio::buffer(queue_.front().bytes),
                           [self = shared_from_this()](asio::error_code ec, size_t) {
                               if (ec) return self->Drop();
+                              self->Uncount(self->queue_.front().bytes.size());
                               self->queue_.pop_front();
                               self->WriteNext();
                           });
@@ -126,6 +143,7 @@ private:
     GameServerSession session_;
     std::array<uint8_t, 65536> readBuffer_{};
     std::deque<Piece> queue_;
+    size_t unsent_ = 0;  // this connection's share of server_.unsent
     bool writing_ = false;
     bool closeAfterWrites_ = false;
 };
@@ -213,6 +231,8 @@ size_t TcpGameServer::ClientCount() const {
     std::lock_guard lock(state_->mutex);
     return state_->connectionCount;
 }
+
+size_t TcpGameServer::UnsentBytes() const { return state_->unsent.load(); }
 
 size_t TcpGameServer::ConnectionsAccepted() const {
     std::lock_guard lock(state_->mutex);

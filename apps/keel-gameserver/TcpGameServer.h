@@ -33,6 +33,9 @@ public:
     void CloseClients();
 
     size_t ClientCount() const;
+    // Bytes queued for clients that their sockets have not taken yet (a client that does not
+    // read holds them back).
+    size_t UnsentBytes() const;
     size_t ConnectionsAccepted() const;
     // Every frame any client has sent so far, in arrival order.
     std::vector<ReceivedFrame> Frames() const;

@@ -12,67 +12,210 @@ namespace keel {
 namespace {
 
 constexpr size_t CipherBlock = 8;
+// Records handed to the main thread in one step; small enough that it starts on them early.
+constexpr size_t PublishEvery = 256;
 
-// The payload as the handler will see it: deciphered into a pooled block, or copied into one.
-Payload TakePayload(std::span<const uint8_t> payload, bool decipher, DesCbc::Decipher& cipher) {
+// The payload as the handler will see it, in the record's own block when nobody holds that any
+// more: deciphered into it, or copied.
+void FillPayload(ReceiveData& record, std::span<const uint8_t> payload, bool decipher, DesCbc::Decipher& cipher) {
     if (!decipher || payload.empty()) {
-        auto* block = detail::AcquirePayloadBlock(payload.size());
-        std::memcpy(block->Bytes(), payload.data(), payload.size());
-        block->size = static_cast<uint32_t>(payload.size());
-        return Payload::Adopt(block);
+        uint8_t* out = record.data.PrepareWrite(payload.size());
+        std::memcpy(out, payload.data(), payload.size());
+        record.data.SetSize(payload.size());
+    } else {
+        uint8_t* out = record.data.PrepareWrite(payload.size() + CipherBlock);
+        try {
+            record.data.SetSize(cipher.Run(payload, out));
+        } catch (const std::exception& e) {
+            record.data.Reset();
+            engine::Log::Error(e.what());
+        }
     }
-    auto* block = detail::AcquirePayloadBlock(payload.size() + CipherBlock);
-    try {
-        block->size = static_cast<uint32_t>(cipher.Run(payload, block->Bytes()));
-    } catch (const std::exception& e) {
-        detail::ReleasePayloadBlock(block);
-        engine::Log::Error(e.what());
-        return {};
-    }
-    return Payload::Adopt(block);
-}
-
-int DeliverFrames(FrameLayer::Inbox& inbox, DesCbc::Decipher& cipher, std::span<uint8_t> buffer, int totalCount) {
-    const bool decipher = inbox.needCode.load(std::memory_order_relaxed);
-    return NetFrame::CutFrames(buffer, totalCount, [&](int32_t id, std::span<const uint8_t> payload) {
-        auto record = ReceiveData::GetOne();
-        record->data = TakePayload(payload, decipher, cipher);
-        record->MsgId = id;
-        inbox.queue.Enqueue(std::move(record));
-    });
+    record.payloadRoom = static_cast<uint32_t>(record.data.Capacity());
+    record.countedBytes = static_cast<uint32_t>(record.data.size());
 }
 
 }  // namespace
+
+// --- RecordChain ---
+
+RecordChain::~RecordChain() {
+    while (!Empty()) ReceiveData::Return(Pop());
+}
+
+RecordChain& RecordChain::operator=(RecordChain&& other) noexcept {
+    if (this != &other) {
+        while (!Empty()) ReceiveData::Return(Pop());
+        first_ = std::exchange(other.first_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+    }
+    return *this;
+}
+
+void RecordChain::Push(std::unique_ptr<ReceiveData> record) {
+    ReceiveData* pushed = record.release();
+    pushed->next.store(first_, std::memory_order_relaxed);
+    first_ = pushed;
+    ++size_;
+}
+
+std::unique_ptr<ReceiveData> RecordChain::Pop() {
+    if (!first_) return nullptr;
+    std::unique_ptr<ReceiveData> record(std::exchange(first_, first_->next.load(std::memory_order_relaxed)));
+    --size_;
+    return record;
+}
+
+void RecordChain::Adopt(ReceiveData* first, size_t count) {
+    while (!Empty()) ReceiveData::Return(Pop());
+    first_ = first;
+    size_ = count;
+}
+
+// --- Inbox ---
+
+FrameLayer::Inbox::~Inbox() {
+    RecordChain spare;
+    TakeBack(spare);
+}
+
+void FrameLayer::Inbox::GiveBack(RecordChain& chain) {
+    // What is above the inbox's share goes to the process-wide pool.
+    while (!chain.Empty() &&
+           spareCount_.load(std::memory_order_relaxed) + static_cast<int64_t>(chain.Size()) > KeptRecords)
+        ReceiveData::Return(chain.Pop());
+    if (chain.Empty()) return;
+    const auto [first, count] = chain.Release();
+    ReceiveData* last = first;
+    while (ReceiveData* next = last->next.load(std::memory_order_relaxed)) last = next;
+    spareCount_.fetch_add(static_cast<int64_t>(count), std::memory_order_relaxed);
+    ReceiveData* head = spare_.load(std::memory_order_relaxed);
+    do {
+        last->next.store(head, std::memory_order_relaxed);
+    } while (!spare_.compare_exchange_weak(head, first, std::memory_order_release, std::memory_order_relaxed));
+}
+
+void FrameLayer::Inbox::TakeBack(RecordChain& into) {
+    ReceiveData* first = spare_.exchange(nullptr, std::memory_order_acquire);
+    if (!first) return;
+    into.Adopt(first, static_cast<size_t>(spareCount_.exchange(0, std::memory_order_relaxed)));
+}
+
+int FrameLayer::Deliver(Inbox& inbox, RecordChain& spare, DesCbc::Decipher& cipher, std::span<uint8_t> buffer,
+                        int totalCount, bool& paused) {
+    const bool decipher = inbox.needCode.load(std::memory_order_relaxed);
+    const int64_t queuedRecords = inbox.records_.load(std::memory_order_relaxed);
+    const int64_t queuedBytes = inbox.bytes_.load(std::memory_order_relaxed);
+    const int64_t maxRecords = inbox.maxRecords.load(std::memory_order_relaxed);
+    const int64_t maxBytes = inbox.maxBytes.load(std::memory_order_relaxed);
+    int64_t records = 0;
+    int64_t bytes = 0;
+    int64_t published = 0;
+    int64_t publishedBytes = 0;
+    ReceiveDataQueue::Batch batch;
+    auto publish = [&] {
+        inbox.records_.fetch_add(records - published, std::memory_order_relaxed);
+        inbox.bytes_.fetch_add(bytes - publishedBytes, std::memory_order_relaxed);
+        published = records;
+        publishedBytes = bytes;
+        inbox.queue.Publish(batch);
+    };
+    paused = false;
+    const int tail = NetFrame::CutFrames(buffer, totalCount, [&](int32_t id, std::span<const uint8_t> payload) {
+        const auto size = static_cast<int64_t>(payload.size());
+        const bool empty = queuedRecords + records <= 0;  // a frame above the byte bound still goes alone
+        if (queuedRecords + records >= maxRecords || (!empty && queuedBytes + bytes + size > maxBytes)) {
+            paused = true;
+            return false;
+        }
+        if (spare.Empty() && inbox.HasSpare()) inbox.TakeBack(spare);
+        auto record = spare.Empty() ? ReceiveData::GetOne() : spare.Pop();
+        FillPayload(*record, payload, decipher, cipher);
+        record->MsgId = id;
+        ++records;
+        bytes += record->countedBytes;
+        batch.Add(std::move(record));
+        if (batch.Size() == PublishEvery) publish();
+        return true;
+    });
+    publish();
+    if (paused) inbox.paused_.store(true, std::memory_order_release);
+    return tail;
+}
 
 FrameLayer::FrameLayer() : inbox_(std::make_shared<Inbox>()), receiveQueue(inbox_->queue), needCode(inbox_->needCode) {}
 
 FrameLayer::~FrameLayer() = default;
 
-void FrameLayer::Dispatch() {
-    while (auto record = receiveQueue.TryDequeue()) {
-        if (dataReceiveInvoke) dataReceiveInvoke();
-        const int id = record->MsgId;
-        if (id == HeartBeatId()) {
-            ReceiveData::Return(std::move(record));
-            OnHeartBeatReply();
-            continue;
-        }
-        if (auto it = invokeFuncPool.find(id); it != invokeFuncPool.end()) {
-            // A copy, so a handler may replace its own registration.
-            const Handler handler = it->second;
-            handler(record->data);
-        } else {
-            engine::Log::Warning("消息id ->" + std::to_string(id) + " 没有注册");
-        }
-        ReceiveData::Return(std::move(record));
+// What one drain took off the queue: subtracted from the inbox's count, and the records given
+// back to the receivers, when the drain ends, even when a handler throws.
+class FrameLayer::Drain {
+public:
+    explicit Drain(Inbox& inbox) : inbox_(inbox) {}
+    ~Drain() {
+        if (records == 0) return;
+        inbox_.records_.fetch_sub(records, std::memory_order_relaxed);
+        inbox_.bytes_.fetch_sub(bytes, std::memory_order_relaxed);
+        inbox_.GiveBack(done);
     }
+    Drain(const Drain&) = delete;
+    Drain& operator=(const Drain&) = delete;
+
+    int64_t records = 0;
+    int64_t bytes = 0;
+    RecordChain done;
+
+private:
+    Inbox& inbox_;
+};
+
+void FrameLayer::Dispatch() {
+    {
+        Drain drain(*inbox_);
+        while (auto record = receiveQueue.TryDequeue()) {
+            ++drain.records;
+            drain.bytes += record->countedBytes;
+            ReceiveData& taken = *record;
+            drain.done.Push(std::move(record));
+            DispatchOne(taken);
+            taken.TrimPayload();
+        }
+    }
+    ResumeIfDrained();
+}
+
+void FrameLayer::DispatchOne(ReceiveData& record) {
+    if (dataReceiveInvoke) dataReceiveInvoke();
+    const int id = record.MsgId;
+    if (id == HeartBeatId()) {
+        OnHeartBeatReply();
+        return;
+    }
+    if (auto it = invokeFuncPool.find(id); it != invokeFuncPool.end()) {
+        // A copy, so a handler may replace its own registration.
+        const Handler handler = it->second;
+        handler(record.data);
+    } else {
+        engine::Log::Warning("消息id ->" + std::to_string(id) + " 没有注册");
+    }
+}
+
+void FrameLayer::ResumeIfDrained() {
+    Inbox& inbox = *inbox_;
+    if (!inbox.Paused() || inbox.QueuedRecords() > inbox.maxRecords.load(std::memory_order_relaxed) / 2 ||
+        inbox.QueuedBytes() > inbox.maxBytes.load(std::memory_order_relaxed) / 2)
+        return;
+    inbox.paused_.store(false, std::memory_order_relaxed);
+    if (resumeReading_) resumeReading_();
 }
 
 FrameLayer::Receiver FrameLayer::MakeReceiver() const { return Receiver(inbox_, key, iv); }
 
 int FrameLayer::CutFrames(std::span<uint8_t> buffer, int totalCount) {
     DesCbc::Decipher cipher(key, iv);
-    return DeliverFrames(*inbox_, cipher, buffer, totalCount);
+    RecordChain spare;
+    bool paused = false;
+    return Deliver(*inbox_, spare, cipher, buffer, totalCount, paused);
 }
 
 // --- Receiver ---
@@ -97,7 +240,9 @@ int32_t FrameLayer::Receiver::PendingLength() const {
 
 FrameLayer::Receiver::Outcome FrameLayer::Receiver::Cut(size_t total) {
     const std::span<uint8_t> buffer(buffer_.get(), BufferLength);
-    kept_ = static_cast<size_t>(DeliverFrames(*inbox_, decipher_, buffer, static_cast<int>(total)));
+    bool paused = false;
+    kept_ = static_cast<size_t>(Deliver(*inbox_, spare_, decipher_, buffer, static_cast<int>(total), paused));
+    if (paused) return Outcome::Paused;
     if (NetFrame::CanNeverComplete(buffer, static_cast<int>(kept_))) return Outcome::Overflow;
     return Outcome::Reading;
 }

@@ -16,6 +16,7 @@
 #include <memory>
 #include <span>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "shell/net/DesCbc.h"
@@ -24,6 +25,31 @@
 #include "shell/net/ReceiveDataQueue.h"
 
 namespace keel {
+
+// Records linked through their `next` field, owned by the chain: a free list one thread uses on
+// its own, or a run of records to hand to another thread in one step. What is left when the
+// chain goes returns to the process-wide record pool.
+class RecordChain {
+public:
+    RecordChain() = default;
+    ~RecordChain();
+    RecordChain(RecordChain&& other) noexcept
+        : first_(std::exchange(other.first_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+    RecordChain& operator=(RecordChain&& other) noexcept;
+
+    void Push(std::unique_ptr<ReceiveData> record);
+    std::unique_ptr<ReceiveData> Pop();
+    bool Empty() const { return first_ == nullptr; }
+    size_t Size() const { return size_; }
+    // Hands the whole chain over (first, count); the chain is empty after.
+    std::pair<ReceiveData*, size_t> Release() { return {std::exchange(first_, nullptr), std::exchange(size_, 0)}; }
+    // Takes over a chain of count records linked through next.
+    void Adopt(ReceiveData* first, size_t count);
+
+private:
+    ReceiveData* first_ = nullptr;
+    size_t size_ = 0;
+};
 
 class FrameLayer {
 public:
@@ -61,10 +87,12 @@ public:
     // The receiving side of a new connection, with the current key and IV (main thread).
     Receiver MakeReceiver() const;
     // Cuts, deciphers and queues the complete frames in buffer[0, totalCount) as a receiver does
-    // and returns the length of the tail moved to the start. Any one thread at a time.
+    // and returns the length of the tail moved to the start; frames a full queue has no room
+    // for stay in that tail. Any one thread at a time.
     int CutFrames(std::span<uint8_t> buffer, int totalCount);
     // Called on the main thread when a receiver that paused for a full queue may read again.
     void SetResumeReading(Action resume) { resumeReading_ = std::move(resume); }
+    Inbox& GetInbox() { return *inbox_; }
 
 protected:
     FrameLayer();
@@ -74,14 +102,67 @@ protected:
     virtual void OnHeartBeatReply() = 0;
 
 private:
+    friend class Receiver;
+    class Drain;
+    void DispatchOne(ReceiveData& record);
+    void ResumeIfDrained();
+    // Cuts buffer[0, totalCount) into the inbox, taking records from spare first; paused reports
+    // a stop for a full queue.
+    static int Deliver(Inbox& inbox, RecordChain& spare, DesCbc::Decipher& cipher, std::span<uint8_t> buffer,
+                       int totalCount, bool& paused);
+
     Action resumeReading_;
 };
 
-// What a client's transport threads share with it: the hand-over queue and the cipher switch.
+// What a client's transport threads share with it: the hand-over queue, bounded in records and
+// payload bytes, and the cipher switch. A receiver stops cutting when the queue is full (its
+// transport then stops reading, so TCP flow control holds the peer back) and Dispatch asks it to
+// read on once the main thread has drained the queue below half the bounds.
 class FrameLayer::Inbox {
 public:
+    static constexpr int64_t DefaultMaxRecords = 65536;
+    static constexpr int64_t DefaultMaxBytes = int64_t{16} << 20;
+    // Records kept for the receivers once a backlog has drained; the rest go to the process-wide
+    // pool.
+    static constexpr int64_t KeptRecords = 4096;
+
+    Inbox() = default;
+    ~Inbox();
+    Inbox(const Inbox&) = delete;
+    Inbox& operator=(const Inbox&) = delete;
+
     std::atomic<bool> needCode{true};
     ReceiveDataQueue queue;
+
+    // The bounds; a change applies from the next receive on.
+    std::atomic<int64_t> maxRecords{DefaultMaxRecords};
+    std::atomic<int64_t> maxBytes{DefaultMaxBytes};
+
+    // Records and payload bytes waiting for the main thread (approximate while traffic flows).
+    int64_t QueuedRecords() const { return records_.load(std::memory_order_relaxed); }
+    int64_t QueuedBytes() const { return bytes_.load(std::memory_order_relaxed); }
+    // A receiver stopped for a full queue and waits to be resumed.
+    bool Paused() const { return paused_.load(std::memory_order_acquire); }
+
+private:
+    friend class FrameLayer;
+    friend class FrameLayer::Drain;
+
+    // Main thread, after a drain: records it is done with, pushed as one chain.
+    void GiveBack(RecordChain& chain);
+    // A receiver: takes every record given back, in one step.
+    void TakeBack(RecordChain& into);
+    bool HasSpare() const { return spare_.load(std::memory_order_relaxed) != nullptr; }
+
+    // Counted once per hand-over and once per drain, not per message; a drain may briefly run
+    // ahead of the count, hence signed.
+    std::atomic<int64_t> records_{0};
+    std::atomic<int64_t> bytes_{0};
+    std::atomic<bool> paused_{false};
+    // Records on their way back to the receivers: chains pushed once per drain and taken whole,
+    // so neither side pays an atomic per message.
+    std::atomic<ReceiveData*> spare_{nullptr};
+    std::atomic<int64_t> spareCount_{0};
 };
 
 // The receiving side of one connection: its 3 MiB reassembly buffer and its cipher state. The
@@ -118,6 +199,7 @@ private:
     std::unique_ptr<uint8_t[]> buffer_;
     size_t kept_ = 0;
     DesCbc::Decipher decipher_;
+    RecordChain spare_;  // records taken back from the main thread, for the next frames
 };
 
 }  // namespace keel

@@ -51,6 +51,20 @@ public:
         return std::vector<uint8_t>(begin(), end());
     }
 
+    // For the receive path: makes this handle the sole owner of storage with room for capacity
+    // bytes, reusing its own block when nobody else holds it, and returns the bytes to write;
+    // SetSize then says how many were written. Other holders' copies are never touched.
+    uint8_t* PrepareWrite(size_t capacity) {
+        if (!block_ || block_->refs.load(std::memory_order_acquire) != 1 || block_->capacity < capacity) {
+            Reset();
+            block_ = detail::AcquirePayloadBlock(capacity);
+        }
+        block_->size = 0;
+        return block_->Bytes();
+    }
+    void SetSize(size_t size) { block_->size = static_cast<uint32_t>(size); }
+    size_t Capacity() const { return block_ ? block_->capacity : 0; }
+
     void Reset() noexcept {
         if (auto* block = std::exchange(block_, nullptr)) detail::ReleasePayloadBlock(block);
     }

@@ -1,20 +1,14 @@
 #include "shell/net/ReceiveData.h"
 
+#include <new>
+
 #include "shell/net/detail/BoundedRing.h"
 
 namespace keel {
 namespace {
 
-// What the pool keeps once a backlog has drained (about 1 MiB of records); the rest is freed.
-constexpr size_t PoolCapacity = 16384;
-
 class RecordPool {
 public:
-    ~RecordPool() {
-        while (std::unique_ptr<ReceiveData> record{ring_.Pop()}) {
-        }
-    }
-
     std::unique_ptr<ReceiveData> Pop() { return std::unique_ptr<ReceiveData>(ring_.Pop()); }
     void Push(std::unique_ptr<ReceiveData> record) {
         if (ring_.Push(record.get())) record.release();
@@ -22,12 +16,14 @@ public:
     size_t Size() const { return ring_.Size(); }
 
 private:
-    detail::BoundedRing<ReceiveData> ring_{PoolCapacity};
+    detail::BoundedRing<ReceiveData> ring_{ReceiveData::PoolCapacity};
 };
 
+// Never destroyed: clients held by static objects return their records during exit.
 RecordPool& Pool() {
-    static RecordPool pool;
-    return pool;
+    alignas(RecordPool) static unsigned char storage[sizeof(RecordPool)];
+    static RecordPool* pool = new (storage) RecordPool;
+    return *pool;
 }
 
 }  // namespace
@@ -39,7 +35,7 @@ std::unique_ptr<ReceiveData> ReceiveData::GetOne() {
 
 void ReceiveData::Return(std::unique_ptr<ReceiveData> record) {
     if (!record) return;
-    record->data.Reset();
+    record->TrimPayload();
     Pool().Push(std::move(record));
 }
 

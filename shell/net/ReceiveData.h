@@ -11,19 +11,39 @@
 namespace keel {
 
 struct ReceiveData {
+    // What the pool keeps once a backlog has drained (about 1 MiB of records); the rest is freed.
+    static constexpr size_t PoolCapacity = 16384;
+    // A returned record keeps a payload block up to this size for its next message, when no
+    // handler holds it any more; a larger one goes back to the payload pool.
+    static constexpr size_t KeptPayloadRoom = 128;
+
     Payload data;  // the payload after deciphering; null if that failed
     int MsgId = 0;
 
     // A record from the pool, or a new one when the pool is empty. Any thread.
     static std::unique_ptr<ReceiveData> GetOne();
-    // Puts a record back, dropping its hold on the payload (a handler's copy stays valid); the
-    // pool keeps up to its capacity and frees the rest. Any thread.
+    // Puts a record back; its fields are left as they are, but for a payload larger than
+    // KeptPayloadRoom, which it lets go (a handler's copy stays valid either way). The pool keeps
+    // up to its capacity and frees the rest. Any thread.
     static void Return(std::unique_ptr<ReceiveData> record);
     // Records waiting in the pool (approximate while other threads use it).
     static size_t PoolSize();
 
-    // Link used by ReceiveDataQueue while the record is queued.
+    // --- the hand-over's own ---
+    // Link used by ReceiveDataQueue while the record is queued, and by free lists after.
     std::atomic<ReceiveData*> next{nullptr};
+    // Payload bytes counted against the queue's bound, and the room of data's block, kept here
+    // so that the main thread need not touch the block of a payload no handler kept.
+    uint32_t countedBytes = 0;
+    uint32_t payloadRoom = 0;
+
+    // Lets go of a payload too large to keep with a pooled record.
+    void TrimPayload() {
+        if (payloadRoom > KeptPayloadRoom) {
+            data.Reset();
+            payloadRoom = 0;
+        }
+    }
 };
 
 }  // namespace keel

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <utility>
 
 #include "shell/net/ReceiveData.h"
 
@@ -20,8 +21,13 @@ public:
     ReceiveDataQueue(const ReceiveDataQueue&) = delete;
     ReceiveDataQueue& operator=(const ReceiveDataQueue&) = delete;
 
+    // Records one producer gathers and hands over together, with one atomic exchange.
+    class Batch;
+
     // Any thread.
     void Enqueue(std::unique_ptr<ReceiveData> record) { Push(record.release()); }
+    // Hands over every record of the batch, in order, and empties it. Any thread.
+    void Publish(Batch& batch);
 
     // The consumer thread only. Returns null when the queue is empty.
     std::unique_ptr<ReceiveData> TryDequeue() {
@@ -47,6 +53,11 @@ public:
     bool Empty() const { return tail_ == &stub_ && stub_.next.load(std::memory_order_acquire) == nullptr; }
 
 private:
+    void PushChain(ReceiveData* first, ReceiveData* last) {
+        ReceiveData* previous = head_.exchange(last, std::memory_order_acq_rel);
+        previous->next.store(first, std::memory_order_release);
+    }
+
     void Push(ReceiveData* record) {
         record->next.store(nullptr, std::memory_order_relaxed);
         ReceiveData* previous = head_.exchange(record, std::memory_order_acq_rel);
@@ -66,5 +77,42 @@ private:
     alignas(64) ReceiveData* tail_ = &stub_;              // the oldest record (consumer)
     alignas(64) ReceiveData stub_;
 };
+
+class ReceiveDataQueue::Batch {
+public:
+    Batch() = default;
+    ~Batch() {
+        while (first_)
+            std::unique_ptr<ReceiveData>(std::exchange(first_, first_->next.load(std::memory_order_relaxed)));
+    }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+    void Add(std::unique_ptr<ReceiveData> record) {
+        ReceiveData* added = record.release();
+        added->next.store(nullptr, std::memory_order_relaxed);
+        if (last_) {
+            last_->next.store(added, std::memory_order_relaxed);
+        } else {
+            first_ = added;
+        }
+        last_ = added;
+        ++size_;
+    }
+    size_t Size() const { return size_; }
+
+private:
+    friend class ReceiveDataQueue;
+    ReceiveData* first_ = nullptr;
+    ReceiveData* last_ = nullptr;
+    size_t size_ = 0;
+};
+
+inline void ReceiveDataQueue::Publish(Batch& batch) {
+    if (!batch.first_) return;
+    PushChain(batch.first_, batch.last_);
+    batch.first_ = batch.last_ = nullptr;
+    batch.size_ = 0;
+}
 
 }  // namespace keel

@@ -11,8 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include "shell/net/ReceiveData.h"
-
 namespace keel::detail {
 namespace {
 
@@ -51,9 +49,6 @@ private:
 };
 
 IoThreads& Threads() {
-    // The record pool is touched first so that it is built before, and destroyed after, the
-    // service whose threads fill it.
-    ReceiveData::PoolSize();
     static IoThreads threads;
     return threads;
 }

@@ -18,6 +18,9 @@ struct PayloadBlock {
     const uint8_t* Bytes() const { return reinterpret_cast<const uint8_t*>(this + 1); }
 };
 
+// What the pool keeps at most once a backlog has drained: 1 MiB of each of its 11 size classes.
+inline constexpr size_t PayloadPoolKeepsAtMost = size_t{11} << 20;
+
 // A block with room for at least `capacity` bytes, size 0 and one reference (any thread).
 PayloadBlock* AcquirePayloadBlock(size_t capacity);
 // Drops one reference; the last one returns the block to its pool, or frees it when the pool

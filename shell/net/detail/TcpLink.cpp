@@ -14,6 +14,11 @@ namespace keel::detail {
 using engine::Log;
 using Outcome = FrameLayer::Receiver::Outcome;
 
+namespace {
+// Reads done inline after a completion before the link yields its I/O thread to other links.
+constexpr int MaxInlineReads = 16;
+}  // namespace
+
 TcpLink::TcpLink(asio::io_context& context, FrameLayer::Receiver receiver, std::string endPointText_)
     : endPointText(std::move(endPointText_)),
       strand_(asio::make_strand(context)),
@@ -62,7 +67,21 @@ void TcpLink::OnRead(const asio::error_code& error, size_t count) {
         SetState(SocketState::Lost);
         return;
     }
-    Continue(receiver_.Commit(count));
+    auto outcome = receiver_.Commit(count);
+    // Bytes that are already there are read at once: going back through the reactor for each
+    // read would hand every chunk from one I/O thread to another.
+    for (int more = 0; outcome == Outcome::Reading && more < MaxInlineReads; ++more) {
+        asio::error_code ec;
+        if (socket_.available(ec) == 0 || ec) break;
+        const auto room = receiver_.FreeSpace();
+        const size_t n = socket_.read_some(asio::buffer(room.data(), room.size()), ec);
+        if (ec) {
+            SetState(SocketState::Lost);
+            return;
+        }
+        outcome = receiver_.Commit(n);
+    }
+    Continue(outcome);
 }
 
 void TcpLink::Continue(Outcome outcome) {

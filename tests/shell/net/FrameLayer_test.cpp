@@ -56,6 +56,32 @@ TEST(FrameLayer, BytesCommittedOnATransportThreadAreDispatchedInOrderOnTheMainTh
     }
 }
 
+TEST(FrameLayer, AFullQueuePausesTheReceiverUntilADrainLetsItResume) {
+    PlainLayer layer;
+    layer.GetInbox().maxRecords = 3;
+    int resumeCalls = 0;
+    layer.SetResumeReading([&] { ++resumeCalls; });
+    std::vector<int> got;
+    layer.invokeFuncPool[40] = [&](const Payload& p) { got.push_back(p[0]); };
+    Bytes stream;
+    for (uint8_t i = 0; i < 5; ++i) {
+        const Bytes f = gameserver::MakeFrame(40, Bytes{i});
+        stream.insert(stream.end(), f.begin(), f.end());
+    }
+    auto receiver = layer.MakeReceiver();
+    EXPECT_EQ(receiver.Append(stream), Outcome::Paused);
+    EXPECT_EQ(layer.GetInbox().QueuedRecords(), 3);
+    EXPECT_EQ(receiver.Kept(), 2 * 9U);  // the two frames without room wait in the receiver
+    EXPECT_EQ(receiver.Resume(), Outcome::Paused);
+    layer.Dispatch();
+    EXPECT_EQ(resumeCalls, 1);
+    EXPECT_EQ(receiver.Resume(), Outcome::Reading);
+    layer.Dispatch();
+    EXPECT_EQ(got, (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(receiver.Kept(), 0U);
+    EXPECT_EQ(layer.GetInbox().QueuedRecords(), 0);
+}
+
 TEST(FrameLayer, AFrameThatCanNeverFitEndsReading) {
     PlainLayer layer;
     auto receiver = layer.MakeReceiver();

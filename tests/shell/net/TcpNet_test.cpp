@@ -116,6 +116,78 @@ TEST_F(TcpNetTest, APayloadKeptPastItsHandlerStaysIntactWhileLaterFramesReuseThe
     }
 }
 
+struct BoundCase {
+    const char* name;
+    int64_t maxRecords;
+    int64_t maxBytes;
+    size_t payloadSize;
+    int frames;
+    friend void PrintTo(const BoundCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class TcpNetBoundTest : public TcpNetFixture, public ::testing::WithParamInterface<BoundCase> {};
+
+// Waits, without stepping frames, until pred holds (true) or a generous time-out passes (false).
+template <class Pred>
+bool WaitWithoutFrames(Pred pred) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+TEST_P(TcpNetBoundTest, AFullQueueHoldsThePeerBackUntilFramesAreSteppedAgain) {
+    const BoundCase& c = GetParam();
+    ASSERT_TRUE(ConnectAndWait());
+    auto& inbox = client->GetInbox();
+    inbox.maxRecords = c.maxRecords;
+    inbox.maxBytes = c.maxBytes;
+    client->needCode = false;
+    int received = 0;
+    int outOfOrder = 0;
+    int64_t mostQueued = 0;
+    int64_t mostQueuedBytes = 0;
+    client->RegistFunc(92, [&](const Payload& p) {
+        if (p.size() != c.payloadSize || NetFrame::ReadInt32(p.data()) != received) ++outOfOrder;
+        mostQueued = std::max(mostQueued, inbox.QueuedRecords());
+        mostQueuedBytes = std::max(mostQueuedBytes, inbox.QueuedBytes());
+        ++received;
+    });
+    Bytes stream;
+    stream.reserve((c.payloadSize + 8) * static_cast<size_t>(c.frames));
+    Bytes payload(c.payloadSize, 0x5A);
+    for (int i = 0; i < c.frames; ++i) {
+        NetFrame::WriteInt32(i, payload.data());
+        const Bytes f = MakeFrame(92, payload);
+        stream.insert(stream.end(), f.begin(), f.end());
+    }
+    server->SendRaw(stream);
+    // No frames run: the client fills its queue to the bound, stops reading, and what the
+    // sockets cannot hold stays with the server.
+    ASSERT_TRUE(WaitWithoutFrames([&] { return inbox.Paused(); }));
+    ASSERT_TRUE(WaitWithoutFrames([&] { return server->UnsentBytes() > 0; }));
+    EXPECT_LE(inbox.QueuedRecords(), c.maxRecords);
+    EXPECT_LE(inbox.QueuedBytes(), c.maxBytes);
+    EXPECT_EQ(received, 0);
+    // Frames resume: everything arrives, in order, and the queue never went past its bounds.
+    ASSERT_TRUE(StepUntil([&] { return received == c.frames; }, std::chrono::seconds(60)));
+    EXPECT_EQ(outOfOrder, 0);
+    EXPECT_LE(mostQueued, c.maxRecords);
+    EXPECT_LE(mostQueuedBytes, c.maxBytes);
+    EXPECT_EQ(server->UnsentBytes(), 0U);
+    // The pools keep no more than their low-water share of the backlog.
+    EXPECT_LE(ReceiveData::PoolSize(), ReceiveData::PoolCapacity);
+    EXPECT_LE(detail::PooledPayloadBytes(), detail::PayloadPoolKeepsAtMost);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bounds, TcpNetBoundTest,
+                         ::testing::Values(BoundCase{"records", FrameLayer::Inbox::DefaultMaxRecords,
+                                                     FrameLayer::Inbox::DefaultMaxBytes, 64, 400000},
+                                           BoundCase{"bytes", 100000, 1 << 20, 4096, 8000}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 class TcpNetSplitTest : public TcpNetFixture, public ::testing::WithParamInterface<std::vector<size_t>> {};
 
 TEST_P(TcpNetSplitTest, SplitFrameIsDispatchedOnceComplete) {
