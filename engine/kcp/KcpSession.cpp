@@ -16,6 +16,8 @@ namespace keel::engine {
 namespace {
 
 constexpr size_t MaxDatagram = 65536;
+// Received bytes held for the reader beyond the engine's own receive queue.
+constexpr size_t MaxBuffered = 256 * 1024;
 
 // Client sockets are used synchronously and never wait on the context, so one context serves
 // every session and is never run.
@@ -112,21 +114,22 @@ void KcpSession::Pump() {
         took = true;
         engine_->Input(std::span(datagram_.data(), n));  // a foreign or malformed datagram is dropped
     }
-    if (!took) return;
-    if (engine_->SndUna() != unaBefore && engine_->WaitSnd() > engine_->InFlight()) {
+    if (took && engine_->SndUna() != unaBefore && engine_->WaitSnd() > engine_->InFlight()) {
         // The window slid and data is waiting: send it now rather than at the next interval
         // (the acknowledgements go with it).
         engine_->Flush();
-    } else if (ackNoDelay_ && engine_->PendingAcks() > 0) {
+    } else if (took && ackNoDelay_ && engine_->PendingAcks() > 0) {
         engine_->FlushAcks();
     }
+    if (Buffered() >= MaxBuffered) return;  // the reader is behind: the engine's window holds the peer back
     if (readPos_ > 0 && readPos_ * 2 >= received_.size()) {
         received_.erase(received_.begin(), received_.begin() + static_cast<std::ptrdiff_t>(readPos_));
         readPos_ = 0;
     }
-    DrainMessages(*engine_, scratch_, [&](std::span<const uint8_t> bytes) {
-        received_.insert(received_.end(), bytes.begin(), bytes.end());
-    });
+    DrainMessages(
+        *engine_, scratch_,
+        [&](std::span<const uint8_t> bytes) { received_.insert(received_.end(), bytes.begin(), bytes.end()); },
+        MaxBuffered - Buffered());
 }
 
 bool KcpSession::IsConnected() const { return socket_ && socket_->socket.is_open(); }

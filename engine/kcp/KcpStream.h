@@ -16,13 +16,17 @@ inline void WriteStream(KcpEngine& engine, std::span<const uint8_t> bytes) {
         engine.Send(bytes.subspan(at, std::min(piece, bytes.size() - at)));
 }
 
-// Calls onBytes with each complete message in order; scratch grows to the largest one.
+// Calls onBytes with each complete message in order, until at least `budget` bytes have gone
+// (what is left stays in the engine, whose advertised window then closes); scratch grows to the
+// largest message.
 template <class OnBytes>
-void DrainMessages(KcpEngine& engine, std::vector<uint8_t>& scratch, OnBytes&& onBytes) {
-    for (int size; (size = engine.PeekSize()) >= 0;) {
+void DrainMessages(KcpEngine& engine, std::vector<uint8_t>& scratch, OnBytes&& onBytes, size_t budget = SIZE_MAX) {
+    size_t taken = 0;
+    for (int size; taken < budget && (size = engine.PeekSize()) >= 0;) {
         if (scratch.size() < static_cast<size_t>(size)) scratch.resize(static_cast<size_t>(size));
         const int n = engine.Recv(scratch);
         if (n < 0) break;
+        taken += static_cast<size_t>(n);
         onBytes(std::span<const uint8_t>(scratch.data(), static_cast<size_t>(n)));
     }
 }

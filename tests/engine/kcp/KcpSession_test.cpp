@@ -134,6 +134,25 @@ TEST(KcpSession, DataBeyondTheSendWindowFollowsTheAcknowledgementsWithoutAStep) 
     EXPECT_TRUE(server.From(session.Conv()) == data);
 }
 
+TEST(KcpSession, ReaderFallingBehindHoldsThePeerBackAndLosesNothing) {
+    const Bytes data = Pattern(2 * 1024 * 1024);
+    KcpListener listener({}, {.opened = {},
+                              .received = [&](KcpListener::Peer& p, std::span<const uint8_t>) { p.Send(data); },
+                              .closed = {}});
+    KcpSession session;
+    session.Connect("127.0.0.1", listener.Port());
+    session.Send(Bytes{1});  // asks for the data
+    // Only the timers run: what the reader has not taken stays bounded.
+    const auto until = std::chrono::steady_clock::now() + 300ms;
+    while (std::chrono::steady_clock::now() < until) {
+        session.Step();
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_GT(session.Buffered(), 0U);
+    EXPECT_LE(session.Buffered(), 256U * 1024 + 1376);
+    EXPECT_TRUE(ReadAll(session, data.size()) == data);
+}
+
 TEST(KcpSession, EachSessionHasItsOwnConversationInRange) {
     EchoServer server;
     std::vector<std::unique_ptr<KcpSession>> sessions;
