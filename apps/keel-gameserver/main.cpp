@@ -1,12 +1,14 @@
-// keel-gameserver: the sample game server. Speaks the frame protocol over TCP: answers every
-// heartbeat, echoes every other frame with its payload enciphered, and follows a test script.
+// keel-gameserver: the sample game server. Speaks the frame protocol over TCP, KCP or both: answers
+// every heartbeat, echoes every other frame with its payload enciphered, and follows a test script.
 #include <CLI/CLI.hpp>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <thread>
 
 #include "apps/common/CommandLine.h"
+#include "apps/keel-gameserver/KcpGameServer.h"
 #include "apps/keel-gameserver/TcpGameServer.h"
 #include "shell/core/Settings.h"
 
@@ -21,13 +23,17 @@ void OnSignal(int) { stopRequested = 1; }
 int main(int argc, char** argv) {
     CLI::App app{"Sample game server speaking the frame protocol"};
     int port = -1;
+    int kcpPort = -1;
+    bool rawEcho = false;
     std::string bind = "127.0.0.1";
     std::string settings;
     keel::gameserver::GameServerScript script;
     bool noHeartbeatReply = false;
-    app.add_option("--tcp", port, "TCP port to listen on (0 = a free port, printed)")
-        ->required()
-        ->check(CLI::Range(0, 65535));
+    auto* tcp =
+        app.add_option("--tcp", port, "TCP port to listen on (0 = a free port, printed)")->check(CLI::Range(0, 65535));
+    auto* kcp = app.add_option("--kcp", kcpPort, "UDP port for KCP sessions (0 = a free port, printed)")
+                    ->check(CLI::Range(0, 65535));
+    app.add_flag("--raw-echo", rawEcho, "KCP: send every byte back as it came (for keel-kcp-sample)");
     app.add_option("--bind", bind, "address to listen on");
     app.add_option("--settings", settings, "keel.json holding payloadCipher.key and payloadCipher.iv");
     app.add_option("--key", script.key, "payload cipher key (8 characters); overrides the settings file");
@@ -42,6 +48,10 @@ int main(int argc, char** argv) {
                                     "address cannot be bound"},
                                    {2, "bad command line"}});
     if (const auto code = keel::apps::ParseCommandLine(app, argc, argv)) return *code;
+    if (tcp->count() == 0 && kcp->count() == 0) {
+        std::cerr << "keel-gameserver: give --tcp PORT, --kcp PORT or both\n";
+        return 2;
+    }
 
     try {
         if (!settings.empty()) {
@@ -50,12 +60,21 @@ int main(int argc, char** argv) {
             if (script.key.empty()) script.key = fromFile.payloadCipher.key;
             if (script.iv.empty()) script.iv = fromFile.payloadCipher.iv;
         }
-        if (script.key.size() != 8 || script.iv.size() != 8)
+        if (!rawEcho && (script.key.size() != 8 || script.iv.size() != 8))
             throw std::runtime_error(
                 "the payload cipher key and IV must be 8-character texts (--key/--iv or --settings)");
         script.answerHeartbeats = !noHeartbeatReply;
-        keel::gameserver::TcpGameServer server(script, bind, static_cast<uint16_t>(port));
-        std::printf("listening on %s port %u\n", bind.c_str(), server.Port());
+        std::unique_ptr<keel::gameserver::TcpGameServer> tcpServer;
+        std::unique_ptr<keel::gameserver::KcpGameServer> kcpServer;
+        if (tcp->count() > 0) {
+            tcpServer = std::make_unique<keel::gameserver::TcpGameServer>(script, bind, static_cast<uint16_t>(port));
+            std::printf("listening on %s port %u\n", bind.c_str(), tcpServer->Port());
+        }
+        if (kcp->count() > 0) {
+            kcpServer = std::make_unique<keel::gameserver::KcpGameServer>(script, bind, static_cast<uint16_t>(kcpPort),
+                                                                          keel::engine::KcpSettings{}, rawEcho);
+            std::printf("listening on %s kcp port %u\n", bind.c_str(), kcpServer->Port());
+        }
         std::fflush(stdout);
         std::signal(SIGINT, OnSignal);
         std::signal(SIGTERM, OnSignal);
