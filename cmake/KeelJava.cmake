@@ -42,12 +42,17 @@ function(keel_java_test target)
   add_dependencies(${target} keel_java_player keel_java_standins)
   target_compile_definitions(${target} PRIVATE
     KEEL_JAVA_CLASS_PATH="${KEEL_JAVA_PLAYER_JAR}:${KEEL_JAVA_STANDINS_JAR}")
-  if(NOT KEEL_SANITIZE MATCHES "address")
+  if(KEEL_SANITIZE MATCHES "address")
+    set(options "ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:allow_user_segv_handler=1:detect_leaks=0")
+  elseif(KEEL_SANITIZE MATCHES "thread")
+    # The JVM's own synchronisation is invisible to ThreadSanitizer: reports from inside the JVM's
+    # libraries are suppressed (tests/engine/java/jvm.tsan.supp); ours stay on.
+    set(options "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1 suppressions=${PROJECT_SOURCE_DIR}/tests/engine/java/jvm.tsan.supp")
+  else()
     return()
   endif()
   # The tests are only known once discovered, so the settings are applied by a file CTest reads
   # after the discovered tests (deferred until this folder's tests are all declared).
-  set(options "ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:allow_user_segv_handler=1:detect_leaks=0")
   set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_jvm_environment.cmake)
   file(WRITE ${file}
        "foreach(t IN LISTS ${target}_TESTS)\n"

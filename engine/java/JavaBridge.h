@@ -11,6 +11,7 @@
 // Two backends implement it: JniBridge (a real JVM) and InProcessBridge (C++ handlers registered
 // by class name, for builds without a JVM). Messages from Java to scene objects travel through
 // JavaMessages. Calls may come from any thread that the backend allows (the JNI backend: any).
+#include <array>
 #include <functional>
 #include <memory>
 #include <span>
@@ -40,18 +41,18 @@ public:
     // Argument lists written in place: bridge.Call(object, "Init", activity, "AndroidDelegate").
     template <class... Args>
     JavaObject NewObject(std::string_view className, Args&&... args) {
-        const JavaValue list[] = {JavaValue(std::forward<Args>(args))..., JavaValue()};
-        return New(className, std::span(list, sizeof...(Args)));
+        const std::array<JavaValue, sizeof...(Args)> list{JavaValue(std::forward<Args>(args))...};
+        return New(className, list);
     }
     template <class... Args>
     JavaValue Invoke(const JavaObject& object, std::string_view method, Args&&... args) {
-        const JavaValue list[] = {JavaValue(std::forward<Args>(args))..., JavaValue()};
-        return Call(object, method, std::span(list, sizeof...(Args)));
+        const std::array<JavaValue, sizeof...(Args)> list{JavaValue(std::forward<Args>(args))...};
+        return Call(object, method, list);
     }
     template <class... Args>
     JavaValue InvokeStatic(std::string_view className, std::string_view method, Args&&... args) {
-        const JavaValue list[] = {JavaValue(std::forward<Args>(args))..., JavaValue()};
-        return CallStatic(className, method, std::span(list, sizeof...(Args)));
+        const std::array<JavaValue, sizeof...(Args)> list{JavaValue(std::forward<Args>(args))...};
+        return CallStatic(className, method, list);
     }
 
     // The process's bridge: the one installed last, else an empty in-process bridge (every call

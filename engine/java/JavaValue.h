@@ -50,9 +50,8 @@ public:
     JavaValue(int32_t value) : value_(value) {}                   // NOLINT(google-explicit-constructor)
     JavaValue(std::string value) : value_(std::move(value)) {}    // NOLINT(google-explicit-constructor)
     JavaValue(const char* value) : value_(std::string(value)) {}  // NOLINT(google-explicit-constructor)
-    JavaValue(JavaObject value) {                                 // NOLINT(google-explicit-constructor)
-        if (value) value_ = std::move(value);
-    }
+    JavaValue(JavaObject value)  // NOLINT(google-explicit-constructor)
+        : value_(value ? Storage(std::move(value)) : Storage()) {}
 
     bool IsNull() const { return std::holds_alternative<std::monostate>(value_); }
     bool IsBool() const { return std::holds_alternative<bool>(value_); }

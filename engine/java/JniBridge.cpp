@@ -286,23 +286,28 @@ JavaValue Result(JavaVM* vm, JNIEnv* env, jobject result) {
 // forms.
 template <class Calls>
 JavaValue CallTyped(JavaVM* vm, JNIEnv* env, const Method& method, const std::string& what, const Calls& calls) {
-    JavaValue value;
-    if (method.result == "void") {
+    const std::string& type = method.result;
+    if (type == "void") {
         calls.Void();
-    } else if (method.result == "boolean") {
-        value = calls.Boolean() != JNI_FALSE;
-    } else if (method.result == "int" || method.result == "short" || method.result == "byte" ||
-               method.result == "char") {
-        value = static_cast<int32_t>(calls.Int());
-    } else if (method.result.empty()) {
+        ThrowPending(env, what);
+        return {};
+    }
+    if (type == "boolean") {
+        const bool result = calls.Boolean() != JNI_FALSE;
+        ThrowPending(env, what);
+        return JavaValue(result);
+    }
+    if (type == "int" || type == "short" || type == "byte" || type == "char") {
+        const auto result = static_cast<int32_t>(calls.Int());
+        ThrowPending(env, what);
+        return JavaValue(result);
+    }
+    if (type.empty()) {
         jobject result = calls.Object();
         ThrowPending(env, what);
         return Result(vm, env, result);
-    } else {
-        throw JavaError(what + " returns " + method.result + ", which the bridge does not carry");
     }
-    ThrowPending(env, what);
-    return value;
+    throw JavaError(what + " returns " + type + ", which the bridge does not carry");
 }
 
 // The tasks behind NativeRunnable objects, by number.
@@ -501,17 +506,14 @@ JavaValue JniBridge::GetStatic(std::string_view className, std::string_view fiel
     const bool primitive = env->CallBooleanMethod(fieldType, reflection->isPrimitive) != JNI_FALSE;
     const std::string typeName = primitive ? ClassNameOf(env, fieldType) : std::string();
     jfieldID id = env->FromReflectedField(reflected);
-    JavaValue value;
-    if (!primitive)
-        value = Result(impl_->vm, env, env->GetStaticObjectField(type, id));
-    else if (typeName == "int")
-        value = static_cast<int32_t>(env->GetStaticIntField(type, id));
-    else if (typeName == "boolean")
-        value = env->GetStaticBooleanField(type, id) != JNI_FALSE;
-    else
-        throw JavaError("the Java field " + what + " is of type " + typeName + ", which the bridge does not carry");
-    ThrowPending(env, what);
-    return value;
+    if (!primitive) {
+        jobject value = env->GetStaticObjectField(type, id);
+        ThrowPending(env, what);
+        return Result(impl_->vm, env, value);
+    }
+    if (typeName == "int") return JavaValue(static_cast<int32_t>(env->GetStaticIntField(type, id)));
+    if (typeName == "boolean") return JavaValue(env->GetStaticBooleanField(type, id) != JNI_FALSE);
+    throw JavaError("the Java field " + what + " is of type " + typeName + ", which the bridge does not carry");
 }
 
 void JniBridge::RequireClass(std::string_view className) {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -81,18 +81,24 @@ TEST_F(JniBridgeTest, ReadsThePlayersCurrentActivity) {
 
 TEST_F(JniBridgeTest, RunnablesRunTheirTaskOnTheThreadJavaRunsThemOn) {
     const JavaObject activity = bridge.InvokeStatic("keel.standins.Device", "install").AsObject();
-    std::atomic<int> runs{0};
+    // The hand-over back is Java's (the UI thread's queue), which ThreadSanitizer cannot see: the
+    // task's results are guarded here as well.
+    std::mutex guard;
+    int runs = 0;
     std::string threadName;
     JavaBridge& b = bridge;
     const JavaObject task = bridge.Runnable([&] {
-        ++runs;
         const JavaObject current = b.InvokeStatic("java.lang.Thread", "currentThread").AsObject();
-        threadName = b.Invoke(current, "getName").AsString();
+        const std::string name = b.Invoke(current, "getName").AsString();
+        std::lock_guard lock(guard);
+        ++runs;
+        threadName = name;
     });
     (void)bridge.Invoke(activity, "runOnUiThread", task);
     (void)bridge.Invoke(activity, "runOnUiThread", task);
     (void)bridge.Invoke(activity, "drainUiThread");
-    EXPECT_EQ(runs.load(), 2);
+    std::lock_guard lock(guard);
+    EXPECT_EQ(runs, 2);
     EXPECT_EQ(threadName, "ui");
 }
 
