@@ -5,8 +5,8 @@
 // object, or one that no component takes, is logged as a warning and dropped.
 //
 // Post is lock-free and safe from any thread. The delivery runs as a routine of the running
-// Player, started by Pump() (every bridge call from the main thread pumps, and so may a caller);
-// messages posted before it starts wait for it.
+// Player, started by Pump() — whoever expects answers from Java calls it from the main thread
+// (AndroidDelegate does in Init); messages posted before it starts wait for it.
 #include <string>
 #include <string_view>
 

@@ -49,8 +49,10 @@ void LogDecodeFailure(const std::exception& failure, std::string_view json) {
     engine::Log::Error(std::string(failure.what()) + std::string(json));
 }
 
+std::string StreamPath() { return engine::Application::PersistentDataPath(); }
+
 fs::path DataFilePath(std::string_view relative) {
-    const fs::path base = fs::weakly_canonical(fs::path(engine::Application::PersistentDataPath()));
+    const fs::path base = fs::weakly_canonical(fs::path(StreamPath()));
     const fs::path given(relative);
     if (relative.empty() || given.is_absolute() || given.has_root_name())
         throw std::invalid_argument("not a path inside the data folder: " + std::string(relative));

@@ -74,7 +74,9 @@ std::optional<T> DecodeJson(std::string_view json) {
     }
 }
 
-// The persistent data folder joined with relative, checked to stay inside it.
+// The base path of the file operations: the persistent data folder.
+std::string StreamPath();
+// StreamPath() joined with relative, checked to stay inside it.
 std::filesystem::path DataFilePath(std::string_view relative);
 
 // The file's text (UTF-8; a byte-order mark, UTF-8 or UTF-16, is detected and dropped).

@@ -49,7 +49,8 @@ engine::AdPrivacyConfig AdHelper::PrivacyConfig() {
 void AdHelper::InitSDK() {
     engine::AdMediation& sdk = engine::AdMediation::Current();
     sdk.SetPrivacy(PrivacyConfig());
-    sdk.Init({SettingOr(AppId, &Settings::adAppId), "msdk demo", engine::AdUserConfig{.debugLog = true}});
+    initCnf = {SettingOr(AppId, &Settings::adAppId), "msdk demo", engine::AdUserConfig{.debugLog = true}};
+    sdk.Init(initCnf);
     engine::Log::Error("广告SDK初始化");
     initSdk = true;
 }

@@ -83,6 +83,7 @@ TEST_F(AdHelperTest, InitSdkAppliesThePrivacyConfigurationAndTheAppId) {
     EXPECT_EQ(sdk->Config()->appId, "app-test");
     EXPECT_EQ(sdk->Config()->appName, "msdk demo");
     EXPECT_TRUE(sdk->Config()->user.debugLog);
+    EXPECT_EQ(AdHelper::initCnf.appName, "msdk demo") << "the configuration is held";
     EXPECT_TRUE(AdHelper::initSdk);
     EXPECT_EQ(log->Lines(engine::LogLevel::Error), (std::vector<std::string>{"广告SDK初始化"}));
 }
