@@ -9,6 +9,10 @@ namespace keel::engine {
 
 JavaBridge& JavaBridge::Current() { return detail::Installed<JavaBridge, InProcessBridge>::Current(); }
 
+std::shared_ptr<JavaBridge> JavaBridge::CurrentShared() {
+    return detail::Installed<JavaBridge, InProcessBridge>::Shared();
+}
+
 void JavaBridge::Install(std::shared_ptr<JavaBridge> bridge) {
     detail::Installed<JavaBridge, InProcessBridge>::Install(std::move(bridge));
 }

@@ -58,6 +58,8 @@ public:
     // The process's bridge: the one installed last, else an empty in-process bridge (every call
     // fails with "no Java class …").
     static JavaBridge& Current();
+    // The current bridge, kept alive for work that may outlive a later Install (a UI-thread task).
+    static std::shared_ptr<JavaBridge> CurrentShared();
     static void Install(std::shared_ptr<JavaBridge> bridge);
 };
 

@@ -11,10 +11,12 @@ namespace keel::engine::detail {
 template <class Service, class Default>
 class Installed {
 public:
-    static Service& Current() {
+    static Service& Current() { return *Shared(); }
+    // A share of the current instance, for work that may outlive a later Install.
+    static std::shared_ptr<Service> Shared() {
         std::lock_guard lock(Mutex());
         if (!Slot()) Slot() = std::make_shared<Default>();
-        return *Slot();
+        return Slot();
     }
     static void Install(std::shared_ptr<Service> service) {
         std::lock_guard lock(Mutex());
