@@ -24,6 +24,9 @@ add_jar(keel_java_player SOURCES ${_keel_java_player_sources} OUTPUT_NAME keel-p
         OUTPUT_DIR ${PROJECT_BINARY_DIR}/java)
 get_target_property(KEEL_JAVA_PLAYER_JAR keel_java_player JAR_FILE)
 target_compile_definitions(keel_jni INTERFACE KEEL_JAVA_PLAYER_JAR="${KEEL_JAVA_PLAYER_JAR}")
+# Installed beside the libraries' data; an installed program points the bridge at it
+# (JvmOptions::playerJar or KEEL_PLAYER_JAR), the built-in default being the build tree's jar.
+install_jar(keel_java_player DESTINATION share/keel)
 
 if(KEEL_BUILD_TESTS)
   file(GLOB_RECURSE _keel_java_standin_sources CONFIGURE_DEPENDS

@@ -250,8 +250,8 @@ struct Method {
     std::string result;  // the primitive result type's name, or empty for a reference
 };
 
-Method FindMethod(JNIEnv* env, jclass type, std::string_view className, std::string_view name, bool isStatic,
-                  std::span<const JavaValue> args) {
+Method ResolveMethod(JNIEnv* env, jclass type, std::string_view className, std::string_view name, bool isStatic,
+                     std::span<const JavaValue> args) {
     auto methods = static_cast<jobjectArray>(env->CallObjectMethod(type, reflection->getMethods));
     ThrowPending(env, "Class.getMethods");
     const jsize count = env->GetArrayLength(methods);
@@ -274,6 +274,39 @@ Method FindMethod(JNIEnv* env, jclass type, std::string_view className, std::str
     ThrowPending(env, "Java reflection");
     throw JavaError(std::string("no Java ") + (isStatic ? "static method " : "method ") +
                     Describe(className, name, args));
+}
+
+// Resolved methods by class, name, static-ness and argument kinds (an object argument by its
+// class), so that reflection runs once per call shape. Method ids stay valid while their class is
+// loaded, and the bridge's classes come from the system class loader, which never unloads them.
+std::string CallShape(JNIEnv* env, std::string_view className, std::string_view name, bool isStatic,
+                      std::span<const JavaValue> args) {
+    std::string shape = std::string(isStatic ? "static " : "") + std::string(className) + "." + std::string(name);
+    for (const JavaValue& arg : args) {
+        if (arg.IsObject()) {
+            jclass type = env->GetObjectClass(ObjectOf(arg.AsObject()));
+            shape += " L" + ClassNameOf(env, type);
+            env->DeleteLocalRef(type);
+        } else {
+            shape += arg.IsNull() ? " N" : arg.IsBool() ? " Z" : arg.IsInt() ? " I" : " S";
+        }
+    }
+    return shape;
+}
+
+Method FindMethod(JNIEnv* env, jclass type, std::string_view className, std::string_view name, bool isStatic,
+                  std::span<const JavaValue> args) {
+    static std::mutex mutex;
+    static std::map<std::string, Method, std::less<>> resolved;
+    const std::string shape = CallShape(env, className, name, isStatic, args);
+    {
+        std::lock_guard lock(mutex);
+        if (const auto found = resolved.find(shape); found != resolved.end()) return found->second;
+    }
+    const Method method = ResolveMethod(env, type, className, name, isStatic, args);
+    std::lock_guard lock(mutex);
+    resolved.emplace(shape, method);
+    return method;
 }
 
 JavaValue Result(JavaVM* vm, JNIEnv* env, jobject result) {

@@ -49,8 +49,9 @@ TEST_F(JniBridgeTest, ChoosesTheOverloadThatFitsTheArguments) {
     (void)bridge.InvokeStatic("android.widget.Toast", "takeEvents");
     (void)bridge.InvokeStatic("android.widget.Toast", "makeText", context, 7, 0);
     (void)bridge.InvokeStatic("android.widget.Toast", "makeText", context, "hi", 0);
+    (void)bridge.InvokeStatic("android.widget.Toast", "makeText", context, 8, 0);  // resolved once per shape
     EXPECT_EQ(bridge.InvokeStatic("android.widget.Toast", "takeEvents").AsString(),
-              "makeText resource 7|makeText application hi 0 on main");
+              "makeText resource 7|makeText application hi 0 on main|makeText resource 8");
 }
 
 TEST_F(JniBridgeTest, MissingMembersAndJavaExceptionsAreClearErrors) {
