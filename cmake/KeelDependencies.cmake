@@ -28,6 +28,9 @@ pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 add_library(keel_httplib INTERFACE)
 target_link_libraries(keel_httplib INTERFACE PkgConfig::HTTPLIB Threads::Threads)
 
+# The JVM and javac for the Java bridge's JNI backend.
+include(KeelJava)
+
 if(KEEL_BUILD_TESTS)
   find_package(GTest REQUIRED)
   include(GoogleTest)

@@ -1,0 +1,20 @@
+#include "engine/java/JavaBridge.h"
+
+#include <utility>
+
+#include "engine/java/InProcessBridge.h"
+#include "engine/sdk/Installed.h"
+
+namespace keel::engine {
+
+JavaBridge& JavaBridge::Current() { return detail::Installed<JavaBridge, InProcessBridge>::Current(); }
+
+std::shared_ptr<JavaBridge> JavaBridge::CurrentShared() {
+    return detail::Installed<JavaBridge, InProcessBridge>::Shared();
+}
+
+void JavaBridge::Install(std::shared_ptr<JavaBridge> bridge) {
+    detail::Installed<JavaBridge, InProcessBridge>::Install(std::move(bridge));
+}
+
+}  // namespace keel::engine
