@@ -35,13 +35,17 @@ void SceneObject::SetActive(bool active) {
 void SceneObject::OnHierarchyActivationChanged(bool wasActive) {
     RefreshActivation();
     if (activeInHierarchy_ == wasActive) return;
-    for (auto& c : components_) {
+    // By index over what was there when the change began: a hook may add components or
+    // children, which get their own hooks as they are added (and would move the storage).
+    const size_t components = components_.size();
+    for (size_t i = 0; i < components && i < components_.size(); ++i) {
         if (activeInHierarchy_)
-            World::Activate(*c);
+            World::Activate(*components_[i]);
         else
-            World::Deactivate(*c);
+            World::Deactivate(*components_[i]);
     }
-    for (Node* child : node_.Children()) {
+    const std::vector<Node*> children = node_.Children();
+    for (Node* child : children) {
         SceneObject& o = child->GetSceneObject();
         o.OnHierarchyActivationChanged(o.activeInHierarchy_);
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,36 @@ TEST_F(LifecycleTest, ActivationPropagatesThroughTheHierarchy) {
     hidden->SetActive(false);
     grandchild->GetNode().SetParent(&hidden->GetNode());
     EXPECT_EQ(Take(), (Events{"grand.OnDisable", "late.OnDisable"}));
+}
+
+// Adds a recorder (and a child object) to its own object the first time it is enabled.
+class Spawner : public Component {
+public:
+    explicit Spawner(Events& events) : events_(events) {}
+    void OnEnable() override {
+        if (spawned_) return;
+        spawned_ = true;
+        GetSceneObject().AddComponent<Recorder>(events_, "added");
+        SceneObject::Create("spawned", &GetSceneObject())->AddComponent<Recorder>(events_, "child");
+    }
+
+private:
+    Events& events_;
+    bool spawned_ = false;
+};
+
+TEST_F(LifecycleTest, ComponentsAndChildrenAddedByAnEnableHookAreEnabledOnce) {
+    SceneObject* object = SceneObject::Create("object");
+    object->SetActive(false);
+    // Sixteen components fill the storage exactly, so the one the first adds moves it.
+    object->AddComponent<Spawner>(events);
+    for (int i = 0; i < 15; ++i) object->AddComponent<Recorder>(events, "r");
+    Take();
+    object->SetActive(true);
+    const Events seen = Take();
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "added.OnEnable"), 1);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "child.OnEnable"), 1);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "r.OnEnable"), 15);
 }
 
 TEST_F(LifecycleTest, DisabledComponentsGetNoUpdateAndNoStart) {
