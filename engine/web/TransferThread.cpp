@@ -7,7 +7,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "engine/core/AsciiText.h"
+#include "engine/web/detail/HeaderLine.h"
 
 namespace keel::engine {
 
@@ -83,16 +83,22 @@ struct TransferThread::Running {
     static size_t OnHeader(char* data, size_t size, size_t count, void* user) {
         auto& self = *static_cast<Running*>(user);
         const size_t length = size * count;
-        const std::string_view line(data, length);
         auto& t = *self.transfer;
-        if (line.starts_with("HTTP/")) {
-            // A new response (after a redirect or a 100 Continue) replaces the previous one's headers.
-            t.headers.clear();
-            t.statusLine = AsciiTrim(line);
-        } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
-            t.headers.emplace_back(AsciiTrim(line.substr(0, colon)), AsciiTrim(line.substr(colon + 1)));
-        } else if (AsciiTrim(line).empty()) {
-            self.ReserveBody();
+        const detail::HeaderLine line = detail::ParseHeaderLine({data, length});
+        switch (line.kind) {
+            case detail::HeaderLine::Kind::Status:
+                // A new response (after a redirect or a 100 Continue) replaces the previous one's headers.
+                t.headers.clear();
+                t.statusLine = line.name;
+                break;
+            case detail::HeaderLine::Kind::Field:
+                t.headers.emplace_back(line.name, line.value);
+                break;
+            case detail::HeaderLine::Kind::End:
+                self.ReserveBody();
+                break;
+            case detail::HeaderLine::Kind::Other:
+                break;
         }
         return length;
     }
