@@ -79,6 +79,33 @@ void BM_Step_10kComponents_Baseline(benchmark::State& state) {
 }
 BENCHMARK(BM_Step_10kComponents_Baseline)->Unit(benchmark::kMicrosecond);
 
+struct FarHookA : keel::bench::PlainHook {
+    void Update() override { benchmark::ClobberMemory(); }
+};
+struct FarHookB : keel::bench::PlainHook {
+    int calls = 0;
+    void Update() override {
+        ++calls;
+        benchmark::ClobberMemory();
+    }
+};
+
+// The baseline's calls made from a shared object into types of this program: what the same
+// plain virtual calls cost over the distance BM_Step_10kComponents's calls travel.
+void BM_Step_10kComponents_BaselineFromASharedObject(benchmark::State& state) {
+    std::vector<std::unique_ptr<keel::bench::PlainHook>> hooks;
+    for (int i = 0; i < kCount; ++i) {
+        if (i % 2 == 0)
+            hooks.push_back(std::make_unique<FarHookA>());
+        else
+            hooks.push_back(std::make_unique<FarHookB>());
+    }
+    for (auto _ : state) keel::bench::UpdateAll(hooks);
+    state.counters["ns_per_component"] = benchmark::Counter(
+        static_cast<double>(kCount), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Step_10kComponents_BaselineFromASharedObject)->Unit(benchmark::kMicrosecond);
+
 struct Counted : Component {
     int value = 1;
 };

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -148,9 +149,13 @@ int64_t StartToCanvas(const Setup& setup) {
     player.Scenes().AddScene("Update", [screen] { engine::Instantiate(*screen); });
     player.Scenes().AddScene("main", [] {});
     player.Scenes().LoadScene(0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     int64_t frames = 0;
     while (!HasCanvas(player)) {
-        if (++frames > 100000) throw std::runtime_error("no Canvas");
+        // A time limit, not a frame count: unthrottled frames are short, and a loaded machine
+        // may take a while to answer on loopback.
+        if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("no Canvas");
+        ++frames;
         player.Step(0.016F);
     }
     return frames;

@@ -4,6 +4,9 @@
 // maps next to each other. (A type defined in the benchmark program itself sits in the program
 // image, far from the libraries; on some processors an indirect call over that distance costs
 // several times a near one, which no module component pays.)
+#include <memory>
+#include <vector>
+
 #include "engine/core/Component.h"
 
 namespace keel::bench {
@@ -11,5 +14,13 @@ namespace keel::bench {
 struct ModuleEmpty : engine::Component {
     void Update() override;
 };
+
+// Plain virtual calls made from this shared object, for types the caller defines: the baseline
+// that pays the same distance as the frame loop calling components of the benchmark program.
+struct PlainHook {
+    virtual ~PlainHook() = default;
+    virtual void Update() = 0;
+};
+void UpdateAll(const std::vector<std::unique_ptr<PlainHook>>& hooks);
 
 }  // namespace keel::bench

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <iterator>
 #include <numbers>
 
 namespace keel::MyTween {
@@ -245,19 +244,13 @@ float BounceBoth(float from, float to, float p) {
 KEEL_EASE_CURVES(KEEL_EASE_FORWARD)
 #undef KEEL_EASE_FORWARD
 
-// Smooth calls the exported curve through a table in EaseType order rather than switching over
-// inlined copies: one large function whose prologue and register moves serve its costliest case
-// made every dispatch dearer than the call itself (bench_tween, BM_Smooth_AllTypes).
-float Ease::Smooth(float from, float to, float Lerp, EaseType type) {
-    using Curve = float (*)(float, float, float);
+// Smooth's table. A table rather than a switch over inlined copies of the curves: one large
+// function whose prologue and register moves serve its costliest case made every dispatch dearer
+// than the call itself (bench_tween, BM_Smooth_AllTypes).
 #define KEEL_EASE_ENTRY(name) &Ease::name,
-    static constexpr Curve kCurves[] = {KEEL_EASE_CURVES(KEEL_EASE_ENTRY)};
+const Ease::Curve Ease::kCurves[kTypeCount] = {KEEL_EASE_CURVES(KEEL_EASE_ENTRY)};
 #undef KEEL_EASE_ENTRY
-    static_assert(std::size(kCurves) == kTypeCount && static_cast<int32_t>(EaseType::Liner) == 0);
-    // Unsigned, so a negative type is out of range too; out of range falls back to Liner (entry 0).
-    const auto index = static_cast<uint32_t>(type);
-    return kCurves[index < std::size(kCurves) ? index : 0](from, to, Lerp);
-}
+static_assert(static_cast<int32_t>(Ease::EaseType::Liner) == 0 && Ease::kTypeCount == 31);
 
 #undef KEEL_EASE_CURVES
 

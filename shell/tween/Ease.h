@@ -49,8 +49,13 @@ public:
     };
     static constexpr int32_t kTypeCount = 31;
 
-    // The value of curve `type` at progress `Lerp`; a type outside 0..30 gives Liner.
-    static float Smooth(float from, float to, float Lerp, EaseType type);
+    // The value of curve `type` at progress `Lerp`; a type outside 0..30 gives Liner. Inline, so
+    // the caller calls the curve itself through the table, with no call in between.
+    static float Smooth(float from, float to, float Lerp, EaseType type) {
+        // Unsigned, so a negative type is out of range too; Liner is entry 0.
+        const auto index = static_cast<uint32_t>(type);
+        return kCurves[index < static_cast<uint32_t>(kTypeCount) ? index : 0](from, to, Lerp);
+    }
 
     static float Liner(float from, float to, float p);
     static float QuadIn(float from, float to, float p);
@@ -87,6 +92,10 @@ public:
     static float BounceOut(float from, float to, float p);
     static float BounceIn(float from, float to, float p);
     static float BounceBoth(float from, float to, float p);
+
+private:
+    using Curve = float (*)(float, float, float);
+    static const Curve kCurves[kTypeCount];  // the curves above, in EaseType order
 };
 
 }  // namespace keel::MyTween

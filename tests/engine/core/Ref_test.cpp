@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
+#include <thread>
 #include <vector>
 
 #include "engine/assets/TextAsset.h"
@@ -98,6 +100,31 @@ TEST(Ref, ResolvesEveryOneOfManyLiveObjects) {
         objects.emplace_back(o, Ref<SceneObject>(o));
     }
     for (const auto& [object, ref] : objects) ASSERT_EQ(ref.Get(), object);
+}
+
+// Assets may be made and dropped off the main thread (a loader thread); each gets a slot of its own.
+TEST(Ref, ObjectsMadeOnSeveralThreadsAtOnceEachGetASlotOfTheirOwn) {
+    constexpr int kThreads = 4;
+    constexpr int kPerThread = 2000;
+    std::vector<std::vector<std::shared_ptr<TextAsset>>> made(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&made, t] {
+            for (int i = 0; i < kPerThread; ++i) {
+                made[t].push_back(std::make_shared<TextAsset>("ui_p/t", std::vector<uint8_t>{}));
+                if (i % 3 == 0) made[t].pop_back();  // released slots are taken again
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    std::set<uint32_t> slots;
+    for (const auto& list : made) {
+        for (const auto& asset : list) {
+            EXPECT_EQ(Ref<TextAsset>(asset.get()).Get(), asset.get());
+            slots.insert(asset->Handle().index);
+        }
+    }
+    EXPECT_EQ(slots.size(), static_cast<size_t>(kThreads) * (kPerThread - (kPerThread + 2) / 3));
 }
 
 #if defined(__SANITIZE_ADDRESS__)
