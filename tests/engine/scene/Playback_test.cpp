@@ -16,6 +16,7 @@ namespace {
 std::shared_ptr<AudioClip> WaveClip(int milliseconds) {
     const uint32_t dataBytes = static_cast<uint32_t>(milliseconds) * 2;
     std::vector<uint8_t> bytes;
+    bytes.reserve(44 + dataBytes);
     auto text = [&](const char* s) { bytes.insert(bytes.end(), s, s + 4); };
     auto u32 = [&](uint32_t v) {
         for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
