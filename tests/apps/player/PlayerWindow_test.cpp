@@ -86,12 +86,14 @@ protected:
         ASSERT_EQ(built.exitCode, 0) << built.output;
     }
 
-    // keel-player in a window; the system's X, GL and D-Bus libraries it loads keep allocations
-    // for the life of the process, so the leak check is off for this one program run.
+    // keel-player in a window, drawn by SDL's software renderer straight into the X window (no GL
+    // driver threads). The system's X and D-Bus libraries it loads keep allocations for the life of
+    // the process, so the leak check is off for this one program run.
     std::future<Result> StartPlayer(const XServer& x, int port) {
         const fs::path work = dir.Path();
         const std::string command = fmt::format(
-            "DISPLAY={} SDL_RENDER_DRIVER=software ASAN_OPTIONS=detect_leaks=0 timeout 60 {} --window "
+            "DISPLAY={} SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 ASAN_OPTIONS=detect_leaks=0 "
+            "timeout 60 {} --window "
             "--window-size 1280x720 --frame-cap 60 --quiet --packaged {} --data {} --public-key-file {} --script-name "
             "logic.so "
             "--ip-url 127.0.0.1:9000 --update-url 127.0.0.1:{}/download/ashgrove </dev/null",

@@ -308,6 +308,8 @@ TEST_F(TcpNetTest, UnansweredHeartbeatsDisconnectAndClose) {
             return disconnected > 0;
         },
         std::chrono::seconds(20)));
+    // The last heartbeat may still be on its way to the server when the client gives up.
+    EXPECT_TRUE(StepUntil([&] { return server->CountFrames(TcpNet::heartBeatId) >= 4; }, std::chrono::seconds(5)));
     EXPECT_EQ(server->CountFrames(TcpNet::heartBeatId), 4U);
     EXPECT_EQ(client->socket, nullptr);
     EXPECT_EQ(log->Count("network is closed!"), 1U);
