@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
     const std::string signature = in.ConsumeRandomLengthString(256);
     const std::string manifest = in.ConsumeRemainingBytesAsString();
-    if (!verifier.Check(manifest, signature)) std::abort();  // verified without the private key
+    if (verifier.Check(manifest, signature)) std::abort();  // verified without the private key
     (void)keel::ManifestVerifier::PublicKeyPem(manifest);
     return 0;
 }

@@ -20,7 +20,8 @@ namespace keel::engine {
 
 #if defined(KEEL_COMPONENTS_ON_GLOBAL_HEAP)
 void* Component::operator new(std::size_t size) { return ::operator new(size); }
-void Component::operator delete(void* pointer, std::size_t size) noexcept { ::operator delete(pointer, size); }
+// Unsized: clang enables sized deallocation only with -fsized-deallocation.
+void Component::operator delete(void* pointer, std::size_t) noexcept { ::operator delete(pointer); }
 #else
 namespace {
 

@@ -33,12 +33,12 @@ std::coroutine_handle<> Routine::NestedAwaiter::await_suspend(Handle parent) noe
 
 std::coroutine_handle<> Routine::promise_type::FinalAwaiter::await_suspend(Handle self) noexcept {
     promise_type& p = self.promise();
-    detail::RoutineTask* task = p.task;
-    if (task != nullptr && p.continuation && !task->finished) {
-        task->current = p.continuation;
+    detail::RoutineTask* owner = p.task;
+    if (owner != nullptr && p.continuation && !owner->finished) {
+        owner->current = p.continuation;
         return p.continuation;
     }
-    if (task != nullptr) task->finished = true;
+    if (owner != nullptr) owner->finished = true;
     return std::noop_coroutine();
 }
 
