@@ -45,6 +45,7 @@ constexpr std::array kFields = {
     Field{"update.lowSpeedBytesPerSecond", nullptr, nullptr, [](Settings& s) { return &s.lowSpeedBytesPerSecond; }},
     Field{"update.lowSpeedSeconds", nullptr, nullptr, [](Settings& s) { return &s.lowSpeedSeconds; }},
     Field{"update.offlineStart", nullptr, nullptr, [](Settings& s) { return &s.offlineStart; }},
+    Field{"update.parallelTransfers", nullptr, nullptr, [](Settings& s) { return &s.parallelTransfers; }},
 };
 
 const Field* FindField(std::string_view name) {

@@ -61,6 +61,8 @@ public:
     // 1: when the remote manifest cannot be had and the cached set is whole and good, start from
     // the cache instead of holding the launch on the retry dialog. Off (0) by default.
     int offlineStart = 0;
+    // Bundle transfers the remote source keeps in flight (1: one after the other).
+    int parallelTransfers = 4;
 
     // Reads keel.json; throws SettingsError on a missing file, bad JSON, a value of the wrong
     // type or a bad key/IV. Unknown names are logged as a warning and ignored.

@@ -1,6 +1,9 @@
 // The source decision end to end: packaged content, a signed set on a loopback content server, a
 // real bundle cache and preference store; what was logged, transferred, registered and recorded.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "UpdateFixture.h"
 #include "engine/assets/Caching.h"
@@ -246,6 +249,58 @@ TEST_F(UpdateDecision, AnUpgradedPackageServesWhatItShipsWithTheRemoteHash) {
         EXPECT_EQ(log->Lines(engine::LogLevel::Error).size(), c.errorLines);
         EXPECT_EQ(Registry(), (std::map<std::string, std::string>{{"a_p", "A1"}, {"b_p", "B2"}}));
         EXPECT_TRUE(engine::Caching::Cache().Contains("a_p", HashOf("a_p", "A1"))) << "and the cache holds it";
+    }
+}
+
+TEST_F(UpdateDecision, TransfersInParallelStillRegisterAndReportInQueueOrder) {
+    struct Case {
+        const char* name;
+        int transfers;
+        std::vector<std::string> cachedAlready;  // served without a transfer, between the others
+    };
+    const Case cases[] = {
+        {"one at a time", 1, {}},
+        {"four in flight", 4, {}},
+        {"four in flight, some cached", 4, {"b03_p", "b04_p"}},
+        {"more in flight than items", 16, {"b00_p"}},
+    };
+    std::vector<TestBundle> set;
+    for (int i = 0; i < 8; ++i) set.push_back({fmt::format("b{:02}_p", i), fmt::format("payload {}", i)});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log->Clear();
+        engine::Caching::ClearCache();
+        HUResources::RemoveAllAssetBundle(false);
+        std::vector<TestBundle> cached;
+        for (const auto& b : set)
+            cached.push_back(std::ranges::count(c.cachedAlready, b.name) ? b : TestBundle{b.name, "old"});
+        StoreInCache(cached);
+        engine::PreferenceStore::Default().Set(AssetBundleUpdate::kVersionKey, ManifestOf(6, cached).ToJson());
+        WritePackaged(5, {});
+        WriteRemote(7, set);
+        ContentFaults jitter;
+        jitter.latencyJitter = std::chrono::milliseconds(40);
+        jitter.seed = 11;
+        server.SetFaults(jitter);
+        const auto hitsBefore = server.AllHits();
+        auto update = MakeUpdate();
+        update->SetParallelTransfers(c.transfers);
+        const UpdateRun run = RunStart(*update);
+        ASSERT_EQ(run.progress.size(), set.size());
+        for (size_t i = 0; i < run.progress.size(); ++i) EXPECT_EQ(run.progress[i].Index, static_cast<int32_t>(i));
+        std::vector<std::string> registered;
+        for (const auto& line : log->Lines(engine::LogLevel::Info))
+            if (line.starts_with("cached assetBundle -> ")) registered.push_back(line.substr(22));
+        std::vector<std::string> order;
+        for (const auto& b : set) order.push_back(b.name);
+        EXPECT_EQ(registered, order);
+        for (const auto& b : set) {
+            const int hits = BundleHits(b.name) - (hitsBefore.contains("Android/AssetBundles/" + b.name)
+                                                       ? hitsBefore.at("Android/AssetBundles/" + b.name)
+                                                       : 0);
+            EXPECT_EQ(hits, std::ranges::count(c.cachedAlready, b.name) ? 0 : 1) << b.name;
+        }
+        EXPECT_EQ(run.completes, 1);
     }
 }
 
