@@ -162,10 +162,11 @@ Setup& Shared() {
 
 // Runs one Start to its end; frames are paced to frameSeconds when it is positive, else back to
 // back. Returns the number of frames.
-int64_t RunUpdate(engine::Player& player, float frameSeconds) {
+int64_t RunUpdate(engine::Player& player, float frameSeconds, int transfers) {
     Setup& setup = Shared();
     AssetBundleUpdate update(setup.Address(), (setup.Root() / "packaged").string());
     update.SetContentPublicKey(setup.PublicKey());
+    if (transfers > 0) update.SetParallelTransfers(transfers);
     bool failed = false;
     const auto id = engine::Routines::Start(update.Start(nullptr, nullptr, [&](const std::string&) { failed = true; }));
     int64_t frames = 0;
@@ -191,7 +192,8 @@ void PrepareRemoteUpdate() {
     engine::PreferenceStore::Default().Set(AssetBundleUpdate::kVersionKey, R"({"Version":1,"Items":{}})");
 }
 
-void RemoteUpdate(benchmark::State& state, float frameSeconds) {
+// transfers 0: the default of the settings.
+void RemoteUpdate(benchmark::State& state, float frameSeconds, int transfers = 0) {
     Shared();
     engine::Player player;
     int64_t frames = 0;
@@ -199,7 +201,7 @@ void RemoteUpdate(benchmark::State& state, float frameSeconds) {
         state.PauseTiming();
         PrepareRemoteUpdate();
         state.ResumeTiming();
-        frames += RunUpdate(player, frameSeconds);
+        frames += RunUpdate(player, frameSeconds, transfers);
     }
     state.counters["frames_per_bundle"] =
         static_cast<double>(frames) / static_cast<double>(state.iterations() * kRemoteBundles);
@@ -208,6 +210,10 @@ void RemoteUpdate(benchmark::State& state, float frameSeconds) {
 
 void Update_Remote200x256KiB(benchmark::State& state) { RemoteUpdate(state, 0); }
 BENCHMARK(Update_Remote200x256KiB)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+// The same, one transfer at a time: the same-run baseline of the parallel transfers.
+void Update_Remote200x256KiB_OneAtATime(benchmark::State& state) { RemoteUpdate(state, 0, 1); }
+BENCHMARK(Update_Remote200x256KiB_OneAtATime)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
 void Update_Remote200x256KiB_CacheOnTmpfs(benchmark::State& state) {
     const fs::path shm = "/dev/shm";
@@ -247,6 +253,9 @@ BENCHMARK(Curl200x256KiB_Baseline)->Unit(benchmark::kMillisecond)->UseRealTime()
 void Update_Remote200x256KiB_60fps(benchmark::State& state) { RemoteUpdate(state, 1.0F / 60); }
 BENCHMARK(Update_Remote200x256KiB_60fps)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
+void Update_Remote200x256KiB_60fps_OneAtATime(benchmark::State& state) { RemoteUpdate(state, 1.0F / 60, 1); }
+BENCHMARK(Update_Remote200x256KiB_60fps_OneAtATime)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 // The first 100 bundles in the cache and a cache manifest with C = R: "Load From Cache".
 void StartFromCache(benchmark::State& state, float frameSeconds) {
     Setup& setup = Shared();
@@ -262,7 +271,7 @@ void StartFromCache(benchmark::State& state, float frameSeconds) {
                                            ManifestOf(2, setup.Bundles(), kCachedBundles).ToJson());
     int64_t frames = 0;
     for (auto _ : state) {
-        frames += RunUpdate(player, frameSeconds);
+        frames += RunUpdate(player, frameSeconds, 0);
         HUResources::RemoveAllAssetBundle(false);
     }
     state.counters["frames"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
