@@ -162,7 +162,7 @@ Setup& Shared() {
 
 // Runs one Start to its end; frames are paced to frameSeconds when it is positive, else back to
 // back. Returns the number of frames.
-int64_t RunUpdate(engine::Player& player, float frameSeconds, int transfers) {
+int64_t RunUpdate(engine::Player& player, float frameSeconds, int transfers, double* longestMs = nullptr) {
     Setup& setup = Shared();
     AssetBundleUpdate update(setup.Address(), (setup.Root() / "packaged").string());
     update.SetContentPublicKey(setup.PublicKey());
@@ -172,7 +172,10 @@ int64_t RunUpdate(engine::Player& player, float frameSeconds, int transfers) {
     int64_t frames = 0;
     auto next = std::chrono::steady_clock::now();
     while (engine::Routines::IsRunning(id) && !failed) {
+        const auto began = std::chrono::steady_clock::now();
         player.Step(frameSeconds > 0 ? frameSeconds : 1.0F / 60);
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - began;
+        if (longestMs != nullptr) *longestMs = std::max(*longestMs, took.count());
         ++frames;
         if (frameSeconds > 0) {
             next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
@@ -270,11 +273,17 @@ void StartFromCache(benchmark::State& state, float frameSeconds) {
     engine::PreferenceStore::Default().Set(AssetBundleUpdate::kVersionKey,
                                            ManifestOf(2, setup.Bundles(), kCachedBundles).ToJson());
     int64_t frames = 0;
+    double longestMs = 0;
     for (auto _ : state) {
-        frames += RunUpdate(player, frameSeconds, 0);
+        // As in a later run of the program: nothing of the cache is known good yet.
+        state.PauseTiming();
+        engine::Caching::SetRoot(engine::Caching::Cache().Root());
+        state.ResumeTiming();
+        frames += RunUpdate(player, frameSeconds, 0, &longestMs);
         HUResources::RemoveAllAssetBundle(false);
     }
     state.counters["frames"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
+    state.counters["longest_frame_ms"] = longestMs;
 }
 
 void Update_StartFromCache100(benchmark::State& state) { StartFromCache(state, 0); }

@@ -46,6 +46,7 @@ constexpr std::array kFields = {
     Field{"update.lowSpeedSeconds", nullptr, nullptr, [](Settings& s) { return &s.lowSpeedSeconds; }},
     Field{"update.offlineStart", nullptr, nullptr, [](Settings& s) { return &s.offlineStart; }},
     Field{"update.parallelTransfers", nullptr, nullptr, [](Settings& s) { return &s.parallelTransfers; }},
+    Field{"update.frameBudgetMs", nullptr, nullptr, [](Settings& s) { return &s.frameBudgetMs; }},
 };
 
 const Field* FindField(std::string_view name) {

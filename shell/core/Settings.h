@@ -63,6 +63,8 @@ public:
     int offlineStart = 0;
     // Bundle transfers the remote source keeps in flight (1: one after the other).
     int parallelTransfers = 4;
+    // Milliseconds of a frame a start from the cache spends opening bundles before the next frame.
+    int frameBudgetMs = 8;
 
     // Reads keel.json; throws SettingsError on a missing file, bad JSON, a value of the wrong
     // type or a bad key/IV. Unknown names are logged as a warning and ignored.

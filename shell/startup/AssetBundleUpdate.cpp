@@ -15,6 +15,7 @@
 #include "shell/core/Settings.h"
 #include "shell/resources/AssetBundleLoader.h"
 #include "shell/resources/HUResources.h"
+#include "shell/startup/FrameBudget.h"
 #include "shell/startup/ManifestVerifier.h"
 
 namespace keel {
@@ -469,12 +470,22 @@ Routine AssetBundleUpdate::LoadCachePackage(keel::UpdateManifest localManifest, 
     // Without a cache folder every bundle goes straight to the server's copy of the same hash.
     const std::string folder = GetCache().value_or(RemoteAssetBundle);
     const Items items = ItemsOf(localManifest);
+    const int budgetMs = frameBudgetMs_ ? *frameBudgetMs_ : Settings::Current()->frameBudgetMs;
+    auto budget = std::make_shared<FrameBudget>(std::chrono::milliseconds(budgetMs));
     auto queue = CreateFixedLoading(*items, std::move(onUpdate), std::move(onComplete),
-                                    [this, folder, items, onException](UpdateItem item, BundleAction result) {
-                                        return LoadAssetBundle(folder, item.Name.value_or(""), items, std::move(result),
-                                                               onException);
+                                    [this, folder, items, onException, budget](UpdateItem item, BundleAction result) {
+                                        return LoadWithinBudget(budget, folder, item.Name.value_or(""), items,
+                                                                std::move(result), onException);
                                     });
     co_await queue->Handle();
+}
+
+// Each cached bundle waits for room in the frame's loading budget before it is opened.
+Routine AssetBundleUpdate::LoadWithinBudget(std::shared_ptr<FrameBudget> budget, std::string folder, std::string name,
+                                            Items items, BundleAction result, ExceptionAction onException) {
+    co_await budget->Room();
+    co_await LoadAssetBundle(std::move(folder), std::move(name), std::move(items), std::move(result),
+                             std::move(onException));
 }
 
 Routine AssetBundleUpdate::Download(UpdateItem updateManifest, BundleAction callback, ExceptionAction onException) {

@@ -15,6 +15,7 @@
 // The transfer statistics are process-wide: the hash-versioned bundle load writes the speed and
 // the received count, the remote source the size of the bundle it fetches, and the start-up
 // driver shows them. Main thread only; the engine must outlive the routines it hands out.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -34,6 +35,8 @@
 #include "shell/startup/UpdateManifest.h"
 
 namespace keel {
+
+class FrameBudget;
 
 // The engine step a reported failure belongs to.
 enum class UpdateStep { Unknown, RemoteManifest, LocalManifest, BundleManifest, Bundle, Size, Space };
@@ -104,6 +107,9 @@ public:
     // ahead for the items after it; bundles are still registered and reported in queue order.
     // Without a call, the update.parallelTransfers setting (4).
     void SetParallelTransfers(int transfers) { parallelTransfers_ = transfers; }
+    // The share of a frame a start from the cache spends on opening bundles before it waits for
+    // the next frame; without a call, the update.frameBudgetMs setting (8).
+    void SetFrameBudget(std::chrono::milliseconds budget) { frameBudgetMs_ = static_cast<int>(budget.count()); }
 
     // The decision routine: chooses the source and loads it; onUpdate after every bundle,
     // onComplete once the chosen source has loaded all of its bundles, onException with the
@@ -193,6 +199,8 @@ private:
     Source SourceOf(const UpdateItem& item, bool haveCache) const;
     // Starts transfers for the server items after the queue's current one, up to the limit.
     void FetchAhead();
+    engine::Routine LoadWithinBudget(std::shared_ptr<FrameBudget> budget, std::string folder, std::string name,
+                                     Items items, BundleAction result, ExceptionAction onException);
     static engine::Routine AttemptStarted(engine::WebRequest request, std::string name, engine::Hash128 hash,
                                           BundleAction callback, engine::Status& outcome);
     // The cache manifest when the cache holds every one of its bundles and each verifies.
@@ -203,6 +211,7 @@ private:
     std::optional<std::string> contentPublicKey_;
     std::optional<bool> offlineStart_;
     std::optional<int> parallelTransfers_;
+    std::optional<int> frameBudgetMs_;
     struct Ahead;
     std::unique_ptr<Ahead> ahead_;
     // While the first remote manifest read may give up for an offline start, and what it gave up on.

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <set>
 
 #include "UpdateFixture.h"
 #include "engine/assets/Caching.h"
+#include "engine/core/Time.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "shell/resources/HUResources.h"
 
@@ -301,6 +304,39 @@ TEST_F(UpdateDecision, TransfersInParallelStillRegisterAndReportInQueueOrder) {
             EXPECT_EQ(hits, std::ranges::count(c.cachedAlready, b.name) ? 0 : 1) << b.name;
         }
         EXPECT_EQ(run.completes, 1);
+    }
+}
+
+TEST_F(UpdateDecision, AStartFromTheCacheSpreadsItsBundlesOverFramesByTheBudget) {
+    std::vector<TestBundle> set;
+    for (int i = 0; i < 6; ++i) set.push_back({fmt::format("c{}_p", i), fmt::format("payload {}", i)});
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds budget;
+        bool oneFramePerBundle;
+    };
+    for (const Case c : {Case{"no budget left", std::chrono::milliseconds(0), true},
+                         Case{"a long budget", std::chrono::milliseconds(10000), false}}) {
+        SCOPED_TRACE(c.name);
+        HUResources::RemoveAllAssetBundle(false);
+        StoreInCache(set);
+        engine::PreferenceStore::Default().Set(AssetBundleUpdate::kVersionKey, ManifestOf(6, set).ToJson());
+        WritePackaged(5, {});
+        WriteRemote(6, set);
+        auto update = MakeUpdate();
+        update->SetFrameBudget(c.budget);
+        std::vector<int64_t> frames;
+        const auto id = engine::Routines::Start(
+            update->Start([&](const LoadingItem&) { frames.push_back(engine::Time::FrameCount()); }, nullptr, nullptr));
+        ASSERT_TRUE(StepUntil(id));
+        ASSERT_EQ(frames.size(), set.size());
+        EXPECT_EQ(Decisions(), std::vector<std::string>{"Load From Cache"});
+        const auto distinct = std::set<int64_t>(frames.begin(), frames.end()).size();
+        if (c.oneFramePerBundle)
+            EXPECT_EQ(distinct, set.size());
+        else
+            EXPECT_EQ(distinct, 1U);
+        log->Clear();
     }
 }
 
