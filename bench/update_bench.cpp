@@ -156,16 +156,20 @@ Setup& Shared() {
 
 // Runs one Start to its end; frames are paced to frameSeconds when it is positive, else back to
 // back. Returns the number of frames.
-int64_t RunUpdate(engine::Player& player, float frameSeconds) {
+int64_t RunUpdate(engine::Player& player, float frameSeconds, int transfers, double* longestMs = nullptr) {
     Setup& setup = Shared();
     AssetBundleUpdate update(setup.Address(), (setup.Root() / "packaged").string());
     update.SetContentPublicKey(setup.PublicKey());
+    if (transfers > 0) update.SetParallelTransfers(transfers);
     bool failed = false;
     const auto id = engine::Routines::Start(update.Start(nullptr, nullptr, [&](const std::string&) { failed = true; }));
     int64_t frames = 0;
     auto next = std::chrono::steady_clock::now();
     while (engine::Routines::IsRunning(id) && !failed) {
+        const auto began = std::chrono::steady_clock::now();
         player.Step(frameSeconds > 0 ? frameSeconds : 1.0F / 60);
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - began;
+        if (longestMs != nullptr) *longestMs = std::max(*longestMs, took.count());
         ++frames;
         if (frameSeconds > 0) {
             next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
@@ -185,7 +189,8 @@ void PrepareRemoteUpdate() {
     engine::PreferenceStore::Default().Set(AssetBundleUpdate::kVersionKey, R"({"Version":1,"Items":{}})");
 }
 
-void RemoteUpdate(benchmark::State& state, float frameSeconds) {
+// transfers 0: the default of the settings.
+void RemoteUpdate(benchmark::State& state, float frameSeconds, int transfers = 0) {
     Shared();
     engine::Player player;
     int64_t frames = 0;
@@ -193,7 +198,7 @@ void RemoteUpdate(benchmark::State& state, float frameSeconds) {
         state.PauseTiming();
         PrepareRemoteUpdate();
         state.ResumeTiming();
-        frames += RunUpdate(player, frameSeconds);
+        frames += RunUpdate(player, frameSeconds, transfers);
     }
     state.counters["frames_per_bundle"] =
         static_cast<double>(frames) / static_cast<double>(state.iterations() * kRemoteBundles);
@@ -202,6 +207,10 @@ void RemoteUpdate(benchmark::State& state, float frameSeconds) {
 
 void Update_Remote200x256KiB(benchmark::State& state) { RemoteUpdate(state, 0); }
 BENCHMARK(Update_Remote200x256KiB)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+// The same, one transfer at a time: the same-run baseline of the parallel transfers.
+void Update_Remote200x256KiB_OneAtATime(benchmark::State& state) { RemoteUpdate(state, 0, 1); }
+BENCHMARK(Update_Remote200x256KiB_OneAtATime)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
 void Update_Remote200x256KiB_CacheOnTmpfs(benchmark::State& state) {
     const fs::path shm = "/dev/shm";
@@ -241,6 +250,9 @@ BENCHMARK(Curl200x256KiB_Baseline)->Unit(benchmark::kMillisecond)->UseRealTime()
 void Update_Remote200x256KiB_60fps(benchmark::State& state) { RemoteUpdate(state, 1.0F / 60); }
 BENCHMARK(Update_Remote200x256KiB_60fps)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
+void Update_Remote200x256KiB_60fps_OneAtATime(benchmark::State& state) { RemoteUpdate(state, 1.0F / 60, 1); }
+BENCHMARK(Update_Remote200x256KiB_60fps_OneAtATime)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 // The first 100 bundles in the cache and a cache manifest with C = R: "Load From Cache".
 void StartFromCache(benchmark::State& state, float frameSeconds) {
     Setup& setup = Shared();
@@ -255,11 +267,17 @@ void StartFromCache(benchmark::State& state, float frameSeconds) {
     engine::PreferenceStore::Default().Set(AssetBundleUpdate::kVersionKey,
                                            ManifestOf(2, setup.Bundles(), kCachedBundles).ToJson());
     int64_t frames = 0;
+    double longestMs = 0;
     for (auto _ : state) {
-        frames += RunUpdate(player, frameSeconds);
+        // As in a later run of the program: nothing of the cache is known good yet.
+        state.PauseTiming();
+        engine::Caching::SetRoot(engine::Caching::Cache().Root());
+        state.ResumeTiming();
+        frames += RunUpdate(player, frameSeconds, 0, &longestMs);
         HUResources::RemoveAllAssetBundle(false);
     }
     state.counters["frames"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
+    state.counters["longest_frame_ms"] = longestMs;
 }
 
 void Update_StartFromCache100(benchmark::State& state) { StartFromCache(state, 0); }

@@ -3,6 +3,7 @@
 // built beside this benchmark (../apps/keel-serve/keel-serve).
 #include <benchmark/benchmark.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,13 +31,13 @@ constexpr size_t kBundleSize = size_t{64} << 20;
 
 using keel::bench::Spawn;
 
-// keel-serve serving a folder with one 64 MiB bundle, for the whole run.
+// keel-serve serving a folder with one bundle (64 MiB unless told), for the whole run.
 class Server {
 public:
-    Server() {
-        root_ = std::filesystem::temp_directory_path() / ("keel-web-bench-" + std::to_string(getpid()));
+    explicit Server(size_t size = kBundleSize, const std::string& tag = "") {
+        root_ = std::filesystem::temp_directory_path() / ("keel-web-bench-" + tag + std::to_string(getpid()));
         std::filesystem::create_directories(root_ / "Android/AssetBundles");
-        std::string bytes(kBundleSize, '\0');
+        std::string bytes(size, '\0');
         for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 2654435761u) >> 13);
         keel::test::WriteText(root_ / "Android/AssetBundles/big_p", bytes);
         hash_ = Hash128::OfContent(bytes);
@@ -120,6 +121,61 @@ public:
     }
     std::vector<uint8_t> kept;
 };
+
+// Peak resident memory (KiB) of a child process that fetches one bundle from server into a bundle
+// cache, or, without a server, of a child that starts the same way and fetches nothing.
+long ChildPeakKiB(const Server* server, const std::filesystem::path& cache, bool inMemory = false) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(pipeFds[0]);
+        int code = 0;
+        if (server != nullptr) {
+            CacheWithoutFinds onDisk(cache);
+            MemoryStore whole;
+            BundleStore& store = inMemory ? static_cast<BundleStore&>(whole) : onDisk;
+            auto request = WebRequest::GetAssetBundle(server->Url(), {"big_p", server->Hash()}, store);
+            request.Send();
+            while (!request.IsDone()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            code = request.Result() == keel::engine::WebRequestResult::Success ? 0 : 1;
+        }
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        const long peak = code == 0 ? usage.ru_maxrss : -1;
+        if (write(pipeFds[1], &peak, sizeof peak) != sizeof peak) code = 1;
+        _exit(code);
+    }
+    close(pipeFds[1]);
+    long peak = -1;
+    if (read(pipeFds[0], &peak, sizeof peak) != sizeof peak) peak = -1;
+    close(pipeFds[0]);
+    waitpid(pid, nullptr, 0);
+    return peak;
+}
+
+// One 150 MB bundle streamed into the bundle cache: peak resident memory over the idle child's,
+// beside the same bundle kept whole in memory, measured in the same run. Registered first, so its children fork before
+// any transfer thread runs.
+void WebRequest_VersionedBundle150MB_PeakRss(benchmark::State& state) {
+    static Server big(150u * 1000 * 1000, "big-");
+    const auto cache = OutputFile("keel-web-bench-rss");
+    long idle = 0;
+    long fetched = 0;
+    long kept = 0;
+    for (auto _ : state) {
+        idle = ChildPeakKiB(nullptr, cache);
+        fetched = ChildPeakKiB(&big, cache);
+        kept = ChildPeakKiB(&big, cache, true);
+    }
+    std::filesystem::remove_all(cache);
+    if (idle < 0 || fetched < 0 || kept < 0) state.SkipWithError("a child failed");
+    state.counters["idle_MiB"] = static_cast<double>(idle) / 1024;
+    state.counters["peak_over_idle_MiB"] = static_cast<double>(fetched - idle) / 1024;
+    // The same bundle held whole in memory, as bundles were before they streamed to the cache.
+    state.counters["whole_in_memory_over_idle_MiB"] = static_cast<double>(kept - idle) / 1024;
+}
+BENCHMARK(WebRequest_VersionedBundle150MB_PeakRss)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void Transfer(benchmark::State& state, BundleStore& store) {
     Server& server = SharedServer();

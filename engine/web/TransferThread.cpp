@@ -17,6 +17,8 @@ namespace {
 constexpr curl_off_t kMaxReserve = curl_off_t{256} << 20;
 // Larger reads than the default 16 KiB: fewer callbacks and system calls on fast links.
 constexpr long kReceiveBuffer = 512L * 1024;
+// Bundles committed at once: their flushes overlap on the disk.
+constexpr int kStoreThreads = 4;
 
 FailureCause CauseOf(CURLcode code) {
     switch (code) {
@@ -138,6 +140,7 @@ TransferThread::TransferThread() {
     if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) throw std::runtime_error("libcurl failed to initialise");
     multi_ = curl_multi_init();
     if (multi_ == nullptr) throw std::runtime_error("libcurl multi handle could not be created");
+    for (int i = 0; i < kStoreThreads; ++i) storeThreads_.emplace_back([this] { StoreLoop(); });
     thread_ = std::thread([this] { Loop(); });
 }
 
@@ -148,6 +151,12 @@ TransferThread::~TransferThread() {
     }
     curl_multi_wakeup(multi_);
     thread_.join();
+    {
+        std::lock_guard lock(storeMutex_);
+        storeStopping_ = true;
+    }
+    storeWork_.notify_all();
+    for (auto& store : storeThreads_) store.join();
     curl_multi_cleanup(multi_);
     curl_global_cleanup();
 }
@@ -241,19 +250,43 @@ void TransferThread::Finish(void* easy, int code) {
         t.status = Status::Fail(FailureCause::HttpStatus,
                                 !t.statusLine.empty() ? t.statusLine : "HTTP error " + std::to_string(t.responseCode));
     } else if (t.sink != nullptr) {
-        if (const Status committed = t.sink->Commit(); !committed) {
-            t.result = WebRequestResult::DataProcessingError;
-            t.status = Status::Fail(committed.Cause(), BundleFailureText(t, committed));
-        } else {
-            t.result = WebRequestResult::Success;
-            t.storedFile = t.sink->File();
-        }
+        Drop(&t);
+        std::lock_guard lock(storeMutex_);
+        toStore_.push_back(transfer);
+        storeWork_.notify_one();
+        return;
     } else {
         t.result = WebRequestResult::Success;
     }
     t.sink.reset();  // an entry not committed leaves nothing behind
     Drop(&t);
     transfer->done.store(true, std::memory_order_release);
+}
+
+void TransferThread::Commit(std::shared_ptr<Transfer> transfer) {
+    Transfer& t = *transfer;
+    if (const Status committed = t.sink->Commit(); !committed) {
+        t.result = WebRequestResult::DataProcessingError;
+        t.status = Status::Fail(committed.Cause(), BundleFailureText(t, committed));
+    } else {
+        t.result = WebRequestResult::Success;
+        t.storedFile = t.sink->File();
+    }
+    t.sink.reset();
+    transfer->done.store(true, std::memory_order_release);
+}
+
+void TransferThread::StoreLoop() {
+    std::unique_lock lock(storeMutex_);
+    while (true) {
+        storeWork_.wait(lock, [this] { return storeStopping_ || !toStore_.empty(); });
+        if (toStore_.empty()) return;
+        std::shared_ptr<Transfer> transfer = std::move(toStore_.front());
+        toStore_.pop_front();
+        lock.unlock();
+        Commit(std::move(transfer));
+        lock.lock();
+    }
 }
 
 void TransferThread::Loop() {

@@ -2,6 +2,10 @@
 // The process's one transfer thread: it owns a libcurl multi handle and runs every transfer of
 // every WebRequest. The main thread hands transfers over through a small locked command list and
 // wakes the thread with curl_multi_wakeup; results come back through each Transfer's atomics.
+// A received bundle is committed to its store (hash check, flush, rename) by a few store threads,
+// so that one transfer's flush never holds up the others' receiving.
+#include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -38,12 +42,20 @@ private:
     void Add(std::shared_ptr<Transfer> transfer);
     void Drop(Transfer* transfer);
     void Finish(void* easy, int code);
+    // Store threads: commit a received bundle, then publish the transfer's end.
+    void Commit(std::shared_ptr<Transfer> transfer);
+    void StoreLoop();
 
     void* multi_;
     std::mutex mutex_;
     std::vector<Command> commands_;
     bool stopping_ = false;
     std::unordered_map<Transfer*, std::unique_ptr<Running>> running_;
+    std::mutex storeMutex_;
+    std::condition_variable storeWork_;
+    std::deque<std::shared_ptr<Transfer>> toStore_;
+    bool storeStopping_ = false;
+    std::vector<std::thread> storeThreads_;
     std::thread thread_;
 };
 

@@ -91,6 +91,14 @@ void WebRequest::Send() {
             return;
         }
         transfer_->sink = store_->Begin(version.name, version.hash);
+        if (transfer_->sink == nullptr) {
+            // Without a sink nothing would check the bytes: no transfer at all.
+            transfer_->result = WebRequestResult::DataProcessingError;
+            transfer_->status = Status::Fail(
+                FailureCause::StoreFailed, "Bundle '" + version.name + "' could not be stored: the store took no copy");
+            transfer_.Settle();
+            return;
+        }
     }
     transfer_.Start();
 }

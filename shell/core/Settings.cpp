@@ -83,6 +83,14 @@ constexpr std::array kFields = {
           nullptr,
           {[](Settings& s, int64_t v) { s.bundleMaxUncompressedBytes = v; }, 1, INT64_MAX,
            "bytes one bundle may inflate to"}},
+    Field{"update.parallelTransfers",
+          nullptr,
+          nullptr,
+          {[](Settings& s, int64_t v) { s.parallelTransfers = static_cast<int>(v); }, 1, 64, "transfers in flight"}},
+    Field{"update.frameBudgetMs",
+          nullptr,
+          nullptr,
+          {[](Settings& s, int64_t v) { s.frameBudgetMs = static_cast<int>(v); }, 1, 1000, "milliseconds a frame"}},
 };
 
 const Field* FindField(std::string_view name) {

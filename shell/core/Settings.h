@@ -62,6 +62,10 @@ public:
     // 1: when the remote manifest cannot be had and the cached set is whole and good, start from
     // the cache instead of holding the launch on the retry dialog. Off (0) by default.
     int offlineStart = 0;
+    // Bundle transfers the remote source keeps in flight (1: one after the other).
+    int parallelTransfers = 4;
+    // Milliseconds of a frame a start from the cache spends opening bundles before the next frame.
+    int frameBudgetMs = 8;
     int templateMaxDepth = 64;          // templates.maxDepth: levels below a template's root
     int64_t templateMaxNodes = 100000;  // templates.maxNodes: scene objects in one template
     // bundles.maxUncompressedBytes: what one bundle's entries may inflate to, all together (1 GiB)

@@ -84,12 +84,23 @@ std::string PathCombine(std::string_view folder, std::string_view name) {
     return joined;
 }
 
-Routine AssetBundleLoader::LoadVersioned(std::string url, std::string assetBundleName, engine::Hash128 hash128,
-                                         uint64_t maxBody, BundleDone done) {
-    co_await WaitForCache();
+WebRequest AssetBundleLoader::VersionedRequest(std::string_view url, const std::string& assetBundleName,
+                                               const engine::Hash128& hash128, uint64_t maxBody) {
     WebRequest request = WebRequest::GetAssetBundle(PathCombine(url, assetBundleName), {assetBundleName, hash128},
                                                     engine::Caching::Store());
     request.SetMaxBody(maxBody);
+    return request;
+}
+
+Routine AssetBundleLoader::LoadVersioned(std::string url, std::string assetBundleName, engine::Hash128 hash128,
+                                         uint64_t maxBody, BundleDone done) {
+    co_await WaitForCache();
+    WebRequest request = VersionedRequest(url, assetBundleName, hash128, maxBody);
+    co_await DeliverVersioned(std::move(request), std::move(assetBundleName), hash128, std::move(done));
+}
+
+Routine AssetBundleLoader::DeliverVersioned(WebRequest request, std::string assetBundleName, engine::Hash128 hash128,
+                                            BundleDone done) {
     AssetBundleUpdate::downloadSize = 0;
     request.Send();
     TransferSpeed speed;

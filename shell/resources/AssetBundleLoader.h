@@ -17,6 +17,7 @@
 #include "engine/math/Hash128.h"
 #include "engine/web/BundleStore.h"
 #include "engine/web/Status.h"
+#include "engine/web/WebRequest.h"
 
 namespace keel {
 
@@ -55,6 +56,12 @@ public:
     using SizeDone = std::function<void(const engine::Status&, int64_t)>;
     static engine::Routine LoadVersioned(std::string url, std::string assetBundleName, engine::Hash128 hash128,
                                          uint64_t maxBody, BundleDone done);
+    // The hash-versioned load of a request made by VersionedRequest, which may have been sent
+    // already (a transfer started ahead of its turn): measures it and delivers its bundle.
+    static engine::WebRequest VersionedRequest(std::string_view url, const std::string& assetBundleName,
+                                               const engine::Hash128& hash128, uint64_t maxBody);
+    static engine::Routine DeliverVersioned(engine::WebRequest request, std::string assetBundleName,
+                                            engine::Hash128 hash128, BundleDone done);
     static engine::Routine LoadUnversioned(std::string url, std::string assetBundleName, BundleDone done);
     static engine::Routine LoadManifestBundle(std::string url, BundleDone done);
     static engine::Routine LoadText(std::string url, uint64_t maxBody, TextDone done);

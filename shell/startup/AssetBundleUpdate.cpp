@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <filesystem>
+#include <map>
+#include <set>
 #include <utility>
 
 #include "engine/assets/BundleCache.h"
@@ -13,6 +15,7 @@
 #include "shell/core/Settings.h"
 #include "shell/resources/AssetBundleLoader.h"
 #include "shell/resources/HUResources.h"
+#include "shell/startup/FrameBudget.h"
 #include "shell/startup/ManifestVerifier.h"
 
 namespace keel {
@@ -114,6 +117,17 @@ std::string_view UpdateStepName(UpdateStep step) {
     }
     return "update";
 }
+
+// The remote queue's transfers started ahead of their turn, by bundle name, and the names whose
+// turn has come (never started ahead again).
+struct AssetBundleUpdate::Ahead {
+    std::vector<UpdateItem> items;
+    size_t next = 0;
+    std::map<std::string, engine::WebRequest> running;
+    std::set<std::string> reached;
+};
+
+AssetBundleUpdate::~AssetBundleUpdate() = default;
 
 AssetBundleUpdate::AssetBundleUpdate(std::string remoteAddress, std::string localPath) {
     SetRemoteAddress(remoteAddress);
@@ -298,11 +312,15 @@ Routine AssetBundleUpdate::LoadRemote(keel::UpdateManifest remote, keel::UpdateM
     }
     Log::Info("Load From Remote");
     co_await RequireSpace(remote, onException);
+    ahead_ = std::make_unique<Ahead>();
+    for (const auto& [name, item] : *remote.Items) ahead_->items.push_back(item);
+    FetchAhead();
     auto queue = CreateFixedLoading(*remote.Items, std::move(onUpdate), std::move(onComplete),
                                     [this, onException](UpdateItem item, BundleAction result) {
                                         return Download(std::move(item), std::move(result), onException);
                                     });
     co_await queue->Handle();
+    ahead_.reset();
     Preferences().Set(kVersionKey, remote.ToJson());
     KeepOnlyListed(remote);
 }
@@ -452,12 +470,22 @@ Routine AssetBundleUpdate::LoadCachePackage(keel::UpdateManifest localManifest, 
     // Without a cache folder every bundle goes straight to the server's copy of the same hash.
     const std::string folder = GetCache().value_or(RemoteAssetBundle);
     const Items items = ItemsOf(localManifest);
+    const int budgetMs = frameBudgetMs_ ? *frameBudgetMs_ : Settings::Current()->frameBudgetMs;
+    auto budget = std::make_shared<FrameBudget>(std::chrono::milliseconds(budgetMs));
     auto queue = CreateFixedLoading(*items, std::move(onUpdate), std::move(onComplete),
-                                    [this, folder, items, onException](UpdateItem item, BundleAction result) {
-                                        return LoadAssetBundle(folder, item.Name.value_or(""), items, std::move(result),
-                                                               onException);
+                                    [this, folder, items, onException, budget](UpdateItem item, BundleAction result) {
+                                        return LoadWithinBudget(budget, folder, item.Name.value_or(""), items,
+                                                                std::move(result), onException);
                                     });
     co_await queue->Handle();
+}
+
+// Each cached bundle waits for room in the frame's loading budget before it is opened.
+Routine AssetBundleUpdate::LoadWithinBudget(std::shared_ptr<FrameBudget> budget, std::string folder, std::string name,
+                                            Items items, BundleAction result, ExceptionAction onException) {
+    co_await budget->Room();
+    co_await LoadAssetBundle(std::move(folder), std::move(name), std::move(items), std::move(result),
+                             std::move(onException));
 }
 
 Routine AssetBundleUpdate::Download(UpdateItem updateManifest, BundleAction callback, ExceptionAction onException) {
@@ -473,32 +501,81 @@ Routine AssetBundleUpdate::Download(UpdateItem updateManifest, BundleAction call
     co_await Retry(std::move(attempt), std::move(report));
 }
 
+AssetBundleUpdate::Source AssetBundleUpdate::SourceOf(const UpdateItem& item, bool haveCache) const {
+    const std::string name = item.Name.value_or("");
+    const engine::Hash128 hash = item.GetHash();
+    const UpdateItem* entry = cacheManifest && cacheManifest->Items ? cacheManifest->Items->find(name) : nullptr;
+    const bool inCacheManifest = entry != nullptr && haveCache && entry->GetHash() == hash;
+    const UpdateItem* packaged = packagedManifest_.Items ? packagedManifest_.Items->find(name) : nullptr;
+    const bool shipped = packaged != nullptr && packaged->GetHash() == hash &&
+                         std::filesystem::is_regular_file(PathCombine(HUResources::AssetBundleFolder(), name));
+    if (shipped && !(inCacheManifest && engine::Caching::Cache().Contains(name, hash))) return Source::Package;
+    return inCacheManifest ? Source::Cache : Source::Server;
+}
+
+void AssetBundleUpdate::FetchAhead() {
+    if (!ahead_) return;
+    const int limit = parallelTransfers_ ? *parallelTransfers_ : Settings::Current()->parallelTransfers;
+    const bool haveCache = GetCache().has_value();
+    while (ahead_->next < ahead_->items.size() && static_cast<int>(ahead_->running.size()) < limit - 1) {
+        const UpdateItem& item = ahead_->items[ahead_->next++];
+        const std::string name = item.Name.value_or("");
+        if (ahead_->reached.contains(name) || SourceOf(item, haveCache) != Source::Server) continue;
+        engine::WebRequest request =
+            AssetBundleLoader::VersionedRequest(RemoteAssetBundle, name, item.GetHash(), BodyCap(item.Size));
+        request.Send();
+        ahead_->running.emplace(name, std::move(request));
+    }
+}
+
 // From the bundle cache when the cache manifest has the item under the same hash (that load has
 // its own fallback to the server); else from the package when it ships that hash (an upgraded
-// application need not fetch what it brings); otherwise from the server.
+// application need not fetch what it brings); otherwise from the server, taking over the
+// transfer started ahead for it when there is one.
 Routine AssetBundleUpdate::AttemptDownload(UpdateItem item, std::optional<std::string> cache, BundleAction callback,
                                            ExceptionAction onException, Status& outcome) {
     curDataSize = item.Size;
     const std::string name = item.Name.value_or("");
     const engine::Hash128 hash = item.GetHash();
-    const UpdateItem* entry = cacheManifest && cacheManifest->Items ? cacheManifest->Items->find(name) : nullptr;
-    const bool inCacheManifest = entry != nullptr && cache && entry->GetHash() == hash;
-    const UpdateItem* packaged = packagedManifest_.Items ? packagedManifest_.Items->find(name) : nullptr;
-    const bool shipped = packaged != nullptr && packaged->GetHash() == hash &&
-                         std::filesystem::is_regular_file(PathCombine(HUResources::AssetBundleFolder(), name));
-    if (shipped && !(inCacheManifest && engine::Caching::Cache().Contains(name, hash))) {
-        Log::Info("packaged copy " + name);
-        co_await LoadAssetBundle(HUResources::AssetBundleFolder(), name, OnlyEntry(*packaged), std::move(callback),
-                                 std::move(onException));
-        co_return;
+    switch (SourceOf(item, cache.has_value())) {
+        case Source::Package: {
+            Log::Info("packaged copy " + name);
+            const UpdateItem& packaged = *packagedManifest_.Items->find(name);
+            co_await LoadAssetBundle(HUResources::AssetBundleFolder(), name, OnlyEntry(packaged), std::move(callback),
+                                     std::move(onException));
+            co_return;
+        }
+        case Source::Cache: {
+            Log::Info("local cache");
+            const UpdateItem& entry = *cacheManifest->Items->find(name);
+            co_await LoadAssetBundle(*cache, entry.Name.value_or(""), OnlyEntry(entry), std::move(callback),
+                                     std::move(onException));
+            co_return;
+        }
+        case Source::Server:
+            break;
     }
-    if (inCacheManifest) {
-        Log::Info("local cache");
-        co_await LoadAssetBundle(*cache, entry->Name.value_or(""), OnlyEntry(*entry), std::move(callback),
-                                 std::move(onException));
-        co_return;
+    if (ahead_) {
+        ahead_->reached.insert(name);
+        auto started = ahead_->running.extract(name);
+        FetchAhead();
+        if (started) {
+            co_await AttemptStarted(std::move(started.mapped()), name, hash, std::move(callback), outcome);
+            co_return;
+        }
     }
     co_await AttemptBundle(RemoteAssetBundle, name, hash, BodyCap(item.Size), std::move(callback), outcome);
+}
+
+Routine AssetBundleUpdate::AttemptStarted(engine::WebRequest request, std::string name, engine::Hash128 hash,
+                                          BundleAction callback, Status& outcome) {
+    Bundle delivered;
+    AssetBundleLoader::BundleDone keep = [&](const Status& status, Bundle bundle) {
+        outcome = BundleOutcome(status, bundle, name);
+        delivered = std::move(bundle);
+    };
+    co_await AssetBundleLoader::DeliverVersioned(std::move(request), name, hash, std::move(keep));
+    if (outcome) Install(delivered, callback);
 }
 
 Routine AssetBundleUpdate::LoadAssetBundle(std::string path, std::string packageName, Items items,

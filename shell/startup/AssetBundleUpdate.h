@@ -15,6 +15,7 @@
 // The transfer statistics are process-wide: the hash-versioned bundle load writes the speed and
 // the received count, the remote source the size of the bundle it fetches, and the start-up
 // driver shows them. Main thread only; the engine must outlive the routines it hands out.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -28,11 +29,14 @@
 #include "engine/core/Routine.h"
 #include "engine/math/Hash128.h"
 #include "engine/web/Status.h"
+#include "engine/web/WebRequest.h"
 #include "shell/resources/FixedLoading.h"
 #include "shell/resources/LoadingItem.h"
 #include "shell/startup/UpdateManifest.h"
 
 namespace keel {
+
+class FrameBudget;
 
 // The engine step a reported failure belongs to.
 enum class UpdateStep { Unknown, RemoteManifest, LocalManifest, BundleManifest, Bundle, Size, Space };
@@ -86,7 +90,7 @@ public:
     std::optional<keel::UpdateManifest> cacheManifest;
 
     AssetBundleUpdate(std::string remoteAddress, std::string localPath);
-    virtual ~AssetBundleUpdate() = default;
+    virtual ~AssetBundleUpdate();
     AssetBundleUpdate(const AssetBundleUpdate&) = delete;
     AssetBundleUpdate& operator=(const AssetBundleUpdate&) = delete;
 
@@ -99,6 +103,13 @@ public:
     // whole and good cache start the game after the first failure; without a call, the
     // update.offlineStart setting decides (off by default).
     void SetOfflineStart(bool offlineStart) { offlineStart_ = offlineStart; }
+    // Bundle transfers the remote source keeps in flight: the queue's own and the ones it starts
+    // ahead for the items after it; bundles are still registered and reported in queue order.
+    // Without a call, the update.parallelTransfers setting (4).
+    void SetParallelTransfers(int transfers) { parallelTransfers_ = transfers; }
+    // The share of a frame a start from the cache spends on opening bundles before it waits for
+    // the next frame; without a call, the update.frameBudgetMs setting (8).
+    void SetFrameBudget(std::chrono::milliseconds budget) { frameBudgetMs_ = static_cast<int>(budget.count()); }
 
     // The decision routine: chooses the source and loads it; onUpdate after every bundle,
     // onComplete once the chosen source has loaded all of its bundles, onException with the
@@ -183,6 +194,15 @@ private:
     std::string ContentPublicKey() const;
 
     bool OfflineStart() const;
+    enum class Source { Cache, Package, Server };
+    // Where the remote source takes an item from.
+    Source SourceOf(const UpdateItem& item, bool haveCache) const;
+    // Starts transfers for the server items after the queue's current one, up to the limit.
+    void FetchAhead();
+    engine::Routine LoadWithinBudget(std::shared_ptr<FrameBudget> budget, std::string folder, std::string name,
+                                     Items items, BundleAction result, ExceptionAction onException);
+    static engine::Routine AttemptStarted(engine::WebRequest request, std::string name, engine::Hash128 hash,
+                                          BundleAction callback, engine::Status& outcome);
     // The cache manifest when the cache holds every one of its bundles and each verifies.
     static std::optional<keel::UpdateManifest> WholeCache();
     engine::Routine StartOffline(keel::UpdateManifest cached, engine::Status failure, UpdateAction onUpdate,
@@ -190,6 +210,10 @@ private:
 
     std::optional<std::string> contentPublicKey_;
     std::optional<bool> offlineStart_;
+    std::optional<int> parallelTransfers_;
+    std::optional<int> frameBudgetMs_;
+    struct Ahead;
+    std::unique_ptr<Ahead> ahead_;
     // While the first remote manifest read may give up for an offline start, and what it gave up on.
     bool offlineArmed_ = false;
     std::optional<engine::Status> offlineFailure_;

@@ -153,9 +153,12 @@ ContentServer::Decision ContentServer::Decide(const std::string& relative) {
     } else if (const auto all = faults_.statusByPath.find("*"); all != faults_.statusByPath.end()) {
         decision.status = all->second;
     }
+    auto delay = faults_.latency;
+    if (faults_.latencyJitter.count() > 0)
+        delay += std::chrono::milliseconds(
+            std::uniform_int_distribution<int64_t>(0, faults_.latencyJitter.count())(random_));
     lock.unlock();
-    if (decision.faults.latency.count() > 0)
-        WaitUnlessStopping(std::chrono::steady_clock::now() + decision.faults.latency);
+    if (delay.count() > 0) WaitUnlessStopping(std::chrono::steady_clock::now() + delay);
     return decision;
 }
 

@@ -43,8 +43,9 @@ struct ContentFaults {
     bool chunked = false;
     // Bandwidth limit for bodies in bytes per second; 0 means none.
     uint64_t bytesPerSecond = 0;
-    // Delay before every content response.
+    // Delay before every content response, plus a seeded random share of latencyJitter.
     std::chrono::milliseconds latency{0};
+    std::chrono::milliseconds latencyJitter{0};
     // After this many bytes of a body, send nothing more for stallFor (0: until the server stops);
     // 0 bytes means no stall.
     uint64_t stallAfter = 0;

@@ -115,6 +115,22 @@ TEST_F(WebRequestTest, AwaitingAStoredBundleResumesOnTheSameFrame) {
     EXPECT_TRUE(resumed);
 }
 
+TEST_F(WebRequestTest, AStoreThatTakesNoCopyFailsTheRequestWithoutATransfer) {
+    class NoSinks final : public BundleStore {
+    public:
+        std::optional<std::filesystem::path> Find(std::string_view, const Hash128&) override { return std::nullopt; }
+        std::unique_ptr<BundleSink> Begin(std::string_view, const Hash128&) override { return nullptr; }
+    } store;
+    auto request = WebRequest::GetAssetBundle(server_.Url("Android/AssetBundles/ui_p"),
+                                              {"ui_p", Hash128::OfContent(Bytes(4096))}, store);
+    request.Send();
+    ASSERT_TRUE(request.IsDone());
+    EXPECT_EQ(request.Outcome().Cause(), FailureCause::StoreFailed);
+    EXPECT_TRUE(request.IsNetworkError());
+    EXPECT_TRUE(request.Data().empty());
+    EXPECT_EQ(server_.Hits("Android/AssetBundles/ui_p"), 0);
+}
+
 TEST_F(WebRequestTest, OutcomeIsHiddenUntilDone) {
     auto request = WebRequest::Get(server_.Url("hello.txt"));
     EXPECT_FALSE(request.IsDone());

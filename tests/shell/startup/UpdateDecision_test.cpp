@@ -1,9 +1,15 @@
 // The source decision end to end: packaged content, a signed set on a loopback content server, a
 // real bundle cache and preference store; what was logged, transferred, registered and recorded.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <set>
 
 #include "UpdateFixture.h"
 #include "engine/assets/Caching.h"
+#include "engine/core/Time.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "shell/resources/HUResources.h"
 
@@ -246,6 +252,91 @@ TEST_F(UpdateDecision, AnUpgradedPackageServesWhatItShipsWithTheRemoteHash) {
         EXPECT_EQ(log->Lines(engine::LogLevel::Error).size(), c.errorLines);
         EXPECT_EQ(Registry(), (std::map<std::string, std::string>{{"a_p", "A1"}, {"b_p", "B2"}}));
         EXPECT_TRUE(engine::Caching::Cache().Contains("a_p", HashOf("a_p", "A1"))) << "and the cache holds it";
+    }
+}
+
+TEST_F(UpdateDecision, TransfersInParallelStillRegisterAndReportInQueueOrder) {
+    struct Case {
+        const char* name;
+        int transfers;
+        std::vector<std::string> cachedAlready;  // served without a transfer, between the others
+    };
+    const Case cases[] = {
+        {"one at a time", 1, {}},
+        {"four in flight", 4, {}},
+        {"four in flight, some cached", 4, {"b03_p", "b04_p"}},
+        {"more in flight than items", 16, {"b00_p"}},
+    };
+    std::vector<TestBundle> set;
+    for (int i = 0; i < 8; ++i) set.push_back({fmt::format("b{:02}_p", i), fmt::format("payload {}", i)});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log->Clear();
+        engine::Caching::ClearCache();
+        HUResources::RemoveAllAssetBundle(false);
+        std::vector<TestBundle> cached;
+        for (const auto& b : set)
+            cached.push_back(std::ranges::count(c.cachedAlready, b.name) ? b : TestBundle{b.name, "old"});
+        StoreInCache(cached);
+        engine::PreferenceStore::Default().Set(AssetBundleUpdate::kVersionKey, ManifestOf(6, cached).ToJson());
+        WritePackaged(5, {});
+        WriteRemote(7, set);
+        ContentFaults jitter;
+        jitter.latencyJitter = std::chrono::milliseconds(40);
+        jitter.seed = 11;
+        server.SetFaults(jitter);
+        const auto hitsBefore = server.AllHits();
+        auto update = MakeUpdate();
+        update->SetParallelTransfers(c.transfers);
+        const UpdateRun run = RunStart(*update);
+        ASSERT_EQ(run.progress.size(), set.size());
+        for (size_t i = 0; i < run.progress.size(); ++i) EXPECT_EQ(run.progress[i].Index, static_cast<int32_t>(i));
+        std::vector<std::string> registered;
+        for (const auto& line : log->Lines(engine::LogLevel::Info))
+            if (line.starts_with("cached assetBundle -> ")) registered.push_back(line.substr(22));
+        std::vector<std::string> order;
+        for (const auto& b : set) order.push_back(b.name);
+        EXPECT_EQ(registered, order);
+        for (const auto& b : set) {
+            const int hits = BundleHits(b.name) - (hitsBefore.contains("Android/AssetBundles/" + b.name)
+                                                       ? hitsBefore.at("Android/AssetBundles/" + b.name)
+                                                       : 0);
+            EXPECT_EQ(hits, std::ranges::count(c.cachedAlready, b.name) ? 0 : 1) << b.name;
+        }
+        EXPECT_EQ(run.completes, 1);
+    }
+}
+
+TEST_F(UpdateDecision, AStartFromTheCacheSpreadsItsBundlesOverFramesByTheBudget) {
+    std::vector<TestBundle> set;
+    for (int i = 0; i < 6; ++i) set.push_back({fmt::format("c{}_p", i), fmt::format("payload {}", i)});
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds budget;
+        bool oneFramePerBundle;
+    };
+    for (const Case c : {Case{"no budget left", std::chrono::milliseconds(0), true},
+                         Case{"a long budget", std::chrono::milliseconds(10000), false}}) {
+        SCOPED_TRACE(c.name);
+        HUResources::RemoveAllAssetBundle(false);
+        StoreInCache(set);
+        engine::PreferenceStore::Default().Set(AssetBundleUpdate::kVersionKey, ManifestOf(6, set).ToJson());
+        WritePackaged(5, {});
+        WriteRemote(6, set);
+        auto update = MakeUpdate();
+        update->SetFrameBudget(c.budget);
+        std::vector<int64_t> frames;
+        const auto id = engine::Routines::Start(
+            update->Start([&](const LoadingItem&) { frames.push_back(engine::Time::FrameCount()); }, nullptr, nullptr));
+        ASSERT_TRUE(StepUntil(id));
+        ASSERT_EQ(frames.size(), set.size());
+        EXPECT_EQ(Decisions(), std::vector<std::string>{"Load From Cache"});
+        const auto distinct = std::set<int64_t>(frames.begin(), frames.end()).size();
+        if (c.oneFramePerBundle)
+            EXPECT_EQ(distinct, set.size());
+        else
+            EXPECT_EQ(distinct, 1U);
+        log->Clear();
     }
 }
 
