@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <iostream>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
@@ -18,19 +20,34 @@
 
 namespace keel::player {
 
-// Stands in for the console log while the live line is shown: each log line first clears the
-// live line and then redraws it, so the two never mix.
+// Stands in for the console log. Lines are held until the front-end's turn in the frame, so
+// that the lines which only repeat an update failure the front-end reports itself (the engine's
+// error line and the driver's reason line) are printed once, as the front-end's own line with
+// its cause. On a terminal with the live line each log line first clears the live line and then
+// redraws it, so the two never mix.
 class FrontEndLog final : public engine::LogSink {
 public:
-    explicit FrontEndLog(bool terminal) : terminal_(terminal) {}
+    explicit FrontEndLog(bool liveLine) : liveLine_(liveLine) {}
 
     void Write(engine::LogLevel level, std::string_view line) override {
         std::lock_guard lock(mutex_);
-        if (!terminal_) return;  // the console sink stays on and prints it
-        std::fputs("\r\033[K", stdout);
-        std::fflush(stdout);
-        console_.Write(level, line);
-        Draw();
+        held_.push_back({level, std::string(line)});
+    }
+
+    // Prints what is held, leaving out the lines that hold the text of the failure about to be
+    // reported (none: nothing is left out).
+    void Flush(std::string_view failureText = {}) {
+        std::lock_guard lock(mutex_);
+        for (const auto& [level, line] : held_) {
+            if (!failureText.empty() && line.find(failureText) != std::string::npos) continue;
+            if (liveLine_) {
+                std::fputs("\r\033[K", stdout);
+                std::fflush(stdout);
+            }
+            console_.Write(level, line);
+            Draw();
+        }
+        held_.clear();
     }
 
     void SetLine(std::string line) {
@@ -42,22 +59,23 @@ public:
 
     void EndLine() {
         std::lock_guard lock(mutex_);
-        if (terminal_ && !live_.empty()) std::fputs("\n", stdout);
+        if (liveLine_ && !live_.empty()) std::fputs("\n", stdout);
         std::fflush(stdout);
         live_.clear();
     }
 
 private:
     void Draw() {
-        if (!terminal_ || live_.empty()) return;
+        if (!liveLine_ || live_.empty()) return;
         std::fputs("\r\033[K", stdout);
         std::fputs(live_.c_str(), stdout);
         std::fflush(stdout);
     }
 
-    bool terminal_;
+    bool liveLine_;
     mutable std::mutex mutex_;
     engine::ConsoleSink console_;
+    std::vector<std::pair<engine::LogLevel, std::string>> held_;
     std::string live_;
 };
 
@@ -97,19 +115,28 @@ std::string Bar(float fill) {
 void TerminalFrontEnd::Configure(const FrontEndOptions& options) {
     options_ = options;
     log_ = std::make_shared<FrontEndLog>(options.terminal && !options.quiet);
-    if (options.terminal && !options.quiet) engine::Log::SetConsoleEnabled(false);
+    engine::Log::SetConsoleEnabled(false);
     engine::Log::AddSink(log_);
+}
+
+void TerminalFrontEnd::FlushLog() {
+    if (log_ != nullptr) log_->Flush();
 }
 
 TerminalFrontEnd::~TerminalFrontEnd() {
     if (log_ == nullptr) return;
+    log_->Flush();
     log_->EndLine();
     engine::Log::RemoveSink(log_);
     engine::Log::SetConsoleEnabled(true);
 }
 
 void TerminalFrontEnd::LateUpdate() {
-    if (HotUpdate* driver = ActiveDriver()) {
+    HotUpdate* driver = ActiveDriver();
+    // A failure the dialog is about to report is printed once, by the front-end.
+    const bool reporting = driver != nullptr && driver->DialogShown() && !dialogShownAt_ && driver->LastFailure();
+    log_->Flush(reporting ? std::string_view(driver->LastFailure()->status.Text()) : std::string_view());
+    if (driver != nullptr) {
         ShowProgress(*driver);
         if (driver->DialogShown())
             AnswerDialog(*driver);

@@ -35,6 +35,8 @@ public:
     ~TerminalFrontEnd() override;
 
     void LateUpdate() override;
+    // Prints the log lines held since the last frame (after the frame loop has ended).
+    void FlushLog();
 
     // The process exit code the front-end asks for: 0 unless the user cancelled or an update
     // failure was given up on.

@@ -72,6 +72,7 @@ int Run(const player::PlayerOptions& options) {
     app.Scenes().LoadScene(0);
     const int64_t frames = app.Run();
     engine::Log::Info(fmt::format("keel-player: {} frames", frames));
+    frontEnd->FlushLog();
     if (frontEnd->ExitCode() != 0) return frontEnd->ExitCode();
     if (watch->Failed()) {
         std::cerr << "keel-player: the logic module did not take over: " << watch->Failure() << "\n";

@@ -213,8 +213,10 @@ TEST_F(PlayerProcess, AutoRetryConfirmsTheDialogUntilTheServerAnswers) {
     keel::test::ContentServer server(Work() / "v2", keel::test::ContentFaults{.failFirst = 2});
     const Result result = Play(server.Port(), "--auto-retry 0.05");
     ASSERT_EQ(result.exitCode, 0) << result.output;
-    EXPECT_EQ(Count(result.output, fmt::format("[INFO] 127.0.0.1:{}/download/ashgrove-reason:", server.Port())), 2U)
-        << result.output;
+    // Each failed step is one line, with its cause; the engine's own lines about it are not repeated.
+    EXPECT_EQ(Count(result.output, "HTTP/1.1 500 Internal Server Error"), 2U) << result.output;
+    EXPECT_EQ(Count(result.output, "keel-player: update failed: "), 2U) << result.output;
+    EXPECT_EQ(Count(result.output, ": HTTP status); retrying in 0.05 s"), 2U) << result.output;
     EXPECT_NE(result.output.find("logic-sample: running"), std::string::npos);
 }
 
