@@ -45,7 +45,14 @@ std::vector<Frame> ReferenceFrames(const std::vector<uint8_t>& stream, size_t ca
 }
 
 keel::TcpNet& Client() {
-    static keel::TcpNet tcp;
+    static keel::TcpNet& tcp = [] -> keel::TcpNet& {
+        static keel::TcpNet client;
+        // The target drains the queue itself, past the client's count of what waits, so the
+        // bounds are out of reach: every run cuts its whole stream.
+        client.GetInbox().maxRecords = INT64_MAX;
+        client.GetInbox().maxBytes = INT64_MAX;
+        return client;
+    }();
     tcp.needCode = false;
     return tcp;
 }
