@@ -1,12 +1,15 @@
 #include "engine/scene/Camera.h"
 
+#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <numbers>
 
 #include "engine/core/SceneObject.h"
 #include "engine/scene/EnabledList.h"
+#include "engine/scene/SceneFields.h"
 #include "engine/ui/FieldReader.h"
+#include "engine/ui/Screen.h"
 
 namespace keel::engine {
 namespace {
@@ -32,10 +35,15 @@ const std::vector<Camera*>& Camera::AllCameras() { return EnabledList<Camera>::A
 void Camera::OnEnable() { EnabledList<Camera>::Add(this); }
 void Camera::OnDisable() { EnabledList<Camera>::Remove(this); }
 
+Vector2Int Camera::ScreenSize() const {
+    const Vector2Int size = screenSize_.value_or(Vector2Int{Screen::Width(), Screen::Height()});
+    return {std::max(size.x, 1), std::max(size.y, 1)};  // a pixel at least, so conversions stay finite
+}
+
 float Camera::Aspect() const {
     if (aspect_) return *aspect_;
     const Vector2Int size = ScreenSize();
-    return size.y > 0 ? static_cast<float>(size.x) / static_cast<float>(size.y) : 1.0F;
+    return static_cast<float>(size.x) / static_cast<float>(size.y);
 }
 
 Vector2 Camera::HalfExtentsAt(float depth) const {
@@ -106,7 +114,7 @@ void Camera::Deserialize(const nlohmann::json& fields) {
     fields::ReadFloat(fields, kTypeName, "nearClipPlane", nearClipPlane_);
     fields::ReadFloat(fields, kTypeName, "farClipPlane", farClipPlane_);
     if (float aspect = 0; fields::ReadFloat(fields, kTypeName, "aspect", aspect)) aspect_ = aspect;
-    if (bool enabled = Enabled(); fields::ReadBool(fields, kTypeName, "enabled", enabled)) SetEnabled(enabled);
+    fields::ReadEnabled(fields, kTypeName, *this);
 }
 
 nlohmann::json Camera::Serialize() const {

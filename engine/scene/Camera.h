@@ -26,7 +26,6 @@ class Camera final : public Component {
 public:
     static constexpr std::string_view kTypeName = "Camera";
     static constexpr std::string_view kMainCameraTag = "MainCamera";
-    static constexpr Vector2Int kDefaultScreenSize{1920, 1080};
 
     // The main camera, or nullptr when no enabled camera carries the tag.
     static Camera* Main();
@@ -44,12 +43,14 @@ public:
     float FarClipPlane() const { return farClipPlane_; }
     void SetFarClipPlane(float distance) { farClipPlane_ = distance; }
 
-    // The pixel size of what the camera draws into (the screen); kDefaultScreenSize until set.
+    // The pixel size of what the camera draws into: the Screen unless the camera is given a
+    // target size of its own.
     int PixelWidth() const { return ScreenSize().x; }
     int PixelHeight() const { return ScreenSize().y; }
     void SetScreenSize(int width, int height) { screenSize_ = Vector2Int{width, height}; }
+    void ResetScreenSize() { screenSize_.reset(); }
 
-    // Width / height: the value set, else the screen's ratio (1 for a screen of no height).
+    // Width / height: the value set, else the ratio of the pixel size.
     float Aspect() const;
     void SetAspect(float aspect) { aspect_ = aspect; }
     void ResetAspect() { aspect_.reset(); }
@@ -79,7 +80,7 @@ public:
     void OnDisable() override;
 
 private:
-    Vector2Int ScreenSize() const { return screenSize_.value_or(kDefaultScreenSize); }
+    Vector2Int ScreenSize() const;
     // Half the view's width and height at a depth along the forward axis.
     Vector2 HalfExtentsAt(float depth) const;
     Vector3 ToCameraSpace(Vector3 world) const;

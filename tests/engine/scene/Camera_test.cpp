@@ -6,6 +6,7 @@
 #include "engine/assets/Template.h"
 #include "engine/core/Player.h"
 #include "engine/core/SceneObject.h"
+#include "engine/ui/Screen.h"
 #include "support/VectorNear.h"
 
 namespace keel::engine {
@@ -51,6 +52,12 @@ TEST_F(CameraTest, TheMainCameraIsTheFirstEnabledOneTaggedMain) {
 TEST_F(CameraTest, AspectFollowsTheScreenUnlessSet) {
     Camera* camera = MakeCamera();
     EXPECT_FLOAT_EQ(camera->Aspect(), 16.0F / 9.0F);
+    camera->ResetScreenSize();
+    Screen::SetResolution(800, 400);
+    EXPECT_EQ(camera->PixelWidth(), 800);
+    EXPECT_FLOAT_EQ(camera->Aspect(), 2);
+    Screen::SetResolution(Screen::kDefaultWidth, Screen::kDefaultHeight);
+    camera->SetScreenSize(1920, 1080);
     camera->SetScreenSize(1080, 1920);
     EXPECT_FLOAT_EQ(camera->Aspect(), 9.0F / 16.0F);
     camera->SetAspect(2);
