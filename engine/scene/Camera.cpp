@@ -22,6 +22,30 @@ float NonZero(float depth) {
     return std::signbit(depth) ? -kTiny : kTiny;
 }
 
+// A rotation as its 3 x 3 matrix, for turning many vectors (or a box's extents) at little cost.
+struct RotationMatrix {
+    float m[3][3];
+    explicit RotationMatrix(Quaternion q) {
+        const float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
+        const float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
+        const float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
+        m[0][0] = 1 - 2 * (yy + zz), m[0][1] = 2 * (xy - wz), m[0][2] = 2 * (xz + wy);
+        m[1][0] = 2 * (xy + wz), m[1][1] = 1 - 2 * (xx + zz), m[1][2] = 2 * (yz - wx);
+        m[2][0] = 2 * (xz - wy), m[2][1] = 2 * (yz + wx), m[2][2] = 1 - 2 * (xx + yy);
+    }
+    Vector3 Apply(Vector3 v) const {
+        return {m[0][0] * v.x + m[0][1] * v.y + m[0][2] * v.z, m[1][0] * v.x + m[1][1] * v.y + m[1][2] * v.z,
+                m[2][0] * v.x + m[2][1] * v.y + m[2][2] * v.z};
+    }
+    // |M| v: the half extents of the box around a rotated box of half extents v.
+    Vector3 ApplyAbsolute(Vector3 v) const {
+        auto row = [&](int r) {
+            return std::fabs(m[r][0]) * v.x + std::fabs(m[r][1]) * v.y + std::fabs(m[r][2]) * v.z;
+        };
+        return {row(0), row(1), row(2)};
+    }
+};
+
 }  // namespace
 
 Camera* Camera::Main() {
@@ -88,12 +112,18 @@ Ray Camera::ViewportPointToRay(Vector3 viewport) const {
 }
 
 bool Camera::CanSee(const Bounds& bounds) const {
-    // The view volume is the intersection of six half-spaces; the box is out of view when all its
-    // corners lie outside one of them.
+    // Renderers ask this of every camera each frame, so the box goes into camera space once: its
+    // centre rotated, its extents grown to the box around the rotated box (|R| e). The view
+    // volume is the intersection of six half-spaces; the box is out of view when all the corners
+    // of that camera-space box lie outside one of them.
+    const Node& node = GetNode();
+    const RotationMatrix toCamera(node.Rotation().Inverse());
+    const Vector3 center = toCamera.Apply(bounds.center - node.Position());
+    const Vector3 extents = toCamera.ApplyAbsolute(bounds.extents);
+    const Vector2 unitHalf = HalfExtentsAt(1);  // per unit of depth for a perspective view
     int outside[6] = {};
-    for (const Vector3& corner : bounds.Corners()) {
-        const Vector3 p = ToCameraSpace(corner);
-        const Vector2 half = HalfExtentsAt(p.z);
+    for (const Vector3& p : Bounds{center, extents}.Corners()) {
+        const Vector2 half = orthographic_ ? unitHalf : unitHalf * p.z;
         outside[0] += p.z < nearClipPlane_ ? 1 : 0;
         outside[1] += p.z > farClipPlane_ ? 1 : 0;
         outside[2] += p.x < -half.x ? 1 : 0;

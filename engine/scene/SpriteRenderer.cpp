@@ -1,6 +1,7 @@
 #include "engine/scene/SpriteRenderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/SceneObject.h"
@@ -31,18 +32,16 @@ Vector2 SpriteRenderer::DrawnSize() const {
 Bounds SpriteRenderer::WorldBounds() const {
     const Node& node = GetNode();
     if (!sprite_) return {node.Position(), {}};
+    // The drawn rectangle is a parallelogram in the world: its centre and the half-width and
+    // half-height edge vectors give the box around it (extents |u| + |v|).
     const Vector2 size = DrawnSize();
     const Vector2 pivot = sprite_->Pivot();
-    const Vector2 low{-pivot.x * size.x, -pivot.y * size.y};
-    const Vector2 high = low + size;
-    Vector3 lo = node.TransformPoint({low.x, low.y, 0});
-    Vector3 hi = lo;
-    for (const Vector2 corner : {Vector2{high.x, low.y}, Vector2{low.x, high.y}, high}) {
-        const Vector3 p = node.TransformPoint({corner.x, corner.y, 0});
-        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
-        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
-    }
-    return {(lo + hi) / 2, (hi - lo) / 2};
+    const Vector3 middle{(0.5F - pivot.x) * size.x, (0.5F - pivot.y) * size.y, 0};
+    const Vector3 center = node.TransformPoint(middle);
+    const Vector3 u = node.TransformPoint(middle + Vector3{size.x / 2, 0, 0}) - center;
+    const Vector3 v = node.TransformPoint(middle + Vector3{0, size.y / 2, 0}) - center;
+    return {center,
+            {std::fabs(u.x) + std::fabs(v.x), std::fabs(u.y) + std::fabs(v.y), std::fabs(u.z) + std::fabs(v.z)}};
 }
 
 bool SpriteRenderer::SeenByAnyCamera() const {

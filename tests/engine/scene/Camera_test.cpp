@@ -155,6 +155,19 @@ TEST_F(CameraTest, BoxesOutsideTheViewVolumeAreNotSeen) {
     for (const Case& c : cases) EXPECT_EQ(camera->CanSee({c.center, {0.5F, 0.5F, 0.5F}}), c.seen) << c.center.x;
 }
 
+TEST_F(CameraTest, ATurnedCameraSeesAlongItsOwnForwardAxis) {
+    Camera* camera = MakeCamera();
+    camera->SetFieldOfView(90);
+    camera->SetAspect(1);
+    camera->GetNode().SetLocalEulerAngles({0, 90, 0});  // looking along +x
+    const Vector3 half{0.5F, 0.5F, 0.5F};
+    EXPECT_TRUE(camera->CanSee({{10, 0, 0}, half}));
+    EXPECT_TRUE(camera->CanSee({{10, 0, 10.4F}, half}));  // the 45-degree edge of the view
+    EXPECT_FALSE(camera->CanSee({{10, 0, 11.2F}, half}));
+    EXPECT_FALSE(camera->CanSee({{-10, 0, 0}, half}));
+    EXPECT_FALSE(camera->CanSee({{0, 0, 10}, half}));
+}
+
 TEST_F(CameraTest, ATemplateCarriesTheCameraSettings) {
     const auto stored = Template::FromJsonText("prefab_p/camera", R"({
       "name": "Main Camera", "tag": "MainCamera",

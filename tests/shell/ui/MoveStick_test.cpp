@@ -277,6 +277,33 @@ TEST_F(MoveStickTest, ATemplateCarriesTheSwitches) {
     EXPECT_TRUE(Instantiate(*object)->GetComponent<MoveStick>()->onCircle);
 }
 
+TEST_F(MoveStickTest, AJoystickBuiltFromATemplateDragsLikeOneBuiltInCode) {
+    Destroy(&area->GetSceneObject());
+    const auto stored = Template::FromJsonText("ui_p/joystick", R"({
+      "name": "area", "components": [{"type": "UIRect", "fields": {
+          "anchorMin": [0, 0], "anchorMax": [0, 0], "sizeDelta": [540, 960], "anchoredPosition": [270, 480]}}],
+      "children": [{"name": "base", "components": [
+          {"type": "UIRect", "fields": {"sizeDelta": [200, 200]}}, {"type": "Image"},
+          {"type": "MoveStick", "fields": {"onCircle": true}}],
+        "children": [{"name": "knob", "components": [
+          {"type": "UIRect", "fields": {"sizeDelta": [60, 60]}}, {"type": "Image"}]}]}]})");
+    SceneObject* built = Instantiate(*stored, canvas);
+    auto* loaded = built->GetNode().Find("base")->GetSceneObject().GetComponent<MoveStick>();
+    ASSERT_NE(loaded, nullptr);
+    std::vector<float> seen;
+    loaded->onDraging = [&](float angle) { seen.push_back(angle); };
+    Frame();
+    EXPECT_FLOAT_EQ(loaded->GetRadius(), 100);
+
+    TouchAt({100, 100});
+    TouchAt({150, 100});
+    TouchAt({180, 140});
+    ExpectNear(Vector2(loaded->selfRect->GetNode().Position()), {150, 100});
+    ExpectNear(loaded->center->GetNode().LocalPosition(), {60, 80, 0});  // on the rim
+    ASSERT_EQ(seen.size(), 1U);
+    EXPECT_NEAR(seen[0], 53.1301F, 1e-3F);
+}
+
 TEST(MoveStickExtend, AnglesSplitIntoEightSectorsHoldingTheirUpperBorder) {
     struct Case {
         float angle;
