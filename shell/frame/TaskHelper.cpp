@@ -1,5 +1,7 @@
 #include "shell/frame/TaskHelper.h"
 
+#include <stdexcept>
+
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
@@ -163,39 +165,67 @@ void TaskHelper::OnMouseMove() {
 }
 
 DragDeltaEvent::Token DragDeltaEvent::Add(std::function<void(Vector2)> handler) {
-    const Token token = ++lastToken_;
-    std::shared_ptr<const List> seen = list_.load();
-    std::shared_ptr<const List> next;
-    do {
-        auto copy = seen ? std::make_shared<List>(*seen) : std::make_shared<List>();
-        copy->push_back({token, handler});
-        next = std::move(copy);
-    } while (!list_.compare_exchange_weak(seen, next));
-    return token;
+    const Token token = lastToken_.fetch_add(1, std::memory_order_relaxed) + 1;
+    for (Slot& slot : slots_) {
+        uint64_t expected = kFree;
+        if (!slot.state.compare_exchange_strong(expected, kClaimed, std::memory_order_acquire)) continue;
+        slot.handler = std::move(handler);
+        count_.fetch_add(1, std::memory_order_relaxed);
+        slot.state.store(token << 2, std::memory_order_release);
+        return token;
+    }
+    throw std::length_error("DragDelta: more than 64 subscribers");
 }
 
 bool DragDeltaEvent::Remove(Token token) {
-    std::shared_ptr<const List> seen = list_.load();
-    for (;;) {
-        if (!seen) return false;
-        auto copy = std::make_shared<List>();
-        for (const Entry& e : *seen)
-            if (e.token != token) copy->push_back(e);
-        if (copy->size() == seen->size()) return false;
-        std::shared_ptr<const List> next = copy->empty() ? nullptr : std::move(copy);
-        if (list_.compare_exchange_weak(seen, next)) return true;
+    const uint64_t idle = token << 2;
+    for (Slot& slot : slots_) {
+        uint64_t state = slot.state.load(std::memory_order_acquire);
+        while (state == idle || state == (idle | kCalling)) {
+            if (state == idle) {
+                if (slot.state.compare_exchange_weak(state, kClaimed, std::memory_order_acquire)) {
+                    slot.handler = nullptr;
+                    count_.fetch_sub(1, std::memory_order_relaxed);
+                    slot.state.store(kFree, std::memory_order_release);
+                    return true;
+                }
+            } else if (slot.state.compare_exchange_weak(state, idle | kCalling | kRemoved, std::memory_order_acq_rel)) {
+                count_.fetch_sub(1, std::memory_order_relaxed);  // the caller lets the handler go
+                return true;
+            }
+        }
     }
+    return false;
 }
 
-bool DragDeltaEvent::HasSubscribers() const { return list_.load() != nullptr; }
-
-void DragDeltaEvent::Invoke(Vector2 v) const {
-    const std::shared_ptr<const List> list = list_.load();
-    if (!list) return;
-    for (const Entry& e : *list) e.handler(v);
+void DragDeltaEvent::Invoke(Vector2 v) {
+    for (Slot& slot : slots_) CallSlot(slot, v);
 }
 
-void DragDeltaEvent::Clear() { list_.store(nullptr); }
+void DragDeltaEvent::CallSlot(Slot& slot, Vector2 v) {
+    uint64_t idle = slot.state.load(std::memory_order_acquire);
+    if (idle == kFree || idle == kClaimed || (idle & (kCalling | kRemoved)) != 0) return;
+    if (!slot.state.compare_exchange_strong(idle, idle | kCalling, std::memory_order_acquire)) return;
+    struct EndCall {
+        Slot& slot;
+        uint64_t idle;
+        ~EndCall() {
+            uint64_t calling = idle | kCalling;
+            if (slot.state.compare_exchange_strong(calling, idle, std::memory_order_release)) return;
+            slot.handler = nullptr;  // removed during its call
+            slot.state.store(kFree, std::memory_order_release);
+        }
+    } endCall{slot, idle};
+    slot.handler(v);
+}
+
+void DragDeltaEvent::Clear() {
+    for (Slot& slot : slots_) {
+        slot.handler = nullptr;
+        slot.state.store(kFree, std::memory_order_release);
+    }
+    count_.store(0, std::memory_order_release);
+}
 
 // ---- audio pool ----
 

@@ -25,25 +25,38 @@ class AudioSource;
 
 namespace keel {
 
-// The drag subscribers. Add/Remove swap an immutable list with compare-and-swap; the step
-// reads it without taking a lock.
+// The drag subscribers: a fixed table of slots whose states change only by compare-and-swap, so
+// Add and Remove never block (from any thread), and a subscriber removed while it is being called
+// (by itself, or by another thread) is let go once its call returns. Invoke and Clear are for the
+// main thread.
 class DragDeltaEvent {
 public:
     using Token = uint64_t;
+    static constexpr int kCapacity = 64;
+
+    // Throws std::length_error when all kCapacity slots are taken.
     Token Add(std::function<void(engine::Vector2)> handler);
     // False when no subscriber has that token.
     bool Remove(Token token);
-    bool HasSubscribers() const;
-    void Invoke(engine::Vector2 v) const;
+    bool HasSubscribers() const { return count_.load(std::memory_order_acquire) > 0; }
+    void Invoke(engine::Vector2 v);
     void Clear();
 
 private:
-    struct Entry {
-        Token token;
+    // A slot's state: kFree, kClaimed (being filled or emptied), or its token shifted left by two
+    // with kCalling and kRemoved as the low bits.
+    static constexpr uint64_t kFree = 0;
+    static constexpr uint64_t kClaimed = 1;
+    static constexpr uint64_t kCalling = 1;
+    static constexpr uint64_t kRemoved = 2;
+    struct Slot {
+        std::atomic<uint64_t> state{kFree};
         std::function<void(engine::Vector2)> handler;
     };
-    using List = std::vector<Entry>;
-    std::atomic<std::shared_ptr<const List>> list_;
+    void CallSlot(Slot& slot, engine::Vector2 v);
+
+    Slot slots_[kCapacity];
+    std::atomic<int> count_{0};
     std::atomic<Token> lastToken_{0};
 };
 

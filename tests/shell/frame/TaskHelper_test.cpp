@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/assets/AudioClip.h"
@@ -197,6 +199,39 @@ TEST_F(TaskHelperTest, TouchDragsAreReportedOnlyToSubscribersAndOnlyWhenMoving) 
     EXPECT_FLOAT_EQ(reports[0].x, 0);
     EXPECT_FLOAT_EQ(reports[0].y, 30);
     EXPECT_FALSE(TaskHelper::DragDelta.Remove(token));
+}
+
+TEST_F(TaskHelperTest, DragSubscribersMayComeAndGoFromOtherThreadsWhileReportsRun) {
+    std::atomic<int> reports{0};
+    const auto steady = TaskHelper::DragDelta.Add([&reports](Vector2) { ++reports; });
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([] {
+            for (int i = 0; i < 200; ++i) {
+                const auto token = TaskHelper::DragDelta.Add([](Vector2) {});
+                EXPECT_TRUE(TaskHelper::DragDelta.Remove(token));
+            }
+        });
+    for (int i = 0; i < 2000; ++i) TaskHelper::DragDelta.Invoke({1, 0});
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(reports.load(), 2000);
+    EXPECT_TRUE(TaskHelper::DragDelta.Remove(steady));
+    EXPECT_FALSE(TaskHelper::DragDelta.HasSubscribers());
+}
+
+TEST_F(TaskHelperTest, ASubscriberThatUnsubscribesInItsReportGetsNoMore) {
+    int calls = 0;
+    DragDeltaEvent::Token self = 0;
+    self = TaskHelper::DragDelta.Add([&](Vector2) {
+        ++calls;
+        EXPECT_TRUE(TaskHelper::DragDelta.Remove(self));
+    });
+    TaskHelper::DragDelta.Invoke({1, 1});
+    TaskHelper::DragDelta.Invoke({1, 1});
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(TaskHelper::DragDelta.HasSubscribers());
+    for (int i = 0; i < DragDeltaEvent::kCapacity; ++i) TaskHelper::DragDelta.Add([](Vector2) {});
+    EXPECT_THROW(TaskHelper::DragDelta.Add([](Vector2) {}), std::length_error);
 }
 
 TEST_F(TaskHelperTest, AMouseDragThatStopsMovingPausesItsReports) {

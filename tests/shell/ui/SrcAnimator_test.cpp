@@ -2,14 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "engine/assets/AssetFixtures.h"
+#include "engine/assets/Resources.h"
 #include "engine/assets/Sprite.h"
 #include "engine/scene/SpriteRenderer.h"
 #include "engine/ui/UiFixture.h"
 #include "shell/ui/FadeShow.h"
 #include "support/LogCapture.h"
+#include "support/TempDir.h"
 
 namespace keel {
 namespace {
@@ -165,6 +170,30 @@ TEST_F(SrcAnimatorTest, AnObjectActivatedLaterSetsItsAnimatorUp) {
     hidden->SetActive(true);
     EXPECT_TRUE(late->inited);
     EXPECT_TRUE(late->image);
+}
+
+TEST_F(SrcAnimatorTest, APathSetBeforeSetUpPlaysItsResourceSpritesInHalfASecond) {
+    test::TempDir dir;
+    const std::filesystem::path folder = dir / "Resources" / "fx" / "spark";
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"a.png", "b.png", "c.png", "d.png"}) {
+        const auto png = test::PngHeader(4, 4);
+        std::ofstream(folder / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    }
+    Resources::SetFolder(dir / "Resources");
+    SceneObject* object = SceneObject::Create("spark", canvas);
+    object->SetActive(false);
+    object->AddComponent<UIRect>();
+    auto* spark = object->AddComponent<SrcAnimator>();
+    spark->SetPath("fx/spark");
+    object->SetActive(true);
+    Resources::SetFolder({});
+    ASSERT_TRUE(spark->clips);
+    EXPECT_EQ(spark->clipsCount, 4);
+    EXPECT_FLOAT_EQ(spark->speedTime, 0.125F);
+    EXPECT_TRUE(spark->loop);
+    EXPECT_EQ(spark->image->GetSprite()->Name(), "a");
 }
 
 TEST_F(SrcAnimatorTest, FadeShowJumpsOnScreenAtTheEndOfEveryLoop) {
