@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "engine/assets/ComponentRegistry.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
@@ -12,6 +13,11 @@ namespace keel {
 using namespace engine;
 
 namespace {
+
+[[maybe_unused]] const bool kRegistered = [] {
+    ComponentRegistry::Global().Register<TaskHelper>("TaskHelper");
+    return true;
+}();
 
 bool IsZero(Vector2 v) { return v.x * v.x + v.y * v.y < 1e-10F; }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/assets/AudioClip.h"
+#include "engine/assets/ComponentRegistry.h"
 #include "engine/core/Player.h"
 #include "engine/core/SceneObject.h"
 #include "engine/input/Input.h"
@@ -170,6 +171,16 @@ TEST_F(TaskHelperTest, ASpentHandleDoesNotCancelTheTaskThatReusesItsSlot) {
     first.Cancel();
     Frames(1);
     EXPECT_EQ(runs, (std::vector<std::string>{"1:first", "2:second"}));
+}
+
+TEST_F(TaskHelperTest, ATemplateCanCarryTheScheduler) {
+    const auto* entry = ComponentRegistry::Global().Find("TaskHelper");
+    ASSERT_NE(entry, nullptr);
+    SceneObject* other = SceneObject::Create("other");
+    entry->add(*other);
+    TaskHelper::NewTask(Record("once"));
+    Frames(1);
+    EXPECT_EQ(runs, (std::vector<std::string>{"1:once"})) << "two helpers step the same list; the task runs once";
 }
 
 TEST_F(TaskHelperTest, EscapeActionRunsOnEveryFrameTheKeyIsHeld) {
