@@ -57,16 +57,6 @@ TaskHelper::TaskRef TaskHelper::Schedule(GameTaskCell cell, Callbacks callbacks)
     return {id, slot.generation};
 }
 
-void TaskHelper::ReleaseSlot(uint32_t id) {
-    Slot& slot = SlotAt(id);
-    Callbacks& callbacks = CallbacksAt(id);
-    if (callbacks.call) callbacks.call = nullptr;
-    if (callbacks.once) callbacks.once = nullptr;
-    slot.cell.end = false;
-    ++slot.generation;
-    freeSlots.push_back(id);
-}
-
 TaskHelper::TaskRef TaskHelper::NewTask(float waitMills, std::function<void()> call) {
     GameTaskCell cell;
     cell.lastInvokeMills = Time::RealtimeSinceStartupAsDouble() + static_cast<double>(waitMills) / 1000.0;

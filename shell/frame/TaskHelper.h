@@ -145,7 +145,16 @@ private:
     static Slot& SlotAt(uint32_t id) { return chunks[id >> kChunkBits][id & (kChunkSize - 1)]; }
     static Callbacks& CallbacksAt(uint32_t id) { return callbackChunks[id >> kChunkBits][id & (kChunkSize - 1)]; }
     static TaskRef Schedule(GameTaskCell cell, Callbacks callbacks);
-    static void ReleaseSlot(uint32_t slot);
+    // Inline, so the step's calls are not made through the shared library's symbol table.
+    static void ReleaseSlot(uint32_t id) {
+        Slot& slot = SlotAt(id);
+        Callbacks& callbacks = CallbacksAt(id);
+        if (callbacks.call) callbacks.call = nullptr;
+        if (callbacks.once) callbacks.once = nullptr;
+        slot.cell.end = false;
+        ++slot.generation;
+        freeSlots.push_back(id);
+    }
 
     // Slot indices in scheduling order.
     static inline BetterList<uint32_t> roundTaskList;
