@@ -18,8 +18,9 @@ constexpr int kTasks = 100'000;
 void Report(benchmark::State& state, uint64_t allocations) {
     state.counters["allocs_per_step"] =
         benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
-    state.counters["ns_per_task"] = benchmark::Counter(static_cast<double>(state.iterations()) * kTasks * 1e-9,
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // Time per task (the inverse of a rate), shown with its unit.
+    state.counters["per_task"] = benchmark::Counter(static_cast<double>(state.iterations()) * kTasks,
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_TaskStepOneShotsDue_Baseline(benchmark::State& state) {
