@@ -127,9 +127,19 @@ TEST_F(ButtonsTest, ADropEndsTheHoldWithoutUp) {
     Input::BeginTouch(0, kOnButton);
     Frame(10);
     ASSERT_TRUE(press->onpree);
-    PointerEventData drop;
-    object->GetComponent<EventTrigger>()->OnDrop(drop);
-    EXPECT_FALSE(press->onpree);
+    // A second finger drags something else onto the button and lets go there.
+    Image* card = Box("card", canvas, {600, 600, 100, 100});
+    UtilsExtend::OnEvent(card->GetSceneObject(), EventTriggerType::Drag, [](BaseEventData&) {});
+    Input::BeginTouch(1, {650, 650});
+    Frame(10);
+    for (const Vector2 at : {Vector2{500, 450}, Vector2{300, 250}, kOnButton}) {
+        Input::MoveTouch(1, at);
+        Frame(10);
+    }
+    ASSERT_TRUE(press->onpree);
+    Input::EndTouch(1);
+    Frame(10);
+    EXPECT_FALSE(press->onpree) << "finger 0 is still down, but the drop ended the hold";
     EXPECT_EQ(ups, 0);
 }
 
