@@ -106,7 +106,8 @@ public:
     static TaskRef NewRoundTask(float gap, std::function<void(GameTaskCell&)> call);
     // Number of cells in the list (ended ones included until the step removes them).
     static int TaskCount() { return roundTaskList.size; }
-    // Forgets every task, the escape action, the drag subscribers and the audio pool.
+    // Forgets every task, the escape action, the drag subscribers and the audio pool (not from
+    // inside a task callback).
     static void Reset();
 
     // The first pooled source that is not playing, else a new one on this object; either way it
