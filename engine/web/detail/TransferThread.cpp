@@ -1,4 +1,4 @@
-#include "engine/web/TransferThread.h"
+#include "engine/web/detail/TransferThread.h"
 
 #include <curl/curl.h>
 
