@@ -22,12 +22,12 @@ ScreenFrontEnd::~ScreenFrontEnd() = default;
 
 void ScreenFrontEnd::Configure(const ScreenOptions& options) {
     options_ = options;
+    if (!options.screenshots.empty()) std::filesystem::create_directories(options.screenshots);
     if (options.window) {
         // Touches arrive as touches only, not also as a synthesised mouse.
         SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
         device_ = engine::RenderDevice::Window("Keel", options.width, options.height, options.scale);
     } else if (!options.screenshots.empty()) {
-        std::filesystem::create_directories(options.screenshots);
         device_ = engine::RenderDevice::Offscreen(options.width, options.height);
     } else {
         return;
