@@ -20,6 +20,12 @@ AnimationClip::AnimationClip(std::string name, nlohmann::json data)
     std::stable_sort(events_.begin(), events_.end(), [](const auto& a, const auto& b) { return a.time < b.time; });
 }
 
+void AnimationClip::AddEvent(AnimationEvent event) {
+    const auto at = std::upper_bound(events_.begin(), events_.end(), event.time,
+                                     [](float time, const AnimationEvent& e) { return time < e.time; });
+    events_.insert(at, std::move(event));
+}
+
 std::shared_ptr<AnimationClip> AnimationClip::FromJsonText(std::string name, std::string_view text) {
     auto data = nlohmann::json::parse(text, nullptr, false);
     if (data.is_discarded()) throw AssetError("animation clip " + name + " is not valid JSON");

@@ -29,6 +29,8 @@ public:
     float FrameRate() const { return frameRate_; }
     bool Loop() const { return loop_; }
     const std::vector<AnimationEvent>& Events() const { return events_; }
+    // Adds an event, keeping the list in time order (after the events of the same time).
+    void AddEvent(AnimationEvent event);
     const nlohmann::json& Data() const { return data_; }
 
 private:

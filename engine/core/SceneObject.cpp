@@ -35,11 +35,14 @@ void SceneObject::SetActive(bool active) {
 void SceneObject::OnHierarchyActivationChanged(bool wasActive) {
     RefreshActivation();
     if (activeInHierarchy_ == wasActive) return;
-    for (auto& c : components_) {
+    // By index and up to the count at the start: an Awake or OnEnable may add components to this
+    // object (which grows the list), and those were activated as they were attached.
+    for (size_t i = 0, count = components_.size(); i < count; ++i) {
+        Component& c = *components_[i];
         if (activeInHierarchy_)
-            World::Activate(*c);
+            World::Activate(c);
         else
-            World::Deactivate(*c);
+            World::Deactivate(c);
     }
     for (Node* child : node_.Children()) {
         SceneObject& o = child->GetSceneObject();

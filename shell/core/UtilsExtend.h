@@ -5,3 +5,4 @@
 #include "shell/core/ListPool.h"      // thread-safe pool of lists
 #include "shell/core/RandomNames.h"   // random names and ranges
 #include "shell/core/SceneHelpers.h"  // scene graph, input and UI helpers; Vector, VectorDot
+#include "shell/core/TweenHelpers.h"  // tweens of UI values, parabolas, curves, end-of-animation callbacks

@@ -1,0 +1,255 @@
+#include "shell/frame/TaskHelper.h"
+
+#include <stdexcept>
+
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "engine/scene/AudioSource.h"
+
+namespace keel {
+
+using namespace engine;
+
+namespace {
+
+[[maybe_unused]] const bool kRegistered = [] {
+    ComponentRegistry::Global().Register<TaskHelper>("TaskHelper");
+    return true;
+}();
+
+bool IsZero(Vector2 v) { return v.x * v.x + v.y * v.y < 1e-10F; }
+
+}  // namespace
+
+// ---- handles ----
+
+TaskHelper::GameTaskCell* TaskHelper::TaskRef::Get() const {
+    if (slot_ >= slotCount) return nullptr;
+    Slot& slot = SlotAt(slot_);
+    return slot.generation == generation_ ? &slot.cell : nullptr;
+}
+
+void TaskHelper::TaskRef::Cancel() const {
+    if (GameTaskCell* cell = Get()) cell->Cancel();
+}
+
+// ---- scheduling ----
+
+TaskHelper::TaskRef TaskHelper::Schedule(GameTaskCell cell, Callbacks callbacks) {
+    uint32_t id = 0;
+    if (!freeSlots.empty()) {
+        id = freeSlots.back();
+        freeSlots.pop_back();
+    } else {
+        if ((slotCount & (kChunkSize - 1)) == 0) {
+            chunks.push_back(std::make_unique<Slot[]>(kChunkSize));
+            callbackChunks.push_back(std::make_unique<Callbacks[]>(kChunkSize));
+            freeSlots.reserve(chunks.size() * kChunkSize);
+        }
+        id = slotCount++;
+    }
+    Slot& slot = SlotAt(id);
+    slot.cell = cell;
+    CallbacksAt(id) = std::move(callbacks);
+    roundTaskList.Add(id);
+    return {id, slot.generation};
+}
+
+void TaskHelper::ReleaseSlot(uint32_t id) {
+    Slot& slot = SlotAt(id);
+    Callbacks& callbacks = CallbacksAt(id);
+    if (callbacks.call) callbacks.call = nullptr;
+    if (callbacks.once) callbacks.once = nullptr;
+    slot.cell.end = false;
+    ++slot.generation;
+    freeSlots.push_back(id);
+}
+
+TaskHelper::TaskRef TaskHelper::NewTask(float waitMills, std::function<void()> call) {
+    GameTaskCell cell;
+    cell.lastInvokeMills = Time::RealtimeSinceStartupAsDouble() + static_cast<double>(waitMills) / 1000.0;
+    return Schedule(cell, {nullptr, std::move(call)});
+}
+
+TaskHelper::TaskRef TaskHelper::NewTask(std::function<void()> call) { return NewTask(0, std::move(call)); }
+
+TaskHelper::TaskRef TaskHelper::NewRoundTask(float gap, std::function<void(GameTaskCell&)> call) {
+    GameTaskCell cell;
+    cell.invokeGap = static_cast<double>(gap) / 1000.0;
+    cell.lastInvokeMills = Time::RealtimeSinceStartupAsDouble() + cell.invokeGap;
+    cell.roundTask = true;
+    return Schedule(cell, {std::move(call), nullptr});
+}
+
+void TaskHelper::Reset() {
+    for (int i = 0; i < roundTaskList.size; ++i) ReleaseSlot(roundTaskList[i]);
+    roundTaskList.Clear();
+    escapeAction = nullptr;
+    DragDelta.Clear();
+    sourceList.clear();
+}
+
+// ---- the step ----
+
+// Cells are removed by not copying them forward: `write` trails `read`, and whatever lies at and
+// beyond `read` when the walk stops (normally only the cells callbacks added; after a throwing
+// callback also the cells not yet walked) is moved down behind `write` in one pass.
+void TaskHelper::RunTasks(double t) {
+    BetterList<uint32_t>& list = roundTaskList;
+    const int n = list.size;
+    int read = 0;
+    int write = 0;
+    struct CloseGap {
+        BetterList<uint32_t>& list;
+        const int& read;
+        const int& write;
+        ~CloseGap() {
+            const int tail = list.size - read;
+            for (int k = 0; k < tail; ++k) list[write + k] = list[read + k];
+            list.size = write + tail;
+        }
+    } closeGap{list, read, write};
+    struct ReleaseAfterRun {
+        uint32_t id;
+        ~ReleaseAfterRun() { ReleaseSlot(id); }
+    };
+
+    while (read < n) {
+        const uint32_t id = list[read++];
+        GameTaskCell& cell = SlotAt(id).cell;  // slots never move, even when a callback schedules more
+        if (cell.end) {
+            ReleaseSlot(id);
+            continue;
+        }
+        if (t < cell.lastInvokeMills) {
+            list[write++] = id;
+            continue;
+        }
+        if (cell.roundTask) {
+            cell.lastInvokeMills = t + cell.invokeGap;
+            list[write++] = id;
+            if (auto& call = CallbacksAt(id).call) call(cell);
+            continue;
+        }
+        const ReleaseAfterRun release{id};  // already out of the list; the slot is freed after its run
+        if (auto& once = CallbacksAt(id).once) once();
+    }
+}
+
+void TaskHelper::Update() {
+    RunTasks(Time::RealtimeSinceStartupAsDouble());
+    if (Input::GetKey(KeyCode::Escape) && escapeAction) escapeAction();
+    if (DragDelta.HasSubscribers()) OnTouch();
+}
+
+// ---- drag ----
+
+void TaskHelper::OnTouch() {
+    if (Input::TouchCount() == 0) return;
+    const Vector2 delta = Input::GetTouch(0).deltaPosition;
+    if (IsZero(delta)) return;
+    DragDelta.Invoke(delta);
+}
+
+void TaskHelper::OnMouseMove() {
+    const Vector3 mouse = Input::MousePosition();
+    if (Input::GetMouseButtonDown(0)) {
+        lastPos = currentPos = {mouse.x, mouse.y};
+        timer = 0;
+    }
+    if (!Input::GetMouseButton(0)) return;
+    currentPos = {mouse.x, mouse.y};
+    timer += Time::DeltaTime();
+    if (timer < offsetTime) return;
+    const Vector2 d = currentPos - lastPos;
+    if (IsZero(d)) return;
+    DragDelta.Invoke(d);
+    timer = 0;
+    lastPos = currentPos;
+}
+
+DragDeltaEvent::Token DragDeltaEvent::Add(std::function<void(Vector2)> handler) {
+    const Token token = lastToken_.fetch_add(1, std::memory_order_relaxed) + 1;
+    for (Slot& slot : slots_) {
+        uint64_t expected = kFree;
+        if (!slot.state.compare_exchange_strong(expected, kClaimed, std::memory_order_acquire)) continue;
+        slot.handler = std::move(handler);
+        count_.fetch_add(1, std::memory_order_relaxed);
+        slot.state.store(token << 2, std::memory_order_release);
+        return token;
+    }
+    throw std::length_error("DragDelta: more than 64 subscribers");
+}
+
+bool DragDeltaEvent::Remove(Token token) {
+    const uint64_t idle = token << 2;
+    for (Slot& slot : slots_) {
+        uint64_t state = slot.state.load(std::memory_order_acquire);
+        while (state == idle || state == (idle | kCalling)) {
+            if (state == idle) {
+                if (slot.state.compare_exchange_weak(state, kClaimed, std::memory_order_acquire)) {
+                    slot.handler = nullptr;
+                    count_.fetch_sub(1, std::memory_order_relaxed);
+                    slot.state.store(kFree, std::memory_order_release);
+                    return true;
+                }
+            } else if (slot.state.compare_exchange_weak(state, idle | kCalling | kRemoved, std::memory_order_acq_rel)) {
+                count_.fetch_sub(1, std::memory_order_relaxed);  // the caller lets the handler go
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void DragDeltaEvent::Invoke(Vector2 v) {
+    for (Slot& slot : slots_) CallSlot(slot, v);
+}
+
+void DragDeltaEvent::CallSlot(Slot& slot, Vector2 v) {
+    uint64_t idle = slot.state.load(std::memory_order_acquire);
+    if (idle == kFree || idle == kClaimed || (idle & (kCalling | kRemoved)) != 0) return;
+    if (!slot.state.compare_exchange_strong(idle, idle | kCalling, std::memory_order_acquire)) return;
+    struct EndCall {
+        Slot& slot;
+        uint64_t idle;
+        ~EndCall() {
+            uint64_t calling = idle | kCalling;
+            if (slot.state.compare_exchange_strong(calling, idle, std::memory_order_release)) return;
+            slot.handler = nullptr;  // removed during its call
+            slot.state.store(kFree, std::memory_order_release);
+        }
+    } endCall{slot, idle};
+    slot.handler(v);
+}
+
+void DragDeltaEvent::Clear() {
+    for (Slot& slot : slots_) {
+        slot.handler = nullptr;
+        slot.state.store(kFree, std::memory_order_release);
+    }
+    count_.store(0, std::memory_order_release);
+}
+
+// ---- audio pool ----
+
+AudioSource* TaskHelper::GetAudioSource() {
+    AudioSource* source = nullptr;
+    for (const auto& pooled : sourceList) {
+        if (pooled && !pooled->IsPlaying()) {
+            source = pooled.Get();
+            break;
+        }
+    }
+    if (source == nullptr) {
+        source = GetSceneObject().AddComponent<AudioSource>();
+        sourceList.emplace_back(source);
+    }
+    source->SetPlayOnAwake(false);
+    source->SetLoop(false);
+    return source;
+}
+
+}  // namespace keel
