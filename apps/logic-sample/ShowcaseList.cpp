@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string_view>
 
@@ -42,8 +43,10 @@ void FillRow(int32_t index, SceneObject* cell) {
         label->SetText(fmt::format("#{:05}", index + 1));
     if (auto* label = Below<keel::engine::TextLabel>(*cell, "txtName"))
         label->SetText(fmt::format("第 {} 行", index + 1));
-    // Amounts grow along the list so the units change as it scrolls: 元, 万, 亿.
-    const auto amount = static_cast<int64_t>(std::pow(1.0021, index) * 97.0) + index * 13;
+    // Amounts grow with the cube of the row, so the units change as the list scrolls: the
+    // seventh row already shows "1.2万", the last ones 万亿.
+    const int64_t row = index + 1;
+    const int64_t amount = 37 * row * row * row;
     if (auto* label = Below<keel::engine::TextLabel>(*cell, "txtAmount"))
         label->SetText(keel::UtilsExtend::NumShowChinese(amount));
 }

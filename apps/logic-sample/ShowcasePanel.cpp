@@ -1,7 +1,7 @@
 // The showcase's right-hand card, wired by its children's names: "Star" punches its scale every
 // 1.6 s, "Fade" fades between two colours and back, "Counter" counts up to 1,234,567 in digit
-// groups, the RepeatButton "Hold" repeats while held (each press counted in "txtHoldCount" and
-// adding coins to "txtAmount" in Chinese units), "txtUptime" shows the time since start as a
+// groups (NumTo), the BtnPress "Hold" repeats while held (each repeat counted in "txtHoldCount"
+// and adding coins to "txtAmount" in Chinese units), "txtUptime" shows the time since start as a
 // duration, and "fmtAmount"/"fmtDuration" show the formatting helpers on fixed values.
 #include <fmt/format.h>
 
@@ -9,7 +9,6 @@
 #include <memory>
 #include <string_view>
 
-#include "RepeatButton.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/core/Log.h"
 #include "engine/core/Ref.h"
@@ -20,6 +19,8 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/TextLabel.h"
 #include "shell/core/Format.h"
+#include "shell/core/TweenHelpers.h"
+#include "shell/ui/BtnPress.h"
 
 namespace logic_sample {
 namespace {
@@ -94,45 +95,35 @@ private:
     keel::engine::Routine CountForever() {
         SceneObject* counter = Child("Counter");
         keel::engine::Ref<TextLabel> label = counter ? counter->GetComponent<TextLabel>() : nullptr;
-        if (!label) co_return;
-        auto value = std::make_shared<int64_t>(0);
-        for (;;) {
-            *value = 0;
-            Tweens::To<int64_t>([value] { return *value; },
-                                [value, label](int64_t v) {
-                                    *value = v;
-                                    if (label) label->SetText(keel::UtilsExtend::NumSplit(v));
-                                },
-                                kCountTo, 3.0F)
-                ->SetEase(keel::engine::TweenEase::OutCubic)
-                .SetLink(*counter);
+        while (label) {
+            label->SetText("0");
+            keel::UtilsExtend::NumTo(*label, kCountTo, 3.0F);
             co_await keel::engine::WaitForSeconds{4.5F};
         }
     }
 
     void WireHoldButton() {
         SceneObject* hold = Child("Hold");
-        auto* button = hold ? hold->GetComponent<RepeatButton>() : nullptr;
+        auto* button = hold ? hold->GetComponent<keel::BtnPress>() : nullptr;
         if (button == nullptr) {
             keel::engine::Log::Error("logic-sample: the hold button is missing");
             return;
         }
-        keel::engine::Ref<SceneObject> target = hold;
-        button->OnRepeat = [this, target](int) {
-            ++presses_;
-            coins_ += kCoinsPerPress;
-            SetText("txtHoldCount", fmt::format("已触发 {} 次", presses_));
-            ShowCoins();
-            if (target) {
-                Tweens::Kill(target.Get(), true);
-                Tweens::PunchScale(*target, Vector3(0.08F, 0.08F, 0), 0.2F, 4, 0.5F);
-            }
-        };
-        button->OnRelease = [](int fired) {
-            keel::engine::Log::Info(fmt::format("logic-sample: held button fired {} times", fired));
-        };
+        button->OnPreeDown([this] { fired_ = 0; });
+        button->OnPressStart(
+            [this] {
+                ++fired_;
+                ++presses_;
+                coins_ += kCoinsPerPress;
+                SetText("txtHoldCount", fmt::format("已触发 {} 次", presses_));
+                ShowCoins();
+            },
+            button->gapMills);
+        button->OnPressCancel(
+            [this] { keel::engine::Log::Info(fmt::format("logic-sample: held button fired {} times", fired_)); });
     }
 
+    int fired_ = 0;  // by the press in progress
     int presses_ = 0;
     int64_t coins_ = 0;
     double startedAt_ = 0;
