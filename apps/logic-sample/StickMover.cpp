@@ -1,7 +1,11 @@
 // Moves a sprite with the showcase's joystick: while the MoveStick is dragged, the target's UI
 // rectangle travels along the stick's direction at `speed` pixels per second, kept inside its
-// parent's rectangle.
+// parent's rectangle. At the end of each drag it logs "logic-sample: joystick left the sprite
+// at (x, y)" (its anchored position, whole pixels).
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -37,7 +41,13 @@ public:
             return;
         }
         stick->dragDirection = [this](Vector2 direction) { direction_ = direction; };
-        stick->onEndDrag = [this] { direction_ = {}; };
+        stick->onEndDrag = [this] {
+            direction_ = {};
+            if (!target_) return;
+            const Vector2 at = target_->AnchoredPosition();
+            keel::engine::Log::Info(fmt::format("logic-sample: joystick left the sprite at ({}, {})", std::lround(at.x),
+                                                std::lround(at.y)));
+        };
     }
 
     void Update() override {

@@ -1,6 +1,6 @@
 // keel-player in a real window on an X server of the test's own (Xvfb), answered by real pointer
 // and key events from the X server (xdotool): the retry dialog's OK makes the update go on, and
-// the showcase's list scrolls under a drag.
+// the showcase's list scrolls under a drag and its joystick moves the ball.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -162,7 +162,7 @@ std::optional<int> RestingRow(const std::string& log) {
     return std::atoi(log.c_str() + at + kLine.size());
 }
 
-TEST_F(PlayerWindow, AfterTheDialogTheShowcaseAppearsAndADragScrollsItsList) {
+TEST_F(PlayerWindow, AfterTheDialogTheShowcaseAppearsItsListScrollsUnderADragAndItsJoystickMovesTheBall) {
     BuildContent([](std::string canvas) {
         const std::string demo = R"("demo": true)";
         canvas.replace(canvas.find(demo), demo.size(), R"("demo": false)");
@@ -183,6 +183,14 @@ TEST_F(PlayerWindow, AfterTheDialogTheShowcaseAppearsAndADragScrollsItsList) {
     drag += " mouseup 1";
     EXPECT_EQ(x.Run(drag).exitCode, 0);
     EXPECT_TRUE(Eventually([&] { return RestingRow(ReadText(Log())).value_or(0) > 0; }, 20)) << ReadText(Log());
+    // The joystick (its base at 686, 572): held to the right of the base for a while, the ball
+    // rolls right; released, the module logs where it stopped.
+    std::string push = fmt::format("xdotool mousemove --window {} 686 572 mousedown 1", window);
+    for (int px = 700; px <= 760; px += 20) push += fmt::format(" sleep 0.05 mousemove --window {} {} 572", window, px);
+    push += " sleep 0.6 mouseup 1";
+    EXPECT_EQ(x.Run(push).exitCode, 0);
+    EXPECT_TRUE(Eventually([&] { return Logged("logic-sample: joystick left the sprite at ("); }, 10))
+        << ReadText(Log());
     EXPECT_EQ(x.Run(fmt::format("xdotool key --window {} Escape", window)).exitCode, 0);
     const Result result = player.get();
     EXPECT_EQ(result.exitCode, 0) << result.output;
@@ -191,6 +199,11 @@ TEST_F(PlayerWindow, AfterTheDialogTheShowcaseAppearsAndADragScrollsItsList) {
     const int row = RestingRow(result.output).value_or(0);
     EXPECT_GE(row, 3) << result.output;
     EXPECT_LT(row, 200) << result.output;
+    const size_t at = result.output.find("logic-sample: joystick left the sprite at (");
+    ASSERT_NE(at, std::string::npos) << result.output;
+    EXPECT_GT(std::atoi(result.output.c_str() + at + std::string("logic-sample: joystick left the sprite at (").size()),
+              20)
+        << result.output;
 }
 
 }  // namespace
