@@ -35,6 +35,8 @@ public:
         quitAfterSeconds_ = fields.value("quitAfterSeconds", quitAfterSeconds_);
     }
 
+    // The root's first component starts first: the tree has its sprites before the list copies
+    // its row template.
     void Start() override {
         keel::TemplateAssets::Resolve(GetSceneObject());
         Log::Info(fmt::format("logic-sample: running on {} (game server {})", GetSceneObject().Name(),
