@@ -61,6 +61,8 @@ void TemplateChecker::CheckComponent(const std::string& where, const json& compo
         throw ContentError(fmt::format(
             "{}: unknown component type {} (not an engine type; list the logic module's types in components.json)",
             where, type));
+    // A type that does not write its fields back (no serializer) names none to check against.
+    if (engine::ComponentRegistry::Global().Find(type)->serialize == nullptr) return;
     const json& defaults = DefaultFields(type);
     for (const auto& [name, value] : fields.items()) {
         const auto expected = defaults.find(name);

@@ -22,12 +22,12 @@ ScreenFrontEnd::~ScreenFrontEnd() = default;
 
 void ScreenFrontEnd::Configure(const ScreenOptions& options) {
     options_ = options;
+    if (!options.screenshots.empty()) std::filesystem::create_directories(options.screenshots);
     if (options.window) {
         // Touches arrive as touches only, not also as a synthesised mouse.
         SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
         device_ = engine::RenderDevice::Window("Keel", options.width, options.height, options.scale);
     } else if (!options.screenshots.empty()) {
-        std::filesystem::create_directories(options.screenshots);
         device_ = engine::RenderDevice::Offscreen(options.width, options.height);
     } else {
         return;
@@ -122,6 +122,18 @@ bool EndsPressOfThisFrame(const SDL_Event& event, std::set<std::pair<uint32_t, i
     }
 }
 
+// The left mouse button is also the first finger, so touch-only controls (the joystick) answer a
+// desktop mouse; the event system then reads the touch, which the same press would have been.
+void ScreenFrontEnd::FollowMouseAsFinger(bool down, engine::Vector2 at) {
+    if (down && !mouseFinger_ && engine::Input::TouchCount() == 0) {
+        engine::Input::BeginTouch(kMouseFinger, at);
+        mouseFinger_ = true;
+    } else if (!down && mouseFinger_) {
+        engine::Input::EndTouch(kMouseFinger);
+        mouseFinger_ = false;
+    }
+}
+
 void ScreenFrontEnd::PollWindow() {
     using engine::Input;
     for (SDL_Event event; SDL_PollEvent(&event) != 0;) pending_.push_back(event);
@@ -138,16 +150,21 @@ void ScreenFrontEnd::PollWindow() {
                 if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                     engine::Screen::SetResolution(device_->Width(), device_->Height());
                 break;
-            case SDL_MOUSEMOTION:
-                Input::SetMousePosition(
-                    ToScreen(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)));
+            case SDL_MOUSEMOTION: {
+                const auto at = ToScreen(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
+                Input::SetMousePosition(at);
+                if (mouseFinger_) Input::MoveTouch(kMouseFinger, at);
                 break;
+            }
             case SDL_MOUSEBUTTONDOWN:
-            case SDL_MOUSEBUTTONUP:
-                Input::SetMousePosition(
-                    ToScreen(static_cast<float>(event.button.x), static_cast<float>(event.button.y)));
-                Input::SetMouseButton(ButtonOf(event.button.button), event.type == SDL_MOUSEBUTTONDOWN);
+            case SDL_MOUSEBUTTONUP: {
+                const auto at = ToScreen(static_cast<float>(event.button.x), static_cast<float>(event.button.y));
+                const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+                Input::SetMousePosition(at);
+                Input::SetMouseButton(ButtonOf(event.button.button), down);
+                if (event.button.button == SDL_BUTTON_LEFT) FollowMouseAsFinger(down, at);
                 break;
+            }
             case SDL_MOUSEWHEEL:
                 Input::AddMouseScroll({static_cast<float>(event.wheel.x), static_cast<float>(event.wheel.y)});
                 break;

@@ -1,8 +1,9 @@
 #pragma once
 // keel-player's screen: draws the UI of every frame into a window (--window) or into an
 // off-screen target whose frames are written as PNG files (--screenshot DIR --every N). The
-// window's mouse, touch and keys go to the engine's input; closing it quits; resizing it resizes
-// the Screen. Without either option there is no screen.
+// window's mouse, touch and keys go to the engine's input (the left mouse button also as the
+// first finger while no real finger is down); closing it quits; resizing it resizes the Screen. Without either option
+// there is no screen.
 #include <SDL_events.h>
 
 #include <deque>
@@ -44,12 +45,15 @@ public:
 
 private:
     void PollWindow();
+    void FollowMouseAsFinger(bool down, engine::Vector2 at);
     engine::Vector2 ToScreen(float windowX, float windowY) const;
 
     ScreenOptions options_;
     std::unique_ptr<engine::RenderDevice> device_;
     std::unique_ptr<engine::UiRenderer> renderer_;
     std::deque<SDL_Event> pending_;  // window events the next frames will see
+    static constexpr int kMouseFinger = 0;
+    bool mouseFinger_ = false;  // the left button is down and followed as a finger
     int64_t frame_ = 0;
     int written_ = 0;
 };

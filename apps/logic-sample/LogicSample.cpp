@@ -1,7 +1,9 @@
 // A sample logic module. Loading it registers the component "LogicSample", which the root
-// template "Canvas" of prefab_p carries. When it starts it shows that it runs inside the player:
-// it loads an asset through the bundle registry, runs work on a frame-stepped routine and, in
-// demo mode, quits the application after a configurable time.
+// template "Canvas" of prefab_p carries, and the showcase's components below it (ShowcaseList,
+// StickMover, ShowcasePanel). When it starts it shows that it runs inside the
+// player: it gives the tree the sprites its template names, loads an asset through the bundle
+// registry, runs work on a frame-stepped routine and, in demo mode, quits the application after
+// a configurable time; otherwise the escape key (Android's back button) quits.
 #include <fmt/format.h>
 
 #include <nlohmann/json.hpp>
@@ -14,7 +16,10 @@
 #include "engine/core/Log.h"
 #include "engine/core/Routine.h"
 #include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "engine/ui/TextLabel.h"
 #include "shell/resources/HUResources.h"
+#include "shell/resources/TemplateAssets.h"
 #include "shell/startup/Const.h"
 
 namespace {
@@ -30,17 +35,34 @@ public:
         quitAfterSeconds_ = fields.value("quitAfterSeconds", quitAfterSeconds_);
     }
 
+    // The root's first component starts first: the tree has its sprites before the list copies
+    // its row template.
     void Start() override {
+        keel::TemplateAssets::Resolve(GetSceneObject());
         Log::Info(fmt::format("logic-sample: running on {} (game server {})", GetSceneObject().Name(),
                               keel::Const::ipUrl.empty() ? "not configured" : keel::Const::ipUrl));
-        if (const auto text = keel::HUResources::Load<keel::engine::TextAsset>(asset_))
-            Log::Info(fmt::format("logic-sample: {} says \"{}\"", asset_, keel::engine::AsciiTrim(text->Text())));
-        else
+        if (const auto text = keel::HUResources::Load<keel::engine::TextAsset>(asset_)) {
+            const auto said = keel::engine::AsciiTrim(text->Text());
+            Log::Info(fmt::format("logic-sample: {} says \"{}\"", asset_, said));
+            ShowHello(fmt::format("{}: {}", asset_, said));
+        } else
             Log::Error(fmt::format("logic-sample: {} is not available", asset_));
         StartRoutine(Work());
     }
 
+    void Update() override {
+        if (demo_ || !keel::engine::Input::GetKeyDown(keel::engine::KeyCode::Escape)) return;
+        Log::Info("logic-sample: escape pressed, quitting");
+        keel::engine::Application::Quit();
+    }
+
 private:
+    void ShowHello(const std::string& text) const {
+        const auto* node = GetSceneObject().GetNode().Find("txtHello");
+        if (auto* label = node ? node->GetSceneObject().GetComponent<keel::engine::TextLabel>() : nullptr)
+            label->SetText(text);
+    }
+
     keel::engine::Routine Work() {
         co_await keel::engine::NextFrame{};
         Log::Info(fmt::format("logic-sample: routine ran at frame {}", keel::engine::Time::FrameCount()));

@@ -21,7 +21,7 @@ json SpriteSheetDescriptors(const json* sheet, const std::string& imageName) {
         if (!s.is_object()) throw AssetError("a sprite must be a JSON object");
         json d{{"name", s.contains("name") ? s["name"] : json(imageName)}, {"type", "Sprite"}};
         if (!d["name"].is_string()) throw AssetError("a sprite name must be text");
-        for (const char* member : {"rect", "pivot", "pixelsPerUnit"})
+        for (const char* member : {"rect", "pivot", "pixelsPerUnit", "border"})
             if (s.contains(member)) d[member] = s[member];
         out.push_back(std::move(d));
     }

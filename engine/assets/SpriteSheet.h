@@ -1,6 +1,6 @@
 #pragma once
 // How a PNG's sprites are described: the optional "<image>.sprite.json" beside it holds either
-// one sprite ({"rect", "pivot", "pixelsPerUnit"}, see Sprite.h) or {"sprites": [...]}, each
+// one sprite ({"rect", "pivot", "pixelsPerUnit", "border"}, see Sprite.h) or {"sprites": [...]}, each
 // with an optional "name". Without the file, or for a sprite without a name, the sprite covers
 // the whole image / is named after the image file.
 #include <memory>

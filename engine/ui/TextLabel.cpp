@@ -12,6 +12,7 @@ namespace keel::engine {
 
 void TextLabel::SetFont(std::shared_ptr<Font> font) {
     KnownAssets<Font>::Remember(font);
+    fontName_ = font ? font->Name() : std::string();
     font_ = std::move(font);
 }
 
@@ -24,6 +25,7 @@ void TextLabel::Deserialize(const nlohmann::json& fields) {
         alignment_ = static_cast<TextAnchor>(alignment);
     }
     if (std::string name; fields::ReadString(fields, kTypeName, "font", name)) {
+        fontName_ = name;
         font_ = KnownAssets<Font>::Find(name);
         if (!font_ && name == Resources::kBuiltinFontName) font_ = Resources::GetBuiltinFont(name);
     }

@@ -39,6 +39,9 @@ public:
 
     const std::shared_ptr<Font>& GetFont() const { return font_; }
     void SetFont(std::shared_ptr<Font> font);
+    // The name of the font a template asks for; one that is neither known nor built in is left
+    // for whoever loads the template to resolve.
+    const std::string& FontName() const { return fontName_; }
     TextAnchor Alignment() const { return alignment_; }
     void SetAlignment(TextAnchor alignment) { alignment_ = alignment; }
 
@@ -51,6 +54,7 @@ private:
     std::string text_;
     int fontSize_ = kDefaultFontSize;
     std::shared_ptr<Font> font_;
+    std::string fontName_;
     TextAnchor alignment_ = TextAnchor::UpperLeft;
 };
 

@@ -46,6 +46,8 @@ protected:
         Write(assets / "ui_p" / "Icons" / "Star.sprite.json",
               R"({"sprites": [{"name": "left", "rect": [0, 0, 8, 8]}, {"name": "right", "rect": [8, 0, 8, 8]}]})");
         Write(assets / "ui_p" / "bg.png", test::PngHeader(4, 4));
+        Write(assets / "ui_p" / "panel.png", test::PngHeader(6, 6));
+        Write(assets / "ui_p" / "panel.sprite.json", R"({"border": [1, 2, 3, 2]})");
         Write(assets / "ui_p" / ".hidden", "left out");
         Write(assets / "scripts_p" / "Logic.so",
               "\x7f"
@@ -97,9 +99,11 @@ TEST_F(ContentTool, BuildsBundlesTheManifestsAndASignatureThatVerify) {
     ASSERT_TRUE(prefab);
     EXPECT_EQ(prefab->LoadAsset<engine::Template>("prefab_p/Canvas")->Root()["name"], "Canvas");
     const auto ui = engine::AssetBundle::LoadFromFile(android / "AssetBundles" / "ui_p");
-    EXPECT_EQ(ui->GetAllAssetNames(), (std::vector<std::string>{"ui_p/bg", "ui_p/icons/star"}));
+    EXPECT_EQ(ui->GetAllAssetNames(), (std::vector<std::string>{"ui_p/bg", "ui_p/icons/star", "ui_p/panel"}));
     EXPECT_EQ(ui->LoadAssetWithSubAssets<engine::Sprite>("ui_p/icons/star").size(), 2u);
     EXPECT_EQ(ui->LoadAsset<engine::Sprite>("ui_p/bg")->GetRect(), engine::Rect(0, 0, 4, 4));
+    // A sliced sprite keeps the borders its file gives.
+    EXPECT_EQ(ui->LoadAsset<engine::Sprite>("ui_p/panel")->Border(), engine::Vector4(1, 2, 3, 2));
     const auto scripts = engine::AssetBundle::LoadFromFile(android / "AssetBundles" / "scripts_p");
     EXPECT_EQ(scripts->GetAllAssetNames(),
               (std::vector<std::string>{"scripts_p/logic.so", "scripts_p/meta/mscorlib.dll"}));

@@ -1,16 +1,17 @@
 // keel-player in a real window on an X server of the test's own (Xvfb), answered by real pointer
-// events from the X server (xdotool): the retry dialog's OK makes the update go on.
+// and key events from the X server (xdotool): the retry dialog's OK makes the update go on, and
+// the showcase's list scrolls under a drag and its joystick moves the ball.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
-#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <future>
-#include <memory>
+#include <optional>
 #include <string>
 
 #include "support/Command.h"
@@ -21,13 +22,22 @@
 namespace {
 
 namespace fs = std::filesystem;
-
+using keel::test::ReadText;
 using keel::test::RunCommand;
 using Result = keel::test::CommandResult;
 
 std::string Quote(const fs::path& path) { return keel::test::ShellQuote(path.string()); }
 
 bool Installed(const char* program) { return RunCommand(fmt::format("command -v {}", program)).exitCode == 0; }
+
+// Waits up to `seconds` for the condition, checking every 20 ms.
+bool Eventually(const std::function<bool()>& condition, double seconds) {
+    for (int i = 0; i < static_cast<int>(seconds * 50); ++i) {
+        if (condition()) return true;
+        usleep(20'000);
+    }
+    return condition();
+}
 
 // An X server on a display number it picks itself, gone with the object.
 class XServer {
@@ -73,57 +83,129 @@ protected:
     void SetUp() override {
         if (!Installed("Xvfb") || !Installed("xdotool"))
             GTEST_SKIP() << "Xvfb or xdotool is missing (scripts/setup installs both): the window is not tested";
-        const fs::path work = dir.Path();
         ASSERT_EQ(RunCommand(std::string(KEEL_CONTENT_BIN) + " keygen --out " + Quote(work / "content")).exitCode, 0);
         fs::copy(fs::path(KEEL_TEST_SOURCE_DIR) / "apps/keel-player/demo-content", work / "src",
                  fs::copy_options::recursive);
         fs::create_directories(work / "src/scripts_p");
         fs::copy_file(KEEL_LOGIC_MODULE, work / "src/scripts_p/logic.so");
         ASSERT_EQ(RunCommand(std::string(KEEL_LOGIC_IMAGES_BIN) + " " + Quote(work / "src/scripts_p")).exitCode, 0);
+    }
+
+    // Content version 1 from the sources; `canvas` edits the root template's text first.
+    void BuildContent(const std::function<std::string(std::string)>& canvas = {}) {
+        const fs::path root = work / "src/prefab_p/canvas.template.json";
+        if (canvas) keel::test::WriteText(root, canvas(ReadText(root)));
         const auto built =
             RunCommand(fmt::format("{} build {} --version 1 --out {} --key {}", KEEL_CONTENT_BIN, Quote(work / "src"),
                                    Quote(work / "v1"), Quote(work / "content.key")));
         ASSERT_EQ(built.exitCode, 0) << built.output;
     }
 
-    // keel-player in a window, drawn by SDL's software renderer straight into the X window (no GL
-    // driver threads). The system's X and D-Bus libraries it loads keep allocations for the life of
-    // the process, so the leak check is off for this one program run.
+    // keel-player in a window, its output also in player.log while it runs; the system's X, GL
+    // and D-Bus libraries it loads keep allocations for the life of the process, so the leak
+    // check is off for this one program run.
     std::future<Result> StartPlayer(const XServer& x, int port) {
-        const fs::path work = dir.Path();
         const std::string command = fmt::format(
             "DISPLAY={} SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 ASAN_OPTIONS=detect_leaks=0 "
-            "timeout 60 {} --window "
+            "timeout 90 {} --window "
             "--window-size 1280x720 --frame-cap 60 --quiet --packaged {} --data {} --public-key-file {} --script-name "
-            "logic.so "
-            "--ip-url 127.0.0.1:9000 --update-url 127.0.0.1:{}/download/ashgrove </dev/null",
+            "logic.so --ip-url 127.0.0.1:9000 --update-url 127.0.0.1:{}/download/ashgrove </dev/null >{} 2>&1; "
+            "code=$?; cat {}; exit $code",
             x.Display(), KEEL_PLAYER_BIN, Quote(work / "v1/Android"), Quote(work / "data"), Quote(work / "content.pub"),
-            port);
+            port, Quote(Log()), Quote(Log()));
         return std::async(std::launch::async, [command] { return RunCommand(command); });
+    }
+    fs::path Log() const { return work / "player.log"; }
+    bool Logged(const std::string& text) const {
+        return fs::exists(Log()) && ReadText(Log()).find(text) != std::string::npos;
+    }
+
+    // The player's window id, once it is mapped.
+    static std::string WindowOf(const XServer& x) {
+        const Result window = x.Run("xdotool search --sync --name '^Keel$'");
+        EXPECT_EQ(window.exitCode, 0) << window.output;
+        return window.output.substr(0, window.output.find('\n'));
+    }
+
+    // Waits for the dialog (up once the first request has failed) and clicks its OK, which sits
+    // 140 px right of and 80 px below the centre of the 1280 x 720 window.
+    static void ClickOk(const XServer& x, const std::string& window, const keel::test::ContentServer& server) {
+        Eventually(
+            [&] {
+                return server.Hits("Android/UpdateManifest.txt") + server.Hits("Android/UpdateManifest.txt.sig") >= 1;
+            },
+            4);
+        usleep(300'000);
+        EXPECT_EQ(x.Run(fmt::format("xdotool mousemove --window {} 780 440 click 1", window)).exitCode, 0);
     }
 
     keel::test::TempDir dir;
+    fs::path work = dir.Path();
 };
 
 TEST_F(PlayerWindow, AClickOnTheDialogsOkLetsTheUpdateGoOn) {
-    keel::test::ContentServer server(dir.Path() / "v1", keel::test::ContentFaults{.failFirst = 1});
+    BuildContent();
+    keel::test::ContentServer server(work / "v1", keel::test::ContentFaults{.failFirst = 1});
     const XServer x;
     ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start";
     auto player = StartPlayer(x, server.Port());
-    const Result window = x.Run("xdotool search --sync --name '^Keel$'");
-    ASSERT_EQ(window.exitCode, 0) << window.output;
-    const std::string id = window.output.substr(0, window.output.find('\n'));
-    // The dialog is up once the first request has failed.
-    for (int i = 0;
-         i < 200 && server.Hits("Android/UpdateManifest.txt") + server.Hits("Android/UpdateManifest.txt.sig") < 1; ++i)
-        usleep(20'000);
-    usleep(300'000);
-    // OK sits 140 px right of and 80 px below the centre of the 1280 x 720 window.
-    EXPECT_EQ(x.Run(fmt::format("xdotool mousemove --window {} 780 440 click 1", id)).exitCode, 0);
+    ClickOk(x, WindowOf(x), server);
     const Result result = player.get();
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_NE(result.output.find("keel-player: update failed"), std::string::npos) << result.output;
     EXPECT_NE(result.output.find("logic-sample: running"), std::string::npos) << result.output;
+}
+
+// The last row the list logged as its first visible one after coming to rest.
+std::optional<int> RestingRow(const std::string& log) {
+    static const std::string kLine = "logic-sample: list shows row ";
+    const size_t at = log.rfind(kLine);
+    if (at == std::string::npos) return std::nullopt;
+    return std::atoi(log.c_str() + at + kLine.size());
+}
+
+TEST_F(PlayerWindow, AfterTheDialogTheShowcaseAppearsItsListScrollsUnderADragAndItsJoystickMovesTheBall) {
+    BuildContent([](std::string canvas) {
+        const std::string demo = R"("demo": true)";
+        canvas.replace(canvas.find(demo), demo.size(), R"("demo": false)");
+        return canvas;
+    });
+    keel::test::ContentServer server(work / "v1", keel::test::ContentFaults{.failFirst = 1});
+    const XServer x;
+    ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start";
+    auto player = StartPlayer(x, server.Port());
+    const std::string window = WindowOf(x);
+    ClickOk(x, window, server);
+    ASSERT_TRUE(Eventually([&] { return Logged("logic-sample: routine ran at frame"); }, 30)) << ReadText(Log());
+    // A fling upwards on the list (x 44-460, y 156-676 of the window): the finger moves 320 px
+    // in eight steps a few frames apart and lets go while moving, so the list runs on and rests
+    // further down its rows.
+    std::string drag = fmt::format("xdotool mousemove --window {} 250 620 mousedown 1", window);
+    for (int y = 580; y >= 300; y -= 40) drag += fmt::format(" sleep 0.05 mousemove --window {} 250 {}", window, y);
+    drag += " mouseup 1";
+    EXPECT_EQ(x.Run(drag).exitCode, 0);
+    EXPECT_TRUE(Eventually([&] { return RestingRow(ReadText(Log())).value_or(0) > 0; }, 20)) << ReadText(Log());
+    // The joystick (its base at 686, 572): held to the right of the base for a while, the ball
+    // rolls right; released, the module logs where it stopped.
+    std::string push = fmt::format("xdotool mousemove --window {} 686 572 mousedown 1", window);
+    for (int px = 700; px <= 760; px += 20) push += fmt::format(" sleep 0.05 mousemove --window {} {} 572", window, px);
+    push += " sleep 0.6 mouseup 1";
+    EXPECT_EQ(x.Run(push).exitCode, 0);
+    EXPECT_TRUE(Eventually([&] { return Logged("logic-sample: joystick left the sprite at ("); }, 10))
+        << ReadText(Log());
+    EXPECT_EQ(x.Run(fmt::format("xdotool key --window {} Escape", window)).exitCode, 0);
+    const Result result = player.get();
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find("logic-sample: escape pressed, quitting"), std::string::npos) << result.output;
+    // The drag moved the list by its length, not more: about 320 px of 62 px rows, plus the run-out.
+    const int row = RestingRow(result.output).value_or(0);
+    EXPECT_GE(row, 3) << result.output;
+    EXPECT_LT(row, 200) << result.output;
+    const size_t at = result.output.find("logic-sample: joystick left the sprite at (");
+    ASSERT_NE(at, std::string::npos) << result.output;
+    EXPECT_GT(std::atoi(result.output.c_str() + at + std::string("logic-sample: joystick left the sprite at (").size()),
+              20)
+        << result.output;
 }
 
 }  // namespace

@@ -1,0 +1,108 @@
+#!/usr/bin/env python3
+"""Writes the showcase's textures into demo-content/ui_p: small white shapes with soft edges that
+the templates tint with their colours (rounded panels are sliced, so one 48-pixel image covers any
+size). Run it again after changing a shape; the PNGs it writes are committed."""
+import math
+import struct
+import sys
+import zlib
+from pathlib import Path
+
+
+def png(width, height, pixel):
+    """RGBA PNG bytes; pixel(x, y) gives (r, g, b, a) floats in [0, 1], y from the top."""
+    rows = bytearray()
+    for y in range(height):
+        rows.append(0)
+        for x in range(width):
+            rows.extend(max(0, min(255, round(c * 255))) for c in pixel(x + 0.5, y + 0.5))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b"")
+
+
+def coverage(distance):
+    """Anti-aliased coverage of a shape edge at a signed distance (negative inside)."""
+    return max(0.0, min(1.0, 0.5 - distance))
+
+
+def rounded_box(size, radius):
+    def distance(x, y):
+        qx = abs(x - size / 2) - (size / 2 - radius)
+        qy = abs(y - size / 2) - (size / 2 - radius)
+        return math.hypot(max(qx, 0), max(qy, 0)) + min(max(qx, qy), 0) - radius
+
+    return distance
+
+
+def panel(size=48, radius=14):
+    box = rounded_box(size, radius)
+    return lambda x, y: (1, 1, 1, coverage(box(x, y)))
+
+
+def disc(size, shade):
+    """A disc; with shade, lit from the upper left (a ball)."""
+    r = size / 2 - 1
+
+    def pixel(x, y):
+        dx, dy = x - size / 2, y - size / 2
+        a = coverage(math.hypot(dx, dy) - r)
+        if not shade:
+            return (1, 1, 1, a)
+        light = 1 - 0.45 * min(1, math.hypot(dx + r * 0.35, dy + r * 0.35) / (1.6 * r))
+        return (light, light, light, a)
+
+    return pixel
+
+
+def ring(size, width):
+    r = size / 2 - 1
+
+    def pixel(x, y):
+        d = math.hypot(x - size / 2, y - size / 2)
+        edge = coverage(abs(d - (r - width / 2)) - width / 2)
+        fill = 0.25 * coverage(d - r)
+        return (1, 1, 1, max(edge, fill))
+
+    return pixel
+
+
+def star(size, points=5):
+    outer, inner = size / 2 - 2, size / 5
+
+    def pixel(x, y):
+        dx, dy = x - size / 2, size / 2 - y
+        angle = math.atan2(dy, dx) - math.pi / 2
+        sector = 2 * math.pi / points
+        t = abs((angle % sector) / sector * 2 - 1)  # 1 at a tip, 0 between two
+        limit = inner + (outer - inner) * t ** 2.2
+        return (1, 1, 1, coverage(math.hypot(dx, dy) - limit))
+
+    return pixel
+
+
+TEXTURES = {
+    "panel": (48, 48, panel(), {"border": [16, 16, 16, 16]}),
+    "row": (32, 32, panel(32, 8), {"border": [10, 10, 10, 10]}),
+    "ball": (64, 64, disc(64, True), None),
+    "knob": (64, 64, disc(64, False), None),
+    "stick": (160, 160, ring(160, 6), None),
+    "star": (96, 96, star(96), None),
+}
+
+
+def main():
+    out = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(__file__).resolve().parent.parent / "demo-content/ui_p"
+    out.mkdir(parents=True, exist_ok=True)
+    for name, (w, h, pixel, sprite) in TEXTURES.items():
+        (out / f"{name}.png").write_bytes(png(w, h, pixel))
+        if sprite:
+            (out / f"{name}.sprite.json").write_text(
+                "{" + ", ".join(f'"{k}": {v}' for k, v in sprite.items()) + "}\n")
+        print(out / f"{name}.png")
+
+
+main()
