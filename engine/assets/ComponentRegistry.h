@@ -45,6 +45,11 @@ public:
             entry.serialize = [](const Component& c) { return nlohmann::json(static_cast<const T&>(c).Serialize()); };
         Add(std::move(entry));
     }
+    // Registers each type under its own kTypeName.
+    template <class... Ts>
+    void RegisterNamed() {
+        (Register<Ts>(std::string(Ts::kTypeName)), ...);
+    }
     void Unregister(std::string_view name);
 
     const Entry* Find(std::string_view name) const;
@@ -57,5 +62,14 @@ private:
     std::map<std::string, Entry, std::less<>> byName_;
     std::map<std::type_index, std::string> nameOf_;
 };
+
+// For a library's static initialiser: registers the types with the global registry under their
+// kTypeName, so that templates can name them once the library is loaded.
+//   [[maybe_unused]] const bool kRegistered = RegisterGlobally<EndlessScroll>();
+template <class... Ts>
+bool RegisterGlobally() {
+    ComponentRegistry::Global().RegisterNamed<Ts...>();
+    return true;
+}
 
 }  // namespace keel::engine

@@ -9,10 +9,7 @@ namespace keel::engine {
 
 namespace {
 
-[[maybe_unused]] const bool kRegistered = [] {
-    ComponentRegistry::Global().Register<PortraitPlayer>(std::string(PortraitPlayer::kTypeName));
-    return true;
-}();
+[[maybe_unused]] const bool kRegistered = RegisterGlobally<PortraitPlayer>();
 
 }  // namespace
 

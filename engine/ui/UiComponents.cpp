@@ -15,18 +15,9 @@
 #include "engine/ui/UIRect.h"
 
 namespace keel::engine {
-namespace {
-
-template <class... Types>
-void RegisterAll(ComponentRegistry& registry) {
-    (registry.Register<Types>(std::string(Types::kTypeName)), ...);
-}
-
-}  // namespace
-
 void RegisterUiComponents(ComponentRegistry& registry) {
-    RegisterAll<UIRect, Canvas, CanvasGroup, Image, TextLabel, Button, Toggle, ScrollView, Scrollbar, RectMask,
-                GraphicRaycaster, EventSystem, EventTrigger>(registry);
+    registry.RegisterNamed<UIRect, Canvas, CanvasGroup, Image, TextLabel, Button, Toggle, ScrollView, Scrollbar,
+                           RectMask, GraphicRaycaster, EventSystem, EventTrigger>();
 }
 
 namespace {

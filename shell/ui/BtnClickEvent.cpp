@@ -12,10 +12,7 @@ using namespace engine;
 
 namespace {
 
-[[maybe_unused]] const bool kRegistered = [] {
-    ComponentRegistry::Global().Register<BtnClickEvent>(std::string(BtnClickEvent::kTypeName));
-    return true;
-}();
+[[maybe_unused]] const bool kRegistered = engine::RegisterGlobally<BtnClickEvent>();
 
 }  // namespace
 

@@ -15,10 +15,7 @@ using namespace engine;
 
 namespace {
 
-[[maybe_unused]] const bool kRegistered = [] {
-    ComponentRegistry::Global().Register<BtnPress>(std::string(BtnPress::kTypeName));
-    return true;
-}();
+[[maybe_unused]] const bool kRegistered = engine::RegisterGlobally<BtnPress>();
 
 }  // namespace
 

@@ -581,10 +581,7 @@ void EndlessScroll::Deserialize(const nlohmann::json& fields) {
 }
 
 namespace {
-[[maybe_unused]] const bool kRegistered = [] {
-    engine::ComponentRegistry::Global().Register<EndlessScroll>(std::string(EndlessScroll::kTypeName));
-    return true;
-}();
+[[maybe_unused]] const bool kRegistered = engine::RegisterGlobally<EndlessScroll>();
 }  // namespace
 
 }  // namespace keel

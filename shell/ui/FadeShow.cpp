@@ -12,11 +12,7 @@ using namespace engine;
 
 namespace {
 
-[[maybe_unused]] const bool kRegistered = [] {
-    ComponentRegistry::Global().Register<FadeShow>(std::string(FadeShow::kTypeName));
-    ComponentRegistry::Global().Register<AnimationList>(std::string(AnimationList::kTypeName));
-    return true;
-}();
+[[maybe_unused]] const bool kRegistered = engine::RegisterGlobally<FadeShow, AnimationList>();
 
 }  // namespace
 

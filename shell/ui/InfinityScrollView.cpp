@@ -272,10 +272,7 @@ void InfinityScrollView::Deserialize(const nlohmann::json& fields) {
 }
 
 namespace {
-[[maybe_unused]] const bool kRegistered = [] {
-    engine::ComponentRegistry::Global().Register<InfinityScrollView>(std::string(InfinityScrollView::kTypeName));
-    return true;
-}();
+[[maybe_unused]] const bool kRegistered = engine::RegisterGlobally<InfinityScrollView>();
 }  // namespace
 
 }  // namespace keel

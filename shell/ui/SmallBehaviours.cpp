@@ -16,18 +16,9 @@ using engine::ComponentRegistry;
 
 namespace {
 
-[[maybe_unused]] const bool kRegistered = [] {
-    ComponentRegistry::Global().Register<AlwaySamePosition>(std::string(AlwaySamePosition::kTypeName));
-    ComponentRegistry::Global().Register<Floating>(std::string(Floating::kTypeName));
-    ComponentRegistry::Global().Register<PunchScale>(std::string(PunchScale::kTypeName));
-    ComponentRegistry::Global().Register<Rolling>(std::string(Rolling::kTypeName));
-    ComponentRegistry::Global().Register<Shrink>(std::string(Shrink::kTypeName));
-    ComponentRegistry::Global().Register<LookAt>(std::string(LookAt::kTypeName));
-    ComponentRegistry::Global().Register<RootMark>(std::string(RootMark::kTypeName));
-    ComponentRegistry::Global().Register<StageletActiveListener>(std::string(StageletActiveListener::kTypeName));
-    ComponentRegistry::Global().Register<ListenVisable>(std::string(ListenVisable::kTypeName));
-    return true;
-}();
+[[maybe_unused]] const bool kRegistered =
+    engine::RegisterGlobally<AlwaySamePosition, Floating, PunchScale, Rolling, Shrink, LookAt, RootMark,
+                             StageletActiveListener, ListenVisable>();
 
 }  // namespace
 

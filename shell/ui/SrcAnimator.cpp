@@ -19,10 +19,7 @@ using namespace engine;
 
 namespace {
 
-[[maybe_unused]] const bool kRegistered = [] {
-    ComponentRegistry::Global().Register<SrcAnimator>(std::string(SrcAnimator::kTypeName));
-    return true;
-}();
+[[maybe_unused]] const bool kRegistered = engine::RegisterGlobally<SrcAnimator>();
 
 }  // namespace
 
