@@ -84,6 +84,13 @@ AssetBundleUpdate::Items OnlyEntry(const UpdateItem& entry) {
     return only;
 }
 
+// The cache entries the items name, in the map's order.
+std::vector<engine::CachedAssetBundle> EntriesOf(const UpdateItemMap& items) {
+    std::vector<engine::CachedAssetBundle> entries;
+    for (const auto& [name, item] : items) entries.push_back({name, item.GetHash()});
+    return entries;
+}
+
 // Registers the bundle and hands it on.
 void Install(const AssetBundleUpdate::Bundle& bundle, const AssetBundleUpdate::BundleAction& callback) {
     HUResources::AddAssetBundle(bundle);
@@ -367,6 +374,7 @@ Routine AssetBundleUpdate::AttemptConfig(std::string path, bool requireSignature
     std::string text;
     const bool remote = path == RemoteAssetBundleConfig;
     co_await ReadManifestText(std::move(path), requireSignature, outcome, text);
+    if (!outcome && remote && offlineArmed_) co_await HashCacheAhead();
     if (!outcome && remote && offlineArmed_ && WholeCache()) {
         // Ends the step unreported; Start decides on the offline start.
         offlineFailure_ = outcome;
@@ -465,6 +473,24 @@ Routine AssetBundleUpdate::LoadDependencies(UpdateItem item, BundleAction result
     co_await LoadAssetBundle(folder, name, localItems, std::move(result), onException);
 }
 
+std::chrono::milliseconds AssetBundleUpdate::FrameBudgetOf() const {
+    return std::chrono::milliseconds(frameBudgetMs_ ? *frameBudgetMs_ : Settings::Current()->frameBudgetMs);
+}
+
+// Before an offline start is judged possible: the cache manifest's entries are hashed on worker
+// threads, the frames waiting for them within the budget, so that WholeCache finds them known
+// good (or not) without hashing on the main thread. An unreadable preference hashes nothing.
+Routine AssetBundleUpdate::HashCacheAhead() {
+    const auto cached = keel::UpdateManifest::TryFromJson(Preferences().Get(kVersionKey, ""));
+    if (!cached || !cached->Items || verifyWorkers_ <= 0) co_return;
+    const std::vector<engine::CachedAssetBundle> entries = EntriesOf(*cached->Items);
+    CacheVerifier verifier(engine::Caching::Cache(), entries, verifyWorkers_);
+    FrameBudget budget(FrameBudgetOf());
+    for (size_t i = 0; i < entries.size(); ++i)
+        co_await budget.Await(
+            [&verifier, i](std::chrono::steady_clock::duration left) { return verifier.WaitFor(i, left); });
+}
+
 // What the bundles of one start from the cache share: the frame budget, and the verifier that
 // hashes them ahead of the main thread with their positions in its order.
 struct AssetBundleUpdate::WarmStart {
@@ -480,14 +506,10 @@ Routine AssetBundleUpdate::LoadCachePackage(keel::UpdateManifest localManifest, 
     const std::optional<std::string> cache = GetCache();
     const std::string folder = cache.value_or(RemoteAssetBundle);
     const Items items = ItemsOf(localManifest);
-    const int budgetMs = frameBudgetMs_ ? *frameBudgetMs_ : Settings::Current()->frameBudgetMs;
-    auto warm = std::make_shared<WarmStart>(FrameBudget(std::chrono::milliseconds(budgetMs)));
+    auto warm = std::make_shared<WarmStart>(FrameBudget(FrameBudgetOf()));
     if (cache && verifyWorkers_ > 0) {
-        std::vector<engine::CachedAssetBundle> entries;
-        for (const auto& [name, item] : *items) {
-            warm->positions.emplace(name, entries.size());
-            entries.push_back({name, item.GetHash()});
-        }
+        std::vector<engine::CachedAssetBundle> entries = EntriesOf(*items);
+        for (size_t i = 0; i < entries.size(); ++i) warm->positions.emplace(entries[i].name, i);
         warm->verifier = std::make_unique<CacheVerifier>(engine::Caching::Cache(), std::move(entries), verifyWorkers_);
     }
     auto queue = CreateFixedLoading(*items, std::move(onUpdate), std::move(onComplete),

@@ -204,6 +204,8 @@ private:
     Source SourceOf(const UpdateItem& item, bool haveCache) const;
     // Starts transfers for the server items after the queue's current one, up to the limit.
     void FetchAhead();
+    std::chrono::milliseconds FrameBudgetOf() const;
+    engine::Routine HashCacheAhead();
     // One cached bundle, once the frame's budget has room and the verifier (when there is one)
     // has hashed it.
     struct WarmStart;
