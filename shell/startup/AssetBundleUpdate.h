@@ -37,7 +37,6 @@
 
 namespace keel {
 
-class CacheVerifier;
 class FrameBudget;
 
 // The engine step a reported failure belongs to.
@@ -204,7 +203,9 @@ private:
     Source SourceOf(const UpdateItem& item, bool haveCache) const;
     // Starts transfers for the server items after the queue's current one, up to the limit.
     void FetchAhead();
+    // The frame budget of the set-up call, else of the settings.
     std::chrono::milliseconds FrameBudgetOf() const;
+    // Hashes the cache manifest's entries on worker threads within the frame budget, ahead of WholeCache.
     engine::Routine HashCacheAhead();
     // One cached bundle, once the frame's budget has room and the verifier (when there is one)
     // has hashed it.
