@@ -16,8 +16,9 @@
 // next process's first read.)
 //
 // Threads: a PendingEntry may be fed and committed on a transfer thread while the main thread
-// uses the cache; the note of known-good entries is shared under a lock. Everything else may be
-// used from any one thread at a time.
+// uses the cache; the note of known-good entries is shared under a lock. Verified may also run on
+// worker threads while the main thread uses other entries (it only reads the file and the note).
+// Everything else may be used from any one thread at a time.
 #include <cstdint>
 #include <filesystem>
 #include <memory>

@@ -15,6 +15,7 @@
 #include "shell/core/Settings.h"
 #include "shell/resources/AssetBundleLoader.h"
 #include "shell/resources/HUResources.h"
+#include "shell/startup/CacheVerifier.h"
 #include "shell/startup/FrameBudget.h"
 #include "shell/startup/ManifestVerifier.h"
 
@@ -81,6 +82,13 @@ AssetBundleUpdate::Items OnlyEntry(const UpdateItem& entry) {
     auto only = std::make_shared<UpdateItemMap>();
     only->insert_or_assign(entry.Name.value_or(""), entry);
     return only;
+}
+
+// The cache entries the items name, in the map's order.
+std::vector<engine::CachedAssetBundle> EntriesOf(const UpdateItemMap& items) {
+    std::vector<engine::CachedAssetBundle> entries;
+    for (const auto& [name, item] : items) entries.push_back({name, item.GetHash()});
+    return entries;
 }
 
 // Registers the bundle and hands it on.
@@ -366,6 +374,7 @@ Routine AssetBundleUpdate::AttemptConfig(std::string path, bool requireSignature
     std::string text;
     const bool remote = path == RemoteAssetBundleConfig;
     co_await ReadManifestText(std::move(path), requireSignature, outcome, text);
+    if (!outcome && remote && offlineArmed_) co_await HashCacheAhead();
     if (!outcome && remote && offlineArmed_ && WholeCache()) {
         // Ends the step unreported; Start decides on the offline start.
         offlineFailure_ = outcome;
@@ -464,26 +473,65 @@ Routine AssetBundleUpdate::LoadDependencies(UpdateItem item, BundleAction result
     co_await LoadAssetBundle(folder, name, localItems, std::move(result), onException);
 }
 
+std::chrono::milliseconds AssetBundleUpdate::FrameBudgetOf() const {
+    return std::chrono::milliseconds(frameBudgetMs_ ? *frameBudgetMs_ : Settings::Current()->frameBudgetMs);
+}
+
+// Before an offline start is judged possible: the cache manifest's entries are hashed on worker
+// threads, the frames waiting for them within the budget, so that WholeCache finds them known
+// good (or not) without hashing on the main thread. An unreadable preference hashes nothing.
+Routine AssetBundleUpdate::HashCacheAhead() {
+    const auto cached = keel::UpdateManifest::TryFromJson(Preferences().Get(kVersionKey, ""));
+    if (!cached || !cached->Items || verifyWorkers_ <= 0) co_return;
+    const std::vector<engine::CachedAssetBundle> entries = EntriesOf(*cached->Items);
+    CacheVerifier verifier(engine::Caching::Cache(), entries, verifyWorkers_);
+    FrameBudget budget(FrameBudgetOf());
+    for (size_t i = 0; i < entries.size(); ++i)
+        co_await budget.Await(
+            [&verifier, i](std::chrono::steady_clock::duration left) { return verifier.WaitFor(i, left); });
+}
+
+// What the bundles of one start from the cache share: the frame budget, and the verifier that
+// hashes them ahead of the main thread with their positions in its order.
+struct AssetBundleUpdate::WarmStart {
+    FrameBudget budget;
+    std::unique_ptr<CacheVerifier> verifier;
+    std::map<std::string, size_t, std::less<>> positions;
+};
+
 Routine AssetBundleUpdate::LoadCachePackage(keel::UpdateManifest localManifest, UpdateAction onUpdate,
                                             CompleteAction onComplete, ExceptionAction onException) {
     HUResources::RemoveAllAssetBundle(false);
     // Without a cache folder every bundle goes straight to the server's copy of the same hash.
-    const std::string folder = GetCache().value_or(RemoteAssetBundle);
+    const std::optional<std::string> cache = GetCache();
+    const std::string folder = cache.value_or(RemoteAssetBundle);
     const Items items = ItemsOf(localManifest);
-    const int budgetMs = frameBudgetMs_ ? *frameBudgetMs_ : Settings::Current()->frameBudgetMs;
-    auto budget = std::make_shared<FrameBudget>(std::chrono::milliseconds(budgetMs));
+    auto warm = std::make_shared<WarmStart>(FrameBudget(FrameBudgetOf()));
+    if (cache && verifyWorkers_ > 0) {
+        std::vector<engine::CachedAssetBundle> entries = EntriesOf(*items);
+        for (size_t i = 0; i < entries.size(); ++i) warm->positions.emplace(entries[i].name, i);
+        warm->verifier = std::make_unique<CacheVerifier>(engine::Caching::Cache(), std::move(entries), verifyWorkers_);
+    }
     auto queue = CreateFixedLoading(*items, std::move(onUpdate), std::move(onComplete),
-                                    [this, folder, items, onException, budget](UpdateItem item, BundleAction result) {
-                                        return LoadWithinBudget(budget, folder, item.Name.value_or(""), items,
+                                    [this, folder, items, onException, warm](UpdateItem item, BundleAction result) {
+                                        return LoadWithinBudget(warm, folder, item.Name.value_or(""), items,
                                                                 std::move(result), onException);
                                     });
     co_await queue->Handle();
 }
 
-// Each cached bundle waits for room in the frame's loading budget before it is opened.
-Routine AssetBundleUpdate::LoadWithinBudget(std::shared_ptr<FrameBudget> budget, std::string folder, std::string name,
+// Each cached bundle waits for room in the frame's loading budget, then, within what is left of
+// it, for its hash on the worker; a frame whose share runs out first is yielded, never blocked.
+Routine AssetBundleUpdate::LoadWithinBudget(std::shared_ptr<WarmStart> warm, std::string folder, std::string name,
                                             Items items, BundleAction result, ExceptionAction onException) {
-    co_await budget->Room();
+    co_await warm->budget.Room();
+    if (warm->verifier) {
+        const auto position = warm->positions.find(name);
+        const size_t index = position != warm->positions.end() ? position->second : warm->positions.size();
+        co_await warm->budget.Await([&verifier = *warm->verifier, index](std::chrono::steady_clock::duration left) {
+            return verifier.WaitFor(index, left);
+        });
+    }
     co_await LoadAssetBundle(std::move(folder), std::move(name), std::move(items), std::move(result),
                              std::move(onException));
 }

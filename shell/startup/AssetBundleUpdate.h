@@ -14,7 +14,8 @@
 //
 // The transfer statistics are process-wide: the hash-versioned bundle load writes the speed and
 // the received count, the remote source the size of the bundle it fetches, and the start-up
-// driver shows them. Main thread only; the engine must outlive the routines it hands out.
+// driver shows them. Main thread only (a start from the cache hashes its bundles on worker threads
+// of its own, see CacheVerifier); the engine must outlive the routines it hands out.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -110,6 +111,9 @@ public:
     // The share of a frame a start from the cache spends on opening bundles before it waits for
     // the next frame; without a call, the update.frameBudgetMs setting (8).
     void SetFrameBudget(std::chrono::milliseconds budget) { frameBudgetMs_ = static_cast<int>(budget.count()); }
+    // Threads that hash the cached bundles of a start from the cache ahead of the main thread,
+    // which then only opens and registers them; 0 hashes each on the main thread as it opens it.
+    void SetVerifyWorkers(int workers) { verifyWorkers_ = workers; }
 
     // The decision routine: chooses the source and loads it; onUpdate after every bundle,
     // onComplete once the chosen source has loaded all of its bundles, onException with the
@@ -199,8 +203,15 @@ private:
     Source SourceOf(const UpdateItem& item, bool haveCache) const;
     // Starts transfers for the server items after the queue's current one, up to the limit.
     void FetchAhead();
-    engine::Routine LoadWithinBudget(std::shared_ptr<FrameBudget> budget, std::string folder, std::string name,
-                                     Items items, BundleAction result, ExceptionAction onException);
+    // The frame budget of the set-up call, else of the settings.
+    std::chrono::milliseconds FrameBudgetOf() const;
+    // Hashes the cache manifest's entries on worker threads within the frame budget, ahead of WholeCache.
+    engine::Routine HashCacheAhead();
+    // One cached bundle, once the frame's budget has room and the verifier (when there is one)
+    // has hashed it.
+    struct WarmStart;
+    engine::Routine LoadWithinBudget(std::shared_ptr<WarmStart> warm, std::string folder, std::string name, Items items,
+                                     BundleAction result, ExceptionAction onException);
     static engine::Routine AttemptStarted(engine::WebRequest request, std::string name, engine::Hash128 hash,
                                           BundleAction callback, engine::Status& outcome);
     // The cache manifest when the cache holds every one of its bundles and each verifies.
@@ -212,6 +223,7 @@ private:
     std::optional<bool> offlineStart_;
     std::optional<int> parallelTransfers_;
     std::optional<int> frameBudgetMs_;
+    int verifyWorkers_ = 2;
     struct Ahead;
     std::unique_ptr<Ahead> ahead_;
     // While the first remote manifest read may give up for an offline start, and what it gave up on.

@@ -1,9 +1,13 @@
 #pragma once
 // A share of each frame for loading work: Room() lets the caller go on while the work done in
 // this frame is within the budget, and waits for the next frame once it is spent, so a long run
-// of loads spreads over frames instead of freezing one. Main thread only.
+// of loads spreads over frames instead of freezing one. Await lets it wait for work done
+// elsewhere (a worker thread) without spending more than the frame's share on the wait. Main
+// thread only.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 
 #include "engine/core/Routine.h"
 #include "engine/core/Time.h"
@@ -20,6 +24,19 @@ public:
         if (Clock::now() - began_ > budget_) {
             co_await engine::NextFrame{};
             Mark();
+        }
+    }
+
+    // Resumes once ready(left) holds, where left is what is still unspent of this frame's share
+    // (zero once spent): ready may block for up to that long. When it does not hold, the frame is
+    // yielded and the next frame's share asks again.
+    using Ready = std::function<bool(std::chrono::steady_clock::duration left)>;
+    engine::Routine Await(Ready ready) {
+        for (;;) {
+            Mark();
+            const auto left = std::max(Clock::duration::zero(), Clock::duration(budget_) - (Clock::now() - began_));
+            if (ready(left)) co_return;
+            co_await engine::NextFrame{};
         }
     }
 

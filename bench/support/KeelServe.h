@@ -1,0 +1,28 @@
+#pragma once
+// keel-serve (the program built beside the benchmarks) serving a folder on a free loopback port,
+// for benchmarks that need a content server in a process of its own. Stopped with SIGTERM and
+// waited for when the object goes.
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+
+namespace keel::bench {
+
+class KeelServe {
+public:
+    // Throws std::runtime_error when it cannot be started or names no port.
+    explicit KeelServe(const std::filesystem::path& root);
+    ~KeelServe();
+    KeelServe(const KeelServe&) = delete;
+    KeelServe& operator=(const KeelServe&) = delete;
+
+    // "127.0.0.1:<port>/download/ashgrove", the address form of Const.updateUrl.
+    std::string Address() const { return "127.0.0.1:" + port_ + "/download/ashgrove"; }
+
+private:
+    std::string port_;
+    pid_t pid_ = 0;
+};
+
+}  // namespace keel::bench
