@@ -94,9 +94,10 @@ protected:
     const Hash128 hash_ = Hash128::OfContent(content_);
     BundleCache cache_{dir_ / "cache"};
     BundleCacheStore store_{cache_};
-    ContentServer server_{dir_ / "content"};
+    // The log outlives the server, whose threads write to it until it stops.
     std::mutex mutex_;
     std::vector<std::string> log_;
+    ContentServer server_{dir_ / "content"};
 };
 
 TEST_F(ResumeTest, AnAttemptCutMidBodyIsContinuedFromWhereItStopped) {
