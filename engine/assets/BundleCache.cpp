@@ -302,13 +302,19 @@ struct BundleCache::PendingEntry::State {
         if (!sidecar.empty()) fs::remove(sidecar, ec);
         temp.clear();
     }
-    // A dropped entry: a resumable partial worth continuing stays (closing it releases the lock).
+    // A dropped entry: a resumable partial worth continuing stays (closing it releases the lock),
+    // and is the only partial of its name: an older version's is of no more use.
     void Leave() {
-        if (resumable && !abandoned && !done && sidecarWritten && written > 0) {
-            file.reset();
+        if (!(resumable && !abandoned && !done && sidecarWritten && written > 0)) {
+            Discard();
             return;
         }
-        Discard();
+        file.reset();
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(folder, ec)) {
+            const auto other = VersionOfHidden(entry.path().filename().string(), kPartialSuffix);
+            if (other && *other != expected) RemovePartialUnlessLocked(folder, *other);
+        }
     }
     void NoteSidecar() {
         if (!resumable || sidecarWritten || written < kResumeFloor) return;
@@ -452,21 +458,16 @@ BundleCache::PendingEntry BundleCache::BeginResumable(std::string_view name, con
     state->temp = partial;
     state->sidecar = ValidatorPath(state->folder, hash);
     struct stat info {};
-    const auto validator = ReadValidator(state->sidecar);
-    if (validator && ::fstat(fd.Get(), &info) == 0 && info.st_size > 0) {
+    if (::fstat(fd.Get(), &info) != 0) info.st_size = -1;
+    const auto validator = info.st_size > 0 ? ReadValidator(state->sidecar) : std::nullopt;
+    if (validator) {
         state->validator = *validator;
         state->offset = state->written = static_cast<uint64_t>(info.st_size);
         state->sidecarWritten = true;
-    } else if (::ftruncate(fd.Get(), 0) != 0) {
+    } else if (info.st_size != 0 && ::ftruncate(fd.Get(), 0) != 0) {
         state->Fail(StoreFailure(SystemError("cannot truncate " + partial.string())));
     }
     state->file.emplace(std::move(fd));
-    // One partial per name: an older version's partial is of no more use.
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(state->folder, ec)) {
-        const auto other = VersionOfHidden(entry.path().filename().string(), kPartialSuffix);
-        if (other && *other != hash) RemovePartialUnlessLocked(state->folder, *other);
-    }
     return PendingEntry(std::move(state));
 }
 

@@ -246,6 +246,18 @@ TEST_F(ResumableEntryTest, ASecondWriterOfTheSameVersionWritesItsOwnFile) {
     EXPECT_EQ(FilesUnder(dir / "cache"), std::vector<std::string>{"ui_p/" + bigHash.ToString()});
 }
 
+TEST_F(ResumableEntryTest, APartialLeftForANewVersionReplacesTheOlderVersionsPartial) {
+    LeavePartial();
+    const std::vector<uint8_t> newer(big.size(), 8);
+    const Hash128 newerHash = Hash128::OfContent(newer);
+    {
+        auto entry = cache.BeginResumable("ui_p", newerHash);
+        ASSERT_TRUE(entry.Append(newer));
+    }
+    EXPECT_EQ(FilesUnder(dir / "cache"), (std::vector<std::string>{"ui_p/." + newerHash.ToString() + ".partial",
+                                                                   "ui_p/." + newerHash.ToString() + ".validator"}));
+}
+
 TEST_F(ResumableEntryTest, CleanUpKeepsTheNewestResumablePartialPerNameAndDropsTheRest) {
     LeavePartial("ui_p");
     const Hash128 older = Hash128::OfContent(Bytes("older"));
