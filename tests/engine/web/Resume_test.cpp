@@ -1,6 +1,7 @@
 // Resumed bundle transfers against the content server: the first attempt is cut half-way through
 // the body, and what the next attempt asks for and keeps depends on the server and the partial.
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <filesystem>
 #include <mutex>
@@ -170,6 +171,36 @@ TEST_F(ResumeTest, ARangePastTheServersEndDropsThePartialAndTheRetryIsWhole) {
     EXPECT_FALSE(fs::exists(Partial()));
     ExpectStored(Attempt(0));
     EXPECT_EQ(Log(), (std::vector<std::string>{Line(416, 22, "bytes=1048576-"), Line(200, kSize)}));
+}
+
+TEST_F(ResumeTest, A206FromAnotherByteThanAskedIsRefusedAndThePartialDropped) {
+    CutFirstAttempt();
+    // A server that answers every range with the start of the file, announced as such.
+    httplib::Server wrong;
+    wrong.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+        const_cast<httplib::Request&>(request).ranges.clear();
+        response.status = 206;
+        response.set_header("Content-Range",
+                            "bytes 0-" + std::to_string(kSize - kHalf - 1) + "/" + std::to_string(kSize));
+        response.set_content(std::string(content_.begin(), content_.begin() + kSize - kHalf),
+                             "application/octet-stream");
+    });
+    const int port = wrong.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { wrong.listen_after_bind(); });
+    WebRequest request =
+        WebRequest::GetAssetBundle("http://127.0.0.1:" + std::to_string(port) + "/big_p", {"big_p", hash_}, store_);
+    request.SetMaxBody(kSize);
+    request.Send();
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!request.IsDone() && std::chrono::steady_clock::now() < deadline) player_.Step(1.0F / 60);
+    wrong.stop();
+    serving.join();
+    ASSERT_TRUE(request.IsDone());
+    EXPECT_EQ(request.Outcome().Cause(), FailureCause::BadContent);
+    EXPECT_EQ(request.Error(),
+              "the server resumed http://127.0.0.1:" + std::to_string(port) + "/big_p at byte 0, not at byte 524288");
+    EXPECT_FALSE(fs::exists(Partial()));
+    EXPECT_FALSE(cache_.Contains("big_p", hash_));
 }
 
 }  // namespace
