@@ -109,7 +109,7 @@ protected:
     }
 
     static inline std::unique_ptr<keel::test::TempDir> dir_;
-    int runs_ = 0;
+    static inline int runs_ = 0;  // one data folder per run across the suite: none is reused
 };
 
 int FreeLoopbackPort() {
