@@ -577,6 +577,15 @@ size_t BundleCache::RemoveOrphanedTemporaries() {
     return removed;
 }
 
+uint64_t BundleCache::PartialBytes(std::string_view name, const Hash128& hash) const {
+    if (!IsValidBundleName(name) || !hash.IsValid()) return 0;
+    const fs::path folder = root_ / std::string(name);
+    std::error_code ec;
+    if (!fs::exists(ValidatorPath(folder, hash), ec)) return 0;
+    const auto size = fs::file_size(PartialPath(folder, hash), ec);
+    return ec ? 0 : size;
+}
+
 std::optional<uint64_t> BundleCache::FreeSpace() const {
     struct statvfs info {};
     if (::statvfs(root_.c_str(), &info) != 0) return std::nullopt;

@@ -125,6 +125,9 @@ public:
     // or a kill mid-transfer), keeping resumable partials (one per name: the newest, with its
     // sidecar); returns how many files went.
     size_t RemoveOrphanedTemporaries();
+    // The bytes a resumable partial of the version holds (what a transfer need not fetch again); 0
+    // when there is none.
+    uint64_t PartialBytes(std::string_view name, const Hash128& hash) const;
     // Free bytes for this user on the cache's file system, or none when it cannot be asked.
     std::optional<uint64_t> FreeSpace() const;
 
