@@ -212,6 +212,8 @@ TEST_F(ResumableEntryTest, ADroppedEntryLeavesItsPartialAndTheNextOneContinuesIt
     LeavePartial();
     ASSERT_EQ(fs::file_size(Partial(bigHash)), BundleCache::kResumeFloor);
     EXPECT_EQ(test::ReadText(Sidecar(bigHash)), "\"v1\"");
+    EXPECT_EQ(cache.PartialBytes("ui_p", bigHash), BundleCache::kResumeFloor);
+    EXPECT_EQ(cache.PartialBytes("ui_p", h1), 0u);
     auto next = cache.BeginResumable("ui_p", bigHash);
     EXPECT_EQ(next.ResumeOffset(), BundleCache::kResumeFloor);
     EXPECT_EQ(next.Validator(), "\"v1\"");
