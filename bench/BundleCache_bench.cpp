@@ -1,12 +1,13 @@
 // Storing a 16 MiB bundle in the bundle cache (hash check, temporary file, fsync, rename, folder
 // fsync) beside the baseline of writing the same bytes to a file and renaming it, unhashed and
-// unflushed: the price of the cache's guarantees.
+// unflushed: the price of the cache's guarantees; and a small entry written resumable or not.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <span>
 #include <vector>
 
 #include "engine/assets/BundleCache.h"
@@ -57,5 +58,26 @@ void BM_BundleCache_Store16MiB_Baseline(benchmark::State& state) {
     fs::remove_all(root);
 }
 BENCHMARK(BM_BundleCache_Store16MiB_Baseline)->Unit(benchmark::kMillisecond);
+
+// One small entry (8 KiB) through a resumable entry (the version's partial, locked, its folder
+// searched for older partials) beside a plain one (a private temporary file): what making every
+// bundle transfer resumable costs per bundle, fsync and rename included in both.
+void SmallEntry(benchmark::State& state, bool resumable) {
+    const fs::path root = Folder();
+    keel::engine::BundleCache cache(root);
+    const std::span<const uint8_t> bytes(Payload().data(), 8 << 10);
+    const auto hash = keel::engine::Hash128::OfContent(bytes);
+    for (auto _ : state) {
+        auto entry = resumable ? cache.BeginResumable("bench_p", hash) : cache.BeginStore("bench_p", hash);
+        if (!entry.Append(bytes) || !entry.Commit()) state.SkipWithError("store failed");
+    }
+    fs::remove_all(root);
+}
+
+void BM_BundleCache_Resumable8KiB(benchmark::State& state) { SmallEntry(state, true); }
+BENCHMARK(BM_BundleCache_Resumable8KiB)->Unit(benchmark::kMicrosecond);
+
+void BM_BundleCache_Resumable8KiB_Baseline(benchmark::State& state) { SmallEntry(state, false); }
+BENCHMARK(BM_BundleCache_Resumable8KiB_Baseline)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

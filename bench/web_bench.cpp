@@ -1,5 +1,6 @@
 // A versioned 64 MiB bundle request from keel-serve on loopback, stored in a bundle cache, against the
-// curl command-line tool fetching the same URL into a file in the same run (the baseline). keel-serve is the program
+// curl command-line tool fetching the same URL into a file in the same run (the baseline); and the
+// same request resumed from a partial holding half of it, against the whole transfer. keel-serve is the program
 // built beside this benchmark (../apps/keel-serve/keel-serve).
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -209,6 +210,40 @@ void WebRequest_VersionedBundle64MiB_ToFile(benchmark::State& state) {
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(WebRequest_VersionedBundle64MiB_ToFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+// Resumed from a partial that holds the first half (left by an attempt that was cut): the half is
+// hashed again, the rest fetched with a range; against the whole transfer above in the same run.
+void WebRequest_VersionedBundle64MiB_ResumedFromHalf(benchmark::State& state) {
+    Server& server = SharedServer();
+    const auto folder = OutputFile("keel-web-bench-resume");
+    auto head = WebRequest::Head(server.Url());
+    head.Send();
+    while (!head.IsDone()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const std::string tag = head.GetResponseHeader("ETag").value_or("");
+    std::string half(kBundleSize / 2, '\0');
+    for (size_t i = 0; i < half.size(); ++i) half[i] = static_cast<char>((i * 2654435761u) >> 13);
+    const std::string hidden = "." + server.Hash().ToString();
+    uint64_t wire = 0;
+    {
+        CacheWithoutFinds store(folder);
+        for (auto _ : state) {
+            state.PauseTiming();
+            keel::test::WriteText(folder / "big_p" / (hidden + ".partial"), half);
+            keel::test::WriteText(folder / "big_p" / (hidden + ".validator"), tag);
+            state.ResumeTiming();
+            auto request = WebRequest::GetAssetBundle(server.Url(), {"big_p", server.Hash()}, store);
+            request.Send();
+            while (!request.IsDone()) std::this_thread::sleep_for(std::chrono::microseconds(500));
+            if (request.Result() != keel::engine::WebRequestResult::Success)
+                state.SkipWithError(request.Error().c_str());
+            wire = request.WireBytes();
+        }
+    }
+    std::filesystem::remove_all(folder);
+    state.counters["wire_MiB"] = static_cast<double>(wire) / (1 << 20);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBundleSize));
+}
+BENCHMARK(WebRequest_VersionedBundle64MiB_ResumedFromHalf)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
 void CurlToFile_Baseline(benchmark::State& state) {
     const auto file = OutputFile("keel-web-bench-curl");

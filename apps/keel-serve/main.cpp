@@ -46,7 +46,9 @@ int main(int argc, char** argv) {
     app.add_option("--status", statuses, "CODE or CODE:PATH: answer every path, or PATH, with CODE");
     app.add_flag("--truncate", faults.truncate, "announce the whole length, send half the body, close");
     app.add_flag("--chunked", faults.chunked, "send bodies chunked, without Content-Length");
-    app.add_option("--kbps", kibPerSecond, "limit bodies to this many KiB (1024 bytes) per second")
+    app.add_flag("--ignore-ranges", faults.ignoreRanges, "answer range requests with 200 and the whole body");
+    app.add_option("--kbps", kibPerSecond,
+                   "limit bodies to this many KiB (1024 bytes) per second, in slices of about 10 ms")
         ->check(CLI::NonNegativeNumber);
     app.add_option("--latency-ms", latencyMs, "wait this long before every content response")
         ->check(CLI::NonNegativeNumber);

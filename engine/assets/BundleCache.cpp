@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <openssl/evp.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -29,12 +30,14 @@ namespace {
 
 std::string SystemError(const std::string& what) { return what + ": " + std::strerror(errno); }
 
-bool WriteAll(int fd, std::span<const uint8_t> bytes) {
+// Writes bytes at offset (a resumed partial continues at its end).
+bool WriteAll(int fd, std::span<const uint8_t> bytes, uint64_t offset = 0) {
     while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         bytes = bytes.subspan(static_cast<size_t>(n));
+        offset += static_cast<uint64_t>(n);
     }
     return true;
 }
@@ -65,6 +68,61 @@ std::optional<pid_t> WriterOf(std::string_view file) {
 }
 
 bool Running(pid_t pid) { return pid == ::getpid() || ::kill(pid, 0) == 0 || errno == EPERM; }
+
+constexpr std::string_view kPartialSuffix = ".partial";
+constexpr std::string_view kValidatorSuffix = ".validator";
+
+fs::path PartialPath(const fs::path& folder, const Hash128& hash) {
+    return folder / ("." + hash.ToString() + std::string(kPartialSuffix));
+}
+
+fs::path ValidatorPath(const fs::path& folder, const Hash128& hash) {
+    return folder / ("." + hash.ToString() + std::string(kValidatorSuffix));
+}
+
+// The version of a ".<hash><suffix>" file name, or none.
+std::optional<Hash128> VersionOfHidden(std::string_view file, std::string_view suffix) {
+    if (!file.starts_with('.') || !file.ends_with(suffix)) return std::nullopt;
+    const std::string_view digits = file.substr(1, file.size() - 1 - suffix.size());
+    const Hash128 hash = Hash128::Parse(digits);
+    if (!hash.IsValid() || hash.ToString() != digits) return std::nullopt;
+    return hash;
+}
+
+// A validator goes into a request header: one line of printable characters only.
+bool IsUsableValidator(std::string_view validator) {
+    return validator.size() <= 256 &&
+           std::all_of(validator.begin(), validator.end(), [](char c) { return c >= 0x20 && c < 0x7f; });
+}
+
+std::optional<std::string> ReadValidator(const fs::path& path) {
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.Get() < 0) return std::nullopt;
+    char text[257];
+    const ssize_t n = ::read(fd.Get(), text, sizeof text);
+    if (n < 0 || n == sizeof text) return std::nullopt;
+    std::string validator(text, static_cast<size_t>(n));
+    if (!IsUsableValidator(validator)) return std::nullopt;
+    return validator;
+}
+
+// True when fd is still the file at path (not one a finished writer renamed or removed).
+bool IsFileAt(int fd, const fs::path& path) {
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(fd, &opened) == 0 && ::stat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+           opened.st_ino == named.st_ino;
+}
+
+// Removes a partial and its sidecar unless a running writer holds it; true when it went.
+bool RemovePartialUnlessLocked(const fs::path& folder, const Hash128& hash) {
+    const fs::path partial = PartialPath(folder, hash);
+    FileDescriptor fd(::open(partial.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.Get() >= 0 && ::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) return false;
+    std::error_code ec;
+    fs::remove(ValidatorPath(folder, hash), ec);
+    return fd.Get() >= 0 && fs::remove(partial, ec);
+}
 
 // What tells a file apart from a rewritten one without reading it.
 struct FileIdentity {
@@ -225,6 +283,14 @@ struct BundleCache::PendingEntry::State {
     std::shared_ptr<KnownGood> known;
     Status status;  // the first failure, or ok
     bool done = false;
+    // A resumable entry writes the version's partial (temp), locked, with its sidecar.
+    bool resumable = false;
+    bool abandoned = false;
+    fs::path sidecar;
+    bool sidecarWritten = false;
+    std::string validator;
+    uint64_t offset = 0;   // bytes of an earlier attempt
+    uint64_t written = 0;  // bytes in the file
 
     void Fail(Status why) {
         if (status) status = std::move(why);
@@ -233,7 +299,28 @@ struct BundleCache::PendingEntry::State {
         file.reset();
         std::error_code ec;
         if (!temp.empty()) fs::remove(temp, ec);
+        if (!sidecar.empty()) fs::remove(sidecar, ec);
         temp.clear();
+    }
+    // A dropped entry: a resumable partial worth continuing stays (closing it releases the lock),
+    // and is the only partial of its name: an older version's is of no more use.
+    void Leave() {
+        if (!(resumable && !abandoned && !done && sidecarWritten && written > 0)) {
+            Discard();
+            return;
+        }
+        file.reset();
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(folder, ec)) {
+            const auto other = VersionOfHidden(entry.path().filename().string(), kPartialSuffix);
+            if (other && *other != expected) RemovePartialUnlessLocked(folder, *other);
+        }
+    }
+    void NoteSidecar() {
+        if (!resumable || sidecarWritten || written < kResumeFloor) return;
+        FileDescriptor out(::open(sidecar.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        const std::span text(reinterpret_cast<const uint8_t*>(validator.data()), validator.size());
+        sidecarWritten = out.Get() >= 0 && WriteAll(out.Get(), text) && out.Close();
     }
 };
 
@@ -241,8 +328,48 @@ BundleCache::PendingEntry::PendingEntry(std::unique_ptr<State> state) : state_(s
 BundleCache::PendingEntry::PendingEntry(PendingEntry&&) noexcept = default;
 BundleCache::PendingEntry& BundleCache::PendingEntry::operator=(PendingEntry&&) noexcept = default;
 BundleCache::PendingEntry::~PendingEntry() {
-    if (state_) state_->Discard();
+    if (state_) state_->Leave();
 }
+
+uint64_t BundleCache::PendingEntry::ResumeOffset() const { return state_->offset; }
+
+const std::string& BundleCache::PendingEntry::Validator() const { return state_->validator; }
+
+void BundleCache::PendingEntry::PrepareResume() {
+    State& s = *state_;
+    if (s.offset == 0 || !s.status) return;
+    std::vector<uint8_t> chunk(size_t{1} << 20);
+    uint64_t hashed = 0;
+    while (hashed < s.offset) {
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(chunk.size(), s.offset - hashed));
+        const ssize_t n = ::pread(s.file->Get(), chunk.data(), want, static_cast<off_t>(hashed));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0 || EVP_DigestUpdate(s.digest.get(), chunk.data(), static_cast<size_t>(n)) != 1) {
+            (void)Rewind({});  // what cannot be read again is fetched again
+            return;
+        }
+        hashed += static_cast<uint64_t>(n);
+    }
+}
+
+Status BundleCache::PendingEntry::Rewind(std::string validator) {
+    State& s = *state_;
+    if (!s.status) return s.status;
+    s.validator = IsUsableValidator(validator) ? std::move(validator) : std::string();
+    if (s.written == 0 && s.offset == 0) return s.status;
+    s.digest = NewSha256();
+    if (!s.digest) s.Fail(StoreFailure("cannot hash " + s.name));
+    if (s.status && ::ftruncate(s.file->Get(), 0) != 0)
+        s.Fail(StoreFailure(SystemError("cannot truncate " + s.temp.string())));
+    std::error_code ec;
+    if (s.sidecarWritten) fs::remove(s.sidecar, ec);
+    s.sidecarWritten = false;
+    s.offset = 0;
+    s.written = 0;
+    return s.status;
+}
+
+void BundleCache::PendingEntry::Abandon() { state_->abandoned = true; }
 
 Status BundleCache::PendingEntry::Append(std::span<const uint8_t> bytes) {
     State& s = *state_;
@@ -250,8 +377,12 @@ Status BundleCache::PendingEntry::Append(std::span<const uint8_t> bytes) {
     if (!s.status) return s.status;
     if (EVP_DigestUpdate(s.digest.get(), bytes.data(), bytes.size()) != 1)
         s.Fail(StoreFailure("cannot hash " + s.name));
-    if (s.status && !WriteAll(s.file->Get(), bytes))
+    if (s.status && !WriteAll(s.file->Get(), bytes, s.written))
         s.Fail(StoreFailure(SystemError("cannot write " + s.temp.string())));
+    if (s.status) {
+        s.written += bytes.size();
+        s.NoteSidecar();
+    }
     return s.status;
 }
 
@@ -286,27 +417,63 @@ Status BundleCache::PendingEntry::Commit() {
     // missing entry is fetched again. What must never happen, a wrong file under a valid hash, the
     // flushed file before the rename rules out; a later change to the file is caught on read.
     s.temp.clear();
+    std::error_code ec;
+    if (s.sidecarWritten) fs::remove(s.sidecar, ec);
     s.target = target;
     s.known->Note(target, *identity);
     return s.status;
 }
 
-BundleCache::PendingEntry BundleCache::BeginStore(std::string_view name, const Hash128& hash) {
+std::unique_ptr<BundleCache::PendingEntry::State> BundleCache::NewEntryState(std::string_view name,
+                                                                             const Hash128& hash) const {
     auto state = std::make_unique<PendingEntry::State>();
     state->name = name;
     state->expected = hash;
     state->known = known_;
     if (!IsValidBundleName(name)) {
         state->Fail(StoreFailure("invalid bundle name '" + std::string(name) + "'"));
-        return PendingEntry(std::move(state));
+        return state;
     }
     if (!state->digest) state->Fail(StoreFailure("cannot hash " + state->name));
     state->folder = root_ / std::string(name);
     std::error_code ec;
     fs::create_directories(state->folder, ec);
     if (ec) state->Fail(StoreFailure("cannot create cache folder " + state->folder.string() + ": " + ec.message()));
+    return state;
+}
+
+BundleCache::PendingEntry BundleCache::BeginStore(std::string_view name, const Hash128& hash) {
+    return OpenPrivate(NewEntryState(name, hash));
+}
+
+BundleCache::PendingEntry BundleCache::BeginResumable(std::string_view name, const Hash128& hash) {
+    auto state = NewEntryState(name, hash);
     if (!state->status) return PendingEntry(std::move(state));
-    state->temp = state->folder / TempName(hash);
+    const fs::path partial = PartialPath(state->folder, hash);
+    FileDescriptor fd(::open(partial.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+    // Held by another writer (or renamed away by one that finished): this one writes on its own.
+    if (fd.Get() < 0 || ::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0 || !IsFileAt(fd.Get(), partial))
+        return OpenPrivate(std::move(state));
+    state->resumable = true;
+    state->temp = partial;
+    state->sidecar = ValidatorPath(state->folder, hash);
+    struct stat info {};
+    if (::fstat(fd.Get(), &info) != 0) info.st_size = -1;
+    const auto validator = info.st_size > 0 ? ReadValidator(state->sidecar) : std::nullopt;
+    if (validator) {
+        state->validator = *validator;
+        state->offset = state->written = static_cast<uint64_t>(info.st_size);
+        state->sidecarWritten = true;
+    } else if (info.st_size != 0 && ::ftruncate(fd.Get(), 0) != 0) {
+        state->Fail(StoreFailure(SystemError("cannot truncate " + partial.string())));
+    }
+    state->file.emplace(std::move(fd));
+    return PendingEntry(std::move(state));
+}
+
+BundleCache::PendingEntry BundleCache::OpenPrivate(std::unique_ptr<PendingEntry::State> state) {
+    if (!state->status) return PendingEntry(std::move(state));
+    state->temp = state->folder / TempName(state->expected);
     state->file.emplace(::open(state->temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
     if (state->file->Get() < 0) {
         state->Fail(StoreFailure(SystemError("cannot create " + state->temp.string())));
@@ -349,11 +516,49 @@ size_t BundleCache::RemoveUnlisted(std::span<const CachedAssetBundle> keep) {
             std::error_code removeError;
             if (fs::remove(path, removeError)) ++removed;
         }
+        std::error_code listError;
+        for (const auto& entry : fs::directory_iterator(folder.path(), listError)) {
+            const auto partial = VersionOfHidden(entry.path().filename().string(), kPartialSuffix);
+            if (partial && !kept.contains({name, partial->ToString()}))
+                RemovePartialUnlessLocked(folder.path(), *partial);
+        }
         std::error_code emptyError;
         if (fs::is_empty(folder.path(), emptyError)) fs::remove(folder.path(), emptyError);
     }
     return removed;
 }
+
+namespace {
+
+// The partials of one folder: those without a sidecar are not resumable, and of the others only
+// the newest is kept. Sidecars without their partial go too. Returns how many files went.
+size_t TrimPartials(const fs::path& folder) {
+    std::vector<std::pair<fs::file_time_type, Hash128>> resumable;
+    size_t removed = 0;
+    std::error_code listError;
+    for (const auto& entry : fs::directory_iterator(folder, listError)) {
+        const std::string file = entry.path().filename().string();
+        std::error_code ec;
+        if (const auto sidecarOf = VersionOfHidden(file, kValidatorSuffix)) {
+            if (!fs::exists(PartialPath(folder, *sidecarOf), ec) && fs::remove(entry.path(), ec)) ++removed;
+            continue;
+        }
+        const auto partial = VersionOfHidden(file, kPartialSuffix);
+        if (!partial) continue;
+        if (fs::exists(ValidatorPath(folder, *partial), ec)) {
+            resumable.emplace_back(fs::last_write_time(entry.path(), ec), *partial);
+        } else if (RemovePartialUnlessLocked(folder, *partial)) {
+            ++removed;
+        }
+    }
+    std::sort(resumable.begin(), resumable.end());
+    if (!resumable.empty()) resumable.pop_back();  // the newest stays
+    for (const auto& [_, hash] : resumable)
+        if (RemovePartialUnlessLocked(folder, hash)) removed += 2;
+    return removed;
+}
+
+}  // namespace
 
 size_t BundleCache::RemoveOrphanedTemporaries() {
     size_t removed = 0;
@@ -367,8 +572,18 @@ size_t BundleCache::RemoveOrphanedTemporaries() {
             std::error_code removeError;
             if (fs::remove(entry.path(), removeError)) ++removed;
         }
+        removed += TrimPartials(folder.path());
     }
     return removed;
+}
+
+uint64_t BundleCache::PartialBytes(std::string_view name, const Hash128& hash) const {
+    if (!IsValidBundleName(name) || !hash.IsValid()) return 0;
+    const fs::path folder = root_ / std::string(name);
+    std::error_code ec;
+    if (!fs::exists(ValidatorPath(folder, hash), ec)) return 0;
+    const auto size = fs::file_size(PartialPath(folder, hash), ec);
+    return ec ? 0 : size;
 }
 
 std::optional<uint64_t> BundleCache::FreeSpace() const {

@@ -15,6 +15,14 @@
 // keeps size and modification time within the file system's timestamp tick is caught only by the
 // next process's first read.)
 //
+// Resume: a resumable entry (BeginResumable) writes to one partial file per version,
+// ".<hash>.partial", locked with flock while a writer holds it; once it holds kResumeFloor bytes a
+// sidecar ".<hash>.validator" beside it keeps the server's validator (ETag or Last-Modified). A
+// partial with its sidecar outlives a failed attempt and a killed process; the next writer of the
+// version continues it, and the content hash of the whole file still decides at the commit. A
+// second writer of a version whose partial is locked writes a private temporary file instead.
+// At most one partial per bundle name is kept.
+//
 // Threads: a PendingEntry may be fed and committed on a transfer thread while the main thread
 // uses the cache; the note of known-good entries is shared under a lock. Verified may also run on
 // worker threads while the main thread uses other entries (it only reads the file and the note).
@@ -45,6 +53,19 @@ public:
         PendingEntry(PendingEntry&&) noexcept;
         PendingEntry& operator=(PendingEntry&&) noexcept;
         ~PendingEntry();
+        // Bytes an earlier attempt left in the partial, and the validator the server sent with
+        // them (empty when it sent none). 0 for a fresh entry.
+        uint64_t ResumeOffset() const;
+        const std::string& Validator() const;
+        // Hashes the bytes the partial already holds, so that appending continues them. Reads
+        // the file: call it off the main thread. When they cannot be read the entry starts empty.
+        void PrepareResume();
+        // The body starts at byte 0 again (the server sent the whole file): drops what the entry
+        // holds and notes the validator that came with the new body.
+        Status Rewind(std::string validator);
+        // What the partial holds is of no use (the server cannot continue it): it goes when the
+        // entry is dropped, and is never resumed.
+        void Abandon();
         // A failure once anything has failed; Commit then reports the same.
         Status Append(std::span<const uint8_t> bytes);
         // HashMismatch when the bytes are another version, StoreFailed when the disk refused.
@@ -84,8 +105,14 @@ public:
     // The hashes held for a name, sorted.
     std::vector<Hash128> Versions(std::string_view name) const;
 
+    // A partial smaller than this is not worth resuming: it gets no sidecar and is not kept.
+    static constexpr uint64_t kResumeFloor = 256 * 1024;
+
     // Starts writing the version; an invalid name fails at Commit without touching the disk.
     PendingEntry BeginStore(std::string_view name, const Hash128& hash);
+    // As BeginStore, but continuing the version's partial when an earlier attempt left one, and
+    // leaving what it wrote as a partial when dropped without a commit.
+    PendingEntry BeginResumable(std::string_view name, const Hash128& hash);
     // BeginStore, Append and Commit in one.
     Status Store(std::string_view name, const Hash128& hash, std::span<const uint8_t> bytes);
     // Removes every version of the name except keep; returns how many went.
@@ -93,16 +120,23 @@ public:
     // Removes every entry of every name; true when the cache is empty afterwards.
     bool ClearAll();
     // Removes every entry that is not one of keep (name and hash), folders of names not kept
-    // included; returns how many entries went.
+    // included, and the partials of versions not kept; returns how many entries went.
     size_t RemoveUnlisted(std::span<const CachedAssetBundle> keep);
     // Removes the temporary files that writers which are no longer running left behind (a crash
-    // or a kill mid-transfer); returns how many went.
+    // or a kill mid-transfer), keeping resumable partials (one per name: the newest, with its
+    // sidecar); returns how many files went.
     size_t RemoveOrphanedTemporaries();
+    // The bytes a resumable partial of the version holds (what a transfer need not fetch again); 0
+    // when there is none.
+    uint64_t PartialBytes(std::string_view name, const Hash128& hash) const;
     // Free bytes for this user on the cache's file system, or none when it cannot be asked.
     std::optional<uint64_t> FreeSpace() const;
 
 private:
     class KnownGood;
+
+    std::unique_ptr<PendingEntry::State> NewEntryState(std::string_view name, const Hash128& hash) const;
+    static PendingEntry OpenPrivate(std::unique_ptr<PendingEntry::State> state);
 
     std::filesystem::path root_;
     std::shared_ptr<KnownGood> known_;

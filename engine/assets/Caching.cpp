@@ -21,6 +21,11 @@ Shared& Instance() {
 class EntrySink final : public BundleSink {
 public:
     explicit EntrySink(BundleCache::PendingEntry entry) : entry_(std::move(entry)) {}
+    uint64_t ResumeOffset() const override { return entry_.ResumeOffset(); }
+    std::string Validator() const override { return entry_.Validator(); }
+    void PrepareResume() override { entry_.PrepareResume(); }
+    Status Rewind(std::string validator) override { return entry_.Rewind(std::move(validator)); }
+    void Abandon() override { entry_.Abandon(); }
     Status Append(std::span<const uint8_t> bytes) override { return entry_.Append(bytes); }
     Status Commit() override { return entry_.Commit(); }
     Hash128 Received() const override { return entry_.Received(); }
@@ -33,7 +38,7 @@ private:
 }  // namespace
 
 std::unique_ptr<BundleSink> BundleCacheStore::Begin(std::string_view name, const Hash128& hash) {
-    return std::make_unique<EntrySink>(cache_.BeginStore(name, hash));
+    return std::make_unique<EntrySink>(cache_.BeginResumable(name, hash));
 }
 
 void Caching::SetRoot(const std::filesystem::path& root) {

@@ -29,7 +29,8 @@ public:
 };
 
 // A BundleStore over a BundleCache. Finds serve only good entries (BundleCache::Verified), so a
-// request for a damaged entry fetches a fresh copy and stores it over the damaged one.
+// request for a damaged entry fetches a fresh copy and stores it over the damaged one. Sinks are
+// resumable entries: a transfer that fails leaves its partial for the next attempt to continue.
 class BundleCacheStore final : public BundleStore {
 public:
     explicit BundleCacheStore(BundleCache& cache) : cache_(cache) {}

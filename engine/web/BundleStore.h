@@ -28,6 +28,18 @@ struct CachedAssetBundle {
 class BundleSink {
 public:
     virtual ~BundleSink() = default;
+    // Resume: the bytes an earlier attempt left that this copy continues from (0: none), and the
+    // validator (ETag or Last-Modified) the server sent with them, empty when it sent none.
+    virtual uint64_t ResumeOffset() const { return 0; }
+    virtual std::string Validator() const { return {}; }
+    // Hashes the bytes held from the earlier attempt, so that Append continues them; may read a
+    // file, so it runs off the main thread. ResumeOffset() may be 0 afterwards.
+    virtual void PrepareResume() {}
+    // The body starts at byte 0 (the server sent the whole file): drops what the copy holds and
+    // notes the validator that came with the new body.
+    virtual Status Rewind(std::string /*validator*/) { return {}; }
+    // What the copy holds cannot be continued: it is dropped for good with the copy.
+    virtual void Abandon() {}
     virtual Status Append(std::span<const uint8_t> bytes) = 0;
     // Keeps what was appended when its content hash is the version's: HashMismatch when it is
     // not, StoreFailed when it cannot be kept. A sink dropped without a commit keeps nothing.

@@ -3,7 +3,7 @@
 // The request fields are fixed before the transfer is handed over. The transfer thread writes
 // the outcome fields, finishes any completion work (a bundle's hash check and store), and then
 // publishes `done` with release order; the main thread reads the outcome only after it has seen
-// `done` with acquire order. `received` may be read at any time.
+// `done` with acquire order. `received`, `fetched` and `cancelled` may be read at any time.
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -54,6 +54,10 @@ struct Transfer {
     // Where a versioned bundle's body goes instead of `body`, and the name it is checked under.
     std::unique_ptr<BundleSink> sink;
     CachedAssetBundle version;
+    // A resumed bundle asks for the body from this byte on, conditioned on ifRange (set on the
+    // transfer side, once the sink's earlier bytes are hashed, before the request goes out).
+    uint64_t resumeFrom = 0;
+    std::string ifRange;
 
     // Outcome, written by the transfer thread before `done`.
     WebRequestResult result = WebRequestResult::InProgress;
@@ -64,8 +68,13 @@ struct Transfer {
     std::vector<uint8_t> body;
     std::optional<std::filesystem::path> storedFile;
 
+    // Body bytes held so far, a resumed transfer's earlier bytes included (progress), and body
+    // bytes that came over the wire in this attempt (speed).
     std::atomic<uint64_t> received{0};
+    std::atomic<uint64_t> fetched{0};
     std::atomic<bool> done{false};
+    // Set when the request let go of a transfer that had not ended; it is not started any more.
+    std::atomic<bool> cancelled{false};
 };
 
 // A WebRequest's hold on its transfer: dropping it (destruction, or being assigned over) while

@@ -152,4 +152,6 @@ uint64_t WebRequest::ReceivedBytes() const {
     return transfer_ ? transfer_->received.load(std::memory_order_relaxed) : 0;
 }
 
+uint64_t WebRequest::WireBytes() const { return transfer_ ? transfer_->fetched.load(std::memory_order_relaxed) : 0; }
+
 }  // namespace keel::engine

@@ -79,8 +79,13 @@ public:
     // The store's file of a versioned bundle request that succeeded.
     std::optional<std::filesystem::path> StoredFile() const;
 
-    // Body bytes received so far; grows while the transfer runs. 0 when served from a store.
+    // Body bytes received so far; grows while the transfer runs. 0 when served from a store. A
+    // resumed bundle transfer counts the bytes an earlier attempt left from the moment the server
+    // agrees to continue them, so progress does not go back.
     uint64_t ReceivedBytes() const;
+    // Body bytes that came over the wire in this request (a resumed transfer's earlier bytes left
+    // out): what a speed figure counts.
+    uint64_t WireBytes() const;
     const std::string& Url() const { return url_; }
     // True when a versioned bundle request was served from its store.
     bool FromStore() const { return fromStore_; }

@@ -109,8 +109,10 @@ Routine AssetBundleLoader::DeliverVersioned(WebRequest request, std::string asse
         if (!first) {
             const auto received = static_cast<int64_t>(request.ReceivedBytes());
             // Over the last second of frames, quiet ones included; kept as it was until bytes come.
-            speed.Add(engine::Time::RealtimeSinceStartupAsDouble(), received);
-            if (const auto rate = speed.BytesPerSecond(); rate && received > 0)
+            // Only bytes over the wire count: a resumed transfer's earlier bytes are no speed.
+            const auto fetched = static_cast<int64_t>(request.WireBytes());
+            speed.Add(engine::Time::RealtimeSinceStartupAsDouble(), fetched);
+            if (const auto rate = speed.BytesPerSecond(); rate && fetched > 0)
                 AssetBundleUpdate::downloadSpeed = *rate;
             if (received != AssetBundleUpdate::downloadSize) AssetBundleUpdate::downloadSize = received;
         }

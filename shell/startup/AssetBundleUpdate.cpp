@@ -255,7 +255,9 @@ int64_t AssetBundleUpdate::BytesToFetch(const keel::UpdateManifest& remote) cons
         const UpdateItem* entry = cacheManifest && cacheManifest->Items ? cacheManifest->Items->find(name) : nullptr;
         const bool cached = entry != nullptr && entry->GetHash() == item.GetHash() &&
                             engine::Caching::Cache().Contains(name, item.GetHash());
-        if (!cached) bytes += std::max<int64_t>(item.Size, 0);
+        // What an interrupted transfer left is resumed, not fetched again.
+        const auto partial = static_cast<int64_t>(engine::Caching::Cache().PartialBytes(name, item.GetHash()));
+        if (!cached) bytes += std::max<int64_t>(item.Size - partial, 0);
     }
     return bytes;
 }

@@ -1,8 +1,11 @@
 #include "support/ContentServer.h"
 
 #include <httplib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -25,6 +28,39 @@ constexpr std::string_view kHitsPath = "/_keel/hits";
 bool IsWithin(const std::filesystem::path& root, const std::filesystem::path& path) {
     const auto [end, _] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
     return end == root.end();
+}
+
+// A strong validator that changes when the file is rewritten: its size and modification time.
+std::string EntityTag(const std::filesystem::path& file, uint64_t size) {
+    struct stat info {};
+    const int64_t modified =
+        ::stat(file.c_str(), &info) == 0 ? int64_t{info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec : 0;
+    char text[64];
+    std::snprintf(text, sizeof text, "\"%llx-%llx\"", static_cast<unsigned long long>(size),
+                  static_cast<unsigned long long>(modified));
+    return text;
+}
+
+struct ByteRange {
+    uint64_t first = 0;
+    std::optional<uint64_t> last;
+};
+
+// "bytes=N-" or "bytes=N-M"; anything else (several ranges, suffix ranges) is served whole.
+std::optional<ByteRange> ParseRange(std::string_view value) {
+    constexpr std::string_view kUnit = "bytes=";
+    if (!value.starts_with(kUnit)) return std::nullopt;
+    value.remove_prefix(kUnit.size());
+    ByteRange range;
+    const char* end = value.data() + value.size();
+    auto [dash, ec] = std::from_chars(value.data(), end, range.first);
+    if (ec != std::errc() || dash == end || *dash != '-') return std::nullopt;
+    if (dash + 1 == end) return range;
+    uint64_t last = 0;
+    const auto [stop, lastError] = std::from_chars(dash + 1, end, last);
+    if (lastError != std::errc() || stop != end || last < range.first) return std::nullopt;
+    range.last = last;
+    return range;
 }
 
 }  // namespace
@@ -183,20 +219,48 @@ void ContentServer::ServeFile(const httplib::Request& request, httplib::Response
         response.set_content("not found\n", "text/plain");
         return;
     }
-    response.status = 200;
-    Provide(response, *file, size, decision.faults);
+    const std::string tag = EntityTag(*file, size);
+    response.set_header("ETag", tag);
+    // Ranges are answered here only: the HTTP library would apply them to a 200 answer.
+    const_cast<httplib::Request&>(request).ranges.clear();
+    std::optional<ByteRange> range;
+    if (!decision.faults.ignoreRanges && request.has_header("Range")) {
+        response.set_header("Accept-Ranges", "bytes");
+        const std::string condition = request.get_header_value("If-Range");
+        if (condition.empty() || condition == tag) range = ParseRange(request.get_header_value("Range"));
+    }
+    if (range && range->first >= size) {
+        response.status = 416;
+        response.set_header("Content-Range", "bytes */" + std::to_string(size));
+        response.set_content("range not satisfiable\n", "text/plain");
+        return;
+    }
+    if (!range) {
+        response.status = 200;
+        Provide(response, *file, 0, size, decision.faults);
+        return;
+    }
+    const uint64_t last = std::min(range->last.value_or(size - 1), size - 1);
+    response.status = 206;
+    response.set_header("Content-Range", "bytes " + std::to_string(range->first) + "-" + std::to_string(last) + "/" +
+                                             std::to_string(size));
+    Provide(response, *file, range->first, last - range->first + 1, decision.faults);
 }
 
-void ContentServer::Provide(httplib::Response& response, const std::filesystem::path& file, uint64_t size,
-                            const ContentFaults& faults) {
+// Serves length bytes of file from byte first; the faults count bytes of what is served.
+void ContentServer::Provide(httplib::Response& response, const std::filesystem::path& file, uint64_t first,
+                            uint64_t length, const ContentFaults& faults) {
     auto stream = std::make_shared<std::ifstream>(file, std::ios::binary);
+    const uint64_t size = length;
     const uint64_t limit = faults.truncate ? size / 2 : size;
     const uint64_t rate = faults.bytesPerSecond;
-    const size_t chunk = rate > 0 ? std::clamp<size_t>(rate / 20, 1, kChunk) : kChunk;
+    // Slices of about 10 ms, so that a receiver sees a steady rate over any window.
+    const size_t chunk = rate > 0 ? std::clamp<size_t>(rate / 100, 1, kChunk) : kChunk;
     const auto start = std::chrono::steady_clock::now();
     auto stalled = std::make_shared<bool>(false);
     // Writes the next piece at offset; false ends the response early, closing the connection.
-    auto send = [this, stream, limit, rate, chunk, start, stalled, faults](uint64_t offset, httplib::DataSink& sink) {
+    auto send = [this, stream, first, limit, rate, chunk, start, stalled, faults](uint64_t offset,
+                                                                                  httplib::DataSink& sink) {
         if (offset >= limit) return false;
         if (faults.stallAfter > 0 && offset >= faults.stallAfter && !*stalled) {
             *stalled = true;
@@ -210,7 +274,7 @@ void ContentServer::Provide(httplib::Response& response, const std::filesystem::
         uint64_t piece = std::min<uint64_t>(chunk, limit - offset);
         if (offset < faults.stallAfter) piece = std::min(piece, faults.stallAfter - offset);
         std::string buffer(static_cast<size_t>(piece), '\0');
-        stream->seekg(static_cast<std::streamoff>(offset));
+        stream->seekg(static_cast<std::streamoff>(first + offset));
         stream->read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
         if (stream->gcount() <= 0) return false;
         return sink.write(buffer.data(), static_cast<size_t>(stream->gcount()));
@@ -262,7 +326,10 @@ void ContentServer::Answered(const httplib::Request& request, const httplib::Res
     }
     if (!log) return;
     const size_t length = response.content_length_ != 0 ? response.content_length_ : response.body.size();
-    log(request.method + " " + request.path + " " + std::to_string(response.status) + " " + std::to_string(length));
+    std::string line =
+        request.method + " " + request.path + " " + std::to_string(response.status) + " " + std::to_string(length);
+    if (request.has_header("Range")) line += " " + request.get_header_value("Range");
+    log(line);
 }
 
 }  // namespace keel::test

@@ -6,6 +6,9 @@
 //
 // Routes: GET/HEAD /download/ashgrove/<path> serves <root>/<path>; POST to the same paths
 // answers with the request body and records it; GET /_keel/hits answers the hit counts as JSON.
+// Files carry an ETag made of their size and modification time; "Range: bytes=N-" (or N-M) is
+// answered with 206 and Content-Range, unless an If-Range names another ETag (then 200 and the
+// whole file); a range starting past the end is answered with 416.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -41,8 +44,10 @@ struct ContentFaults {
     bool truncate = false;
     // Send bodies in chunks without a Content-Length.
     bool chunked = false;
-    // Bandwidth limit for bodies in bytes per second; 0 means none.
+    // Bandwidth limit for bodies in bytes per second, paced in slices of about 10 ms; 0 means none.
     uint64_t bytesPerSecond = 0;
+    // Answer range requests with 200 and the whole body, as a server without range support does.
+    bool ignoreRanges = false;
     // Delay before every content response, plus a seeded random share of latencyJitter.
     std::chrono::milliseconds latency{0};
     std::chrono::milliseconds latencyJitter{0};
@@ -83,7 +88,8 @@ public:
     int TotalHits() const;
     std::map<std::string, int> AllHits() const;
     std::vector<ContentPost> Posts() const;
-    // Called with one line per answered request ("GET /download/ashgrove/a.txt 200 5").
+    // Called with one line per answered request ("GET /download/ashgrove/a.txt 200 5"); a request
+    // that asked for a range has it at the end ("GET /download/ashgrove/a.txt 206 3 bytes=2-").
     void SetRequestLog(std::function<void(const std::string&)> log);
 
 private:
@@ -94,7 +100,7 @@ private:
     void ServePost(const httplib::Request& request, httplib::Response& response);
     void ServeHits(httplib::Response& response) const;
     Decision Decide(const std::string& relative);
-    void Provide(httplib::Response& response, const std::filesystem::path& file, uint64_t size,
+    void Provide(httplib::Response& response, const std::filesystem::path& file, uint64_t first, uint64_t length,
                  const ContentFaults& faults);
     bool WaitUnlessStopping(std::chrono::steady_clock::time_point until);
     void Answered(const httplib::Request& request, const httplib::Response& response);

@@ -7,7 +7,9 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "engine/core/AsciiText.h"
 #include "engine/web/detail/HeaderLine.h"
+#include "engine/web/detail/ResumeHeaders.h"
 
 namespace keel::engine {
 
@@ -52,13 +54,22 @@ struct TransferThread::Running {
     std::shared_ptr<Transfer> transfer;
     CURL* easy = nullptr;
     char errorBuffer[CURL_ERROR_SIZE] = {};
+    curl_slist* requestHeaders = nullptr;
     // Why the body callback stopped the transfer, when it did.
     Status stopped;
+    bool bodyStarted = false;
 
     static size_t OnBody(char* data, size_t size, size_t count, void* user) {
         auto& self = *static_cast<Running*>(user);
         const size_t length = size * count;
         Transfer& t = *self.transfer;
+        if (!self.bodyStarted && t.sink != nullptr) {
+            self.bodyStarted = true;
+            if (Status started = self.StartBundleBody(); !started) {
+                self.stopped = std::move(started);
+                return 0;
+            }
+        }
         const uint64_t total = t.received.load(std::memory_order_relaxed) + length;
         if (t.maxBody > 0 && total > t.maxBody) {
             self.stopped = Status::Fail(FailureCause::TruncatedBody, "the body of " + t.url + " runs past its " +
@@ -79,7 +90,30 @@ struct TransferThread::Running {
             t.body.insert(t.body.end(), bytes.begin(), bytes.end());
         }
         t.received.store(total, std::memory_order_relaxed);
+        t.fetched.fetch_add(length, std::memory_order_relaxed);
         return length;
+    }
+
+    // The first body bytes of a bundle: a 206 from our offset continues the sink's bytes, a whole
+    // body (the server ignores ranges, or the version it holds is another) starts the sink over.
+    Status StartBundleBody() {
+        Transfer& t = *transfer;
+        long code = 0;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+        if (code >= 400) return {};  // an error body is ignored, and the sink keeps what it holds
+        const std::string validator = detail::ResumeValidator(t.headers);
+        if (t.resumeFrom == 0 || code != 206) return t.sink->Rewind(validator);
+        std::optional<uint64_t> start;
+        for (const auto& [name, value] : t.headers)
+            if (AsciiEqualsIgnoringCase(name, "Content-Range")) start = detail::ContentRangeStart(value);
+        if (start == t.resumeFrom) {
+            t.received.store(t.resumeFrom, std::memory_order_relaxed);
+            return {};
+        }
+        t.sink->Abandon();
+        return Status::Fail(FailureCause::BadContent, "the server resumed " + t.url + " at " +
+                                                          (start ? "byte " + std::to_string(*start) : "no byte") +
+                                                          ", not at byte " + std::to_string(t.resumeFrom));
     }
 
     static size_t OnHeader(char* data, size_t size, size_t count, void* user) {
@@ -161,9 +195,19 @@ TransferThread::~TransferThread() {
     curl_global_cleanup();
 }
 
-void TransferThread::Start(std::shared_ptr<Transfer> transfer) { Post({false, std::move(transfer)}); }
+void TransferThread::Start(std::shared_ptr<Transfer> transfer) {
+    // Bytes an earlier attempt left are hashed on a store thread before the request goes out.
+    if (transfer->sink != nullptr && transfer->sink->ResumeOffset() > 0) {
+        QueueStoreWork(std::move(transfer), true);
+        return;
+    }
+    Post({false, std::move(transfer)});
+}
 
-void TransferThread::Abort(std::shared_ptr<Transfer> transfer) { Post({true, std::move(transfer)}); }
+void TransferThread::Abort(std::shared_ptr<Transfer> transfer) {
+    transfer->cancelled.store(true, std::memory_order_relaxed);
+    Post({true, std::move(transfer)});
+}
 
 void TransferThread::Post(Command command) {
     {
@@ -195,6 +239,10 @@ void Configure(CURL* easy, const Transfer& t, void* user, char* errorBuffer) {
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(limits.lowSpeedBytes));
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.lowSpeedWindow.count()));
     }
+    if (t.resumeFrom > 0) {
+        const std::string range = std::to_string(t.resumeFrom) + "-";
+        curl_easy_setopt(easy, CURLOPT_RANGE, range.c_str());
+    }
     if (t.method == WebMethod::Head) curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
     if (t.method == WebMethod::Post) {
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.postBody.size()));
@@ -205,10 +253,16 @@ void Configure(CURL* easy, const Transfer& t, void* user, char* errorBuffer) {
 }  // namespace
 
 void TransferThread::Add(std::shared_ptr<Transfer> transfer) {
+    if (transfer->cancelled.load(std::memory_order_relaxed)) return;
     auto r = std::make_unique<Running>();
     r->transfer = std::move(transfer);
     r->easy = curl_easy_init();
     Configure(r->easy, *r->transfer, r.get(), r->errorBuffer);
+    // The range asks for this version only: a server holding another answers with the whole body.
+    if (r->transfer->resumeFrom > 0 && !r->transfer->ifRange.empty()) {
+        r->requestHeaders = curl_slist_append(nullptr, ("If-Range: " + r->transfer->ifRange).c_str());
+        curl_easy_setopt(r->easy, CURLOPT_HTTPHEADER, r->requestHeaders);
+    }
     curl_easy_setopt(r->easy, CURLOPT_WRITEFUNCTION, &Running::OnBody);
     curl_easy_setopt(r->easy, CURLOPT_WRITEDATA, r.get());
     curl_easy_setopt(r->easy, CURLOPT_HEADERFUNCTION, &Running::OnHeader);
@@ -223,6 +277,7 @@ void TransferThread::Drop(Transfer* transfer) {
     if (it == running_.end()) return;
     curl_multi_remove_handle(static_cast<CURLM*>(multi_), it->second->easy);
     curl_easy_cleanup(it->second->easy);
+    curl_slist_free_all(it->second->requestHeaders);
     running_.erase(it);
 }
 
@@ -246,14 +301,14 @@ void TransferThread::Finish(void* easy, int code) {
         t.status =
             Status::Fail(CauseOf(curlCode), r.errorBuffer[0] != '\0' ? r.errorBuffer : curl_easy_strerror(curlCode));
     } else if (t.responseCode >= 400) {
+        // Nothing can continue the bytes a range past the server's end was asked for.
+        if (t.responseCode == 416 && t.resumeFrom > 0 && t.sink != nullptr) t.sink->Abandon();
         t.result = WebRequestResult::ProtocolError;
         t.status = Status::Fail(FailureCause::HttpStatus,
                                 !t.statusLine.empty() ? t.statusLine : "HTTP error " + std::to_string(t.responseCode));
     } else if (t.sink != nullptr) {
         Drop(&t);
-        std::lock_guard lock(storeMutex_);
-        toStore_.push_back(transfer);
-        storeWork_.notify_one();
+        QueueStoreWork(transfer, false);
         return;
     } else {
         t.result = WebRequestResult::Success;
@@ -276,15 +331,47 @@ void TransferThread::Commit(std::shared_ptr<Transfer> transfer) {
     transfer->done.store(true, std::memory_order_release);
 }
 
+void TransferThread::PrepareResume(std::shared_ptr<Transfer> transfer) {
+    Transfer& t = *transfer;
+    t.sink->PrepareResume();
+    uint64_t offset = t.sink->ResumeOffset();
+    // More than the version has: not a beginning of it.
+    if (t.maxBody > 0 && offset > t.maxBody) {
+        if (Status rewound = t.sink->Rewind({}); !rewound) t.sink->Abandon();
+        offset = 0;
+    }
+    // All of it arrived before: the hash check decides, with no request at all.
+    if (t.maxBody > 0 && offset == t.maxBody) {
+        t.received.store(offset, std::memory_order_relaxed);
+        Commit(std::move(transfer));
+        return;
+    }
+    t.resumeFrom = offset;
+    t.ifRange = t.sink->Validator();
+    Post({false, std::move(transfer)});
+}
+
+void TransferThread::QueueStoreWork(std::shared_ptr<Transfer> transfer, bool prepare) {
+    {
+        std::lock_guard lock(storeMutex_);
+        toStore_.push_back({std::move(transfer), prepare});
+    }
+    storeWork_.notify_one();
+}
+
 void TransferThread::StoreLoop() {
     std::unique_lock lock(storeMutex_);
     while (true) {
         storeWork_.wait(lock, [this] { return storeStopping_ || !toStore_.empty(); });
         if (toStore_.empty()) return;
-        std::shared_ptr<Transfer> transfer = std::move(toStore_.front());
+        StoreWork work = std::move(toStore_.front());
         toStore_.pop_front();
         lock.unlock();
-        Commit(std::move(transfer));
+        if (work.prepare) {
+            PrepareResume(std::move(work.transfer));
+        } else {
+            Commit(std::move(work.transfer));
+        }
         lock.lock();
     }
 }

@@ -9,14 +9,18 @@
 
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <memory>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "engine/core/FileDescriptor.h"
 #include "engine/render/Bitmap.h"
@@ -79,14 +83,15 @@ protected:
     }
 
     // Content built from the demo source after a change (made by the test), packaged and served.
-    static fs::path BuildVariant(const std::string& name, const std::function<void(const fs::path&)>& change) {
+    static fs::path BuildVariant(const std::string& name, const std::function<void(const fs::path&)>& change,
+                                 int version = 1) {
         const fs::path source = Work() / ("src-" + name);
         if (!fs::exists(source)) {
             MakeSource(source);
             change(source);
             const auto built =
-                RunCommand(fmt::format("{} build {} --version 1 --out {} --key {}", KEEL_CONTENT_BIN, Quote(source),
-                                       Quote(Work() / name), Quote(Work() / "content.key")));
+                RunCommand(fmt::format("{} build {} --version {} --out {} --key {}", KEEL_CONTENT_BIN, Quote(source),
+                                       version, Quote(Work() / name), Quote(Work() / "content.key")));
             EXPECT_EQ(built.exitCode, 0) << built.output;
         }
         return Work() / name;
@@ -94,14 +99,17 @@ protected:
 
     Result PlayContent(const fs::path& packaged, int port, const std::string& options) {
         const fs::path data = Work() / fmt::format("data{}", ++runs_);
-        return RunCommand("timeout 120 " + std::string(KEEL_PLAYER_BIN) + " --packaged " + Quote(packaged) +
-                          " --data " + Quote(data) + " --public-key-file " + Quote(Work() / "content.pub") +
-                          " --ip-url 127.0.0.1:9000 --update-url " + fmt::format("127.0.0.1:{}", port) +
-                          "/download/ashgrove --frame-cap 0 " + options + " </dev/null");
+        return RunCommand("timeout 120 " + PlayCommand(packaged, port, options, data));
+    }
+    static std::string PlayCommand(const fs::path& packaged, int port, const std::string& options,
+                                   const fs::path& data) {
+        return std::string(KEEL_PLAYER_BIN) + " --packaged " + Quote(packaged) + " --data " + Quote(data) +
+               " --public-key-file " + Quote(Work() / "content.pub") + " --ip-url 127.0.0.1:9000 --update-url " +
+               fmt::format("127.0.0.1:{}", port) + "/download/ashgrove --frame-cap 0 " + options + " </dev/null";
     }
 
     static inline std::unique_ptr<keel::test::TempDir> dir_;
-    int runs_ = 0;
+    static inline int runs_ = 0;  // one data folder per run across the suite: none is reused
 };
 
 int FreeLoopbackPort() {
@@ -123,7 +131,11 @@ class Nginx {
 public:
     static constexpr const char* kBinary = "/usr/sbin/nginx";
 
-    Nginx(const fs::path& prefix, const fs::path& content) : prefix_(prefix) {
+    // logFormat: an access log format ("$request $status"); location: more directives for the
+    // content location ("limit_rate 1m;").
+    Nginx(const fs::path& prefix, const fs::path& content, const std::string& logFormat = "",
+          const std::string& location = "")
+        : prefix_(prefix) {
         port_ = FreeLoopbackPort();
         fs::create_directories(prefix / "logs");
         std::ostringstream conf;
@@ -131,12 +143,14 @@ public:
         conf << "worker_processes 1;\npid " << (prefix / "nginx.pid").string() << ";\n"
              << "error_log " << (prefix / "logs/error.log").string() << ";\n"
              << "events { worker_connections 64; }\n"
-             << "http {\n  access_log " << (prefix / "logs/access.log").string() << ";\n"
+             << "http {\n";
+        if (!logFormat.empty()) conf << "  log_format test '" << logFormat << "';\n";
+        conf << "  access_log " << (prefix / "logs/access.log").string() << (logFormat.empty() ? "" : " test") << ";\n"
              << "  client_body_temp_path " << (prefix / "body").string() << ";\n"
              << "  proxy_temp_path " << (prefix / "proxy").string() << ";\n"
              << "  fastcgi_temp_path " << (prefix / "fastcgi").string() << ";\n"
              << "  server {\n    listen 127.0.0.1:" << port_ << ";\n"
-             << "    location /download/ashgrove/ { alias " << content.string() << "/; }\n  }\n}\n";
+             << "    location /download/ashgrove/ { alias " << content.string() << "/; " << location << " }\n  }\n}\n";
         WriteText(prefix / "nginx.conf", conf.str());
         started_ = RunCommand(Command("")).exitCode == 0;
     }
@@ -194,6 +208,89 @@ TEST_F(PlayerProcess, UpdatesFromNginxServingTheContentFolder) {
     const std::string access = nginx.AccessLog();
     EXPECT_EQ(BundlesDelivered(access), (std::set<std::string>{"extra_p", "ui_p"})) << access;
     EXPECT_NE(access.find("GET /download/ashgrove/Android/UpdateManifest.txt.sig"), std::string::npos);
+}
+
+// One bundle's requests in an access log of the format "$request $status $http_range
+// $body_bytes_sent": each one's status, the range asked ("-" for none) and the body bytes sent.
+struct Delivery {
+    int status = 0;
+    std::string range;
+    uint64_t bytes = 0;
+};
+
+std::vector<Delivery> DeliveriesOf(const std::string& log, const std::string& bundle) {
+    const std::string request = "GET /download/ashgrove/Android/AssetBundles/" + bundle + " HTTP/1.1 ";
+    std::vector<Delivery> deliveries;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with(request)) continue;
+        Delivery delivery;
+        std::istringstream(line.substr(request.size())) >> delivery.status >> delivery.range >> delivery.bytes;
+        deliveries.push_back(delivery);
+    }
+    return deliveries;
+}
+
+// The size of the partial file a bundle's transfer writes in a cache folder; 0 when there is none.
+uint64_t PartialSize(const fs::path& folder) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        if (entry.path().extension() == ".partial") return entry.file_size(ec);
+    return 0;
+}
+
+TEST_F(PlayerProcess, APlayerKilledMidTransferAsksNginxForTheRestOfTheBundleWhenRestarted) {
+    if (!fs::exists(Nginx::kBinary)) GTEST_SKIP() << "nginx is not installed (scripts/setup installs it)";
+    constexpr size_t kBlob = size_t{64} << 20;
+    const fs::path content = BuildVariant(
+        "big",
+        [](const fs::path& source) {
+            std::mt19937_64 random(64);
+            std::vector<uint64_t> words(kBlob / sizeof(uint64_t));
+            for (auto& word : words) word = random();
+            keel::test::WriteBytes(source / "big_p/blob.bin",
+                                   std::span(reinterpret_cast<const uint8_t*>(words.data()), kBlob));
+        },
+        2);
+    const uint64_t bundleSize = fs::file_size(content / "Android/AssetBundles/big_p");
+    Nginx nginx(Work() / "nginx-resume", content, "$request $status $http_range $body_bytes_sent", "limit_rate 32m;");
+    ASSERT_TRUE(nginx.Started()) << nginx.ErrorLog();
+    const fs::path data = Work() / "data-resume";
+    const std::string command = PlayCommand(Work() / "v1/Android", nginx.Port(), "--script-name logic.so", data);
+
+    // The first run is killed once a quarter of the bundle is in its partial file.
+    const pid_t first = fork();
+    ASSERT_GE(first, 0);
+    if (first == 0) {
+        const std::string line = "exec " + command + " >/dev/null 2>&1";
+        execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const fs::path folder = data / "bundles/big_p";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (PartialSize(folder) < bundleSize / 4 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    kill(first, SIGKILL);
+    int status = 0;
+    waitpid(first, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the first run ended before it was killed";
+    const uint64_t kept = PartialSize(folder);
+    ASSERT_GT(kept, 0U);
+
+    const Result second = RunCommand("timeout 120 " + command);
+    ASSERT_EQ(second.exitCode, 0) << second.output;
+    EXPECT_NE(second.output.find("Load From Remote"), std::string::npos) << second.output;
+    EXPECT_NE(second.output.find("load Assembly"), std::string::npos) << second.output;
+    EXPECT_EQ(PartialSize(folder), 0U);
+    const auto deliveries = DeliveriesOf(nginx.AccessLog(), "big_p");
+    ASSERT_EQ(deliveries.size(), 2U) << nginx.AccessLog();
+    EXPECT_EQ(deliveries[0].status, 200);
+    EXPECT_EQ(deliveries[0].range, "-");
+    EXPECT_EQ(deliveries[1].status, 206);
+    EXPECT_EQ(deliveries[1].range, fmt::format("bytes={}-", kept));
+    EXPECT_EQ(deliveries[1].bytes, bundleSize - kept);
+    std::cout << fmt::format("resumed at byte {} of {}: the second run fetched {} bytes ({:.0f}%)\n", kept, bundleSize,
+                             deliveries[1].bytes, 100.0 * deliveries[1].bytes / bundleSize);
 }
 
 TEST_F(PlayerProcess, FailureWithoutTerminalOrAutoRetryPrintsItAndExitsNonZero) {

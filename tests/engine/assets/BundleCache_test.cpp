@@ -188,5 +188,101 @@ TEST(BundleCache, NotReadyWhenTheRootCannotBeCreated) {
     EXPECT_EQ(log->Lines(LogLevel::Error).size(), 1u);
 }
 
+// Resumable entries: a partial file per version, kept with its validator once it is worth it.
+class ResumableEntryTest : public BundleCacheTest {
+protected:
+    const std::vector<uint8_t> big = std::vector<uint8_t>(BundleCache::kResumeFloor + 10, 7);
+    const Hash128 bigHash = Hash128::OfContent(big);
+
+    fs::path Partial(const Hash128& hash, std::string_view name = "ui_p") const {
+        return dir / "cache" / std::string(name) / ("." + hash.ToString() + ".partial");
+    }
+    fs::path Sidecar(const Hash128& hash, std::string_view name = "ui_p") const {
+        return dir / "cache" / std::string(name) / ("." + hash.ToString() + ".validator");
+    }
+    // Leaves the first bytes of big as a partial of name with validator "\"v1\"".
+    void LeavePartial(std::string_view name = "ui_p", size_t bytes = BundleCache::kResumeFloor) {
+        auto entry = cache.BeginResumable(name, bigHash);
+        ASSERT_TRUE(entry.Rewind("\"v1\""));
+        ASSERT_TRUE(entry.Append(std::span(big).first(bytes)));
+    }
+};
+
+TEST_F(ResumableEntryTest, ADroppedEntryLeavesItsPartialAndTheNextOneContinuesIt) {
+    LeavePartial();
+    ASSERT_EQ(fs::file_size(Partial(bigHash)), BundleCache::kResumeFloor);
+    EXPECT_EQ(test::ReadText(Sidecar(bigHash)), "\"v1\"");
+    EXPECT_EQ(cache.PartialBytes("ui_p", bigHash), BundleCache::kResumeFloor);
+    EXPECT_EQ(cache.PartialBytes("ui_p", h1), 0u);
+    auto next = cache.BeginResumable("ui_p", bigHash);
+    EXPECT_EQ(next.ResumeOffset(), BundleCache::kResumeFloor);
+    EXPECT_EQ(next.Validator(), "\"v1\"");
+    next.PrepareResume();
+    ASSERT_TRUE(next.Append(std::span(big).subspan(BundleCache::kResumeFloor)));
+    ASSERT_TRUE(next.Commit());
+    EXPECT_EQ(cache.Read("ui_p", bigHash), big);
+    EXPECT_EQ(FilesUnder(dir / "cache"), std::vector<std::string>{"ui_p/" + bigHash.ToString()});
+}
+
+TEST_F(ResumableEntryTest, APartialTooSmallToResumeOrAbandonedIsNotKept) {
+    LeavePartial("ui_p", BundleCache::kResumeFloor - 1);
+    EXPECT_TRUE(FilesUnder(dir / "cache").empty());
+    {
+        auto entry = cache.BeginResumable("ui_p", bigHash);
+        ASSERT_TRUE(entry.Append(big));
+        entry.Abandon();
+    }
+    EXPECT_TRUE(FilesUnder(dir / "cache").empty());
+}
+
+TEST_F(ResumableEntryTest, ASecondWriterOfTheSameVersionWritesItsOwnFile) {
+    auto first = cache.BeginResumable("ui_p", bigHash);
+    auto second = cache.BeginResumable("ui_p", bigHash);
+    ASSERT_TRUE(first.Append(std::span(big).first(100)));
+    ASSERT_TRUE(second.Append(big));
+    ASSERT_TRUE(first.Append(std::span(big).subspan(100)));
+    EXPECT_EQ(fs::file_size(Partial(bigHash)), big.size()) << "the writers did not interleave";
+    ASSERT_TRUE(second.Commit());
+    ASSERT_TRUE(first.Commit());
+    EXPECT_EQ(cache.Read("ui_p", bigHash), big);
+    EXPECT_EQ(FilesUnder(dir / "cache"), std::vector<std::string>{"ui_p/" + bigHash.ToString()});
+}
+
+TEST_F(ResumableEntryTest, APartialLeftForANewVersionReplacesTheOlderVersionsPartial) {
+    LeavePartial();
+    const std::vector<uint8_t> newer(big.size(), 8);
+    const Hash128 newerHash = Hash128::OfContent(newer);
+    {
+        auto entry = cache.BeginResumable("ui_p", newerHash);
+        ASSERT_TRUE(entry.Append(newer));
+    }
+    EXPECT_EQ(FilesUnder(dir / "cache"), (std::vector<std::string>{"ui_p/." + newerHash.ToString() + ".partial",
+                                                                   "ui_p/." + newerHash.ToString() + ".validator"}));
+}
+
+TEST_F(ResumableEntryTest, CleanUpKeepsTheNewestResumablePartialPerNameAndDropsTheRest) {
+    LeavePartial("ui_p");
+    const Hash128 older = Hash128::OfContent(Bytes("older"));
+    test::WriteText(Partial(older), "older partial");
+    test::WriteText(Sidecar(older), "\"v0\"");
+    fs::last_write_time(Partial(older), fs::last_write_time(Partial(bigHash)) - std::chrono::seconds(10));
+    test::WriteText(Partial(h1, "prefab_p"), "no validator: not resumable");
+    test::WriteText(Sidecar(h2, "prefab_p"), "\"a sidecar without its partial\"");
+    EXPECT_EQ(cache.RemoveOrphanedTemporaries(), 4u);
+    EXPECT_EQ(FilesUnder(dir / "cache"), (std::vector<std::string>{"ui_p/." + bigHash.ToString() + ".partial",
+                                                                   "ui_p/." + bigHash.ToString() + ".validator"}));
+}
+
+TEST_F(ResumableEntryTest, RemoveUnlistedDropsPartialsOfVersionsNoLongerListed) {
+    LeavePartial("ui_p");
+    LeavePartial("gone_p");
+    const std::vector<CachedAssetBundle> keep = {{"ui_p", bigHash}};
+    EXPECT_EQ(cache.RemoveUnlisted(keep), 0u) << "partials are not entries";
+    EXPECT_FALSE(fs::exists(dir / "cache" / "gone_p"));
+    EXPECT_TRUE(fs::exists(Partial(bigHash)));
+    EXPECT_EQ(cache.RemoveUnlisted({}), 0u);
+    EXPECT_TRUE(FilesUnder(dir / "cache").empty());
+}
+
 }  // namespace
 }  // namespace keel::engine

@@ -1,5 +1,6 @@
 // The keel-serve command line, run as a child process against real requests.
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -96,6 +97,32 @@ TEST(KeelServe, PrintsItsPortServesInjectsFaultsAndLogsRequests) {
     EXPECT_EQ(serve.ReadLine(), "GET /download/ashgrove/a.txt 200 5");
     EXPECT_EQ(serve.ReadLine(), "GET /download/ashgrove/b.txt 404 11");
     EXPECT_EQ(serve.Stop(), 0);
+}
+
+TEST(KeelServe, AnswersRangesUnlessToldToIgnoreThemAndLogsTheRangeAsked) {
+    test::TempDir dir;
+    test::WriteText(dir / "a.txt", "alpha");
+    for (const bool ignore : {false, true}) {
+        SCOPED_TRACE(ignore ? "--ignore-ranges" : "ranges");
+        ServeProcess serve(dir.Path(),
+                           ignore ? std::vector<std::string>{"--ignore-ranges"} : std::vector<std::string>{});
+        httplib::Client client("127.0.0.1", std::stoi(serve.Port()));
+        const auto ranged = client.Get("/download/ashgrove/a.txt", {{"Range", "bytes=2-"}});
+        ASSERT_TRUE(ranged);
+        EXPECT_EQ(ranged->status, ignore ? 200 : 206);
+        EXPECT_EQ(ranged->body, ignore ? "alpha" : "pha");
+        EXPECT_EQ(ranged->get_header_value("Content-Range"), ignore ? "" : "bytes 2-4/5");
+        const std::string tag = ranged->get_header_value("ETag");
+        EXPECT_FALSE(tag.empty());
+        EXPECT_EQ(serve.ReadLine(), ignore ? "GET /download/ashgrove/a.txt 200 5 bytes=2-"
+                                           : "GET /download/ashgrove/a.txt 206 3 bytes=2-");
+        if (ignore) continue;
+        // The range holds only for the version its If-Range names; past the end there is nothing.
+        EXPECT_EQ(client.Get("/download/ashgrove/a.txt", {{"Range", "bytes=2-"}, {"If-Range", tag}})->status, 206);
+        EXPECT_EQ(client.Get("/download/ashgrove/a.txt", {{"Range", "bytes=2-"}, {"If-Range", "\"other\""}})->body,
+                  "alpha");
+        EXPECT_EQ(client.Get("/download/ashgrove/a.txt", {{"Range", "bytes=5-"}})->status, 416);
+    }
 }
 
 TEST(KeelServe, RejectsABadStatus) {

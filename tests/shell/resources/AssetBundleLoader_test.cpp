@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <random>
 #include <thread>
 
 #include "engine/assets/AssetBundleWriter.h"
@@ -147,6 +148,57 @@ TEST_F(AssetBundleLoaderTest, SpeedIsTheBytesOfTheLastSecondOfFramesQuietOnesInc
     // The last two frames of 0.5 s make the one-second window.
     const int64_t lastSecond = receivedAtFrame.back() - receivedAtFrame[receivedAtFrame.size() - 3];
     EXPECT_EQ(AssetBundleUpdate::downloadSpeed, lastSecond);
+}
+
+// A bundle of bytes that do not compress, so that the bundle is as large as its payload.
+std::vector<uint8_t> IncompressibleBundle(const std::string& name, size_t payloadSize) {
+    engine::AssetBundleWriter writer(name);
+    std::mt19937 random(7);
+    std::vector<uint8_t> payload(payloadSize);
+    for (auto& byte : payload) byte = static_cast<uint8_t>(random());
+    writer.Add(name + "/data", AssetType::TextAsset, "data.bin", payload);
+    return writer.Write();
+}
+
+// Real time matters here: the server paces in wall time, so frames are stepped with the wall time
+// that passed. The first attempt is cut half-way; the second resumes at a known rate. The figure
+// counts only what came over the wire (not the resumed half) and the progress never goes back.
+TEST_F(AssetBundleLoaderTest, AResumedTransferPacedAtAKnownRateShowsThatRate) {
+    constexpr int64_t kRate = 200 * 1024;
+    const auto big = IncompressibleBundle("big_p", 600 * 1024);
+    const Hash128 bigHash = Hash128::OfContent(big);
+    WriteFile(content.Path() / "Android/AssetBundles/big_p", big);
+    test::ContentFaults cut;
+    cut.truncate = true;
+    server.SetFaults(cut);
+    Run(AssetBundleLoader::LoadAssetBundle(Remote(), "big_p", bigHash, big.size(), [](const State&, auto) {}));
+    test::ContentFaults paced;
+    paced.bytesPerSecond = kRate;
+    server.SetFaults(paced);
+
+    AssetBundleLoader::Bundle loaded;
+    const engine::RoutineId id = engine::Routines::Start(AssetBundleLoader::LoadAssetBundle(
+        Remote(), "big_p", bigHash, big.size(), [&](const State&, auto b) { loaded = std::move(b); }));
+    const auto start = std::chrono::steady_clock::now();
+    auto last = start;
+    std::vector<int64_t> figures;  // from 0.4 s on, when the figure is over enough time to be steady
+    int64_t shown = 0;
+    bool progressWentBack = false;
+    while (engine::Routines::IsRunning(id) && last - start < std::chrono::seconds(20)) {
+        std::this_thread::sleep_until(last + std::chrono::milliseconds(16));
+        const auto now = std::chrono::steady_clock::now();
+        player.Step(std::chrono::duration<float>(now - last).count());
+        last = now;
+        progressWentBack |= AssetBundleUpdate::downloadSize < shown;
+        shown = AssetBundleUpdate::downloadSize;
+        if (now - start > std::chrono::milliseconds(400) && engine::Routines::IsRunning(id))
+            figures.push_back(AssetBundleUpdate::downloadSpeed);
+    }
+    ASSERT_TRUE(loaded);
+    EXPECT_FALSE(progressWentBack);
+    EXPECT_EQ(shown, static_cast<int64_t>(big.size()));
+    ASSERT_GE(figures.size(), 5U) << "the resumed half lasts about 1.5 s";
+    for (const int64_t figure : figures) EXPECT_NEAR(figure, kRate, kRate / 10);
 }
 
 TEST(TransferSpeed, ABurstAfterQuietFramesReadsAsTheRateOverTheWindow) {

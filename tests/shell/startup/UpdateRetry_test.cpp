@@ -215,6 +215,26 @@ TEST_F(UpdateRetry, ShortOfSpaceIsOneFailurePerAttemptBeforeAnyTransfer) {
     EXPECT_EQ(Preference(), remote.ToJson());
 }
 
+TEST_F(UpdateRetry, TheSpaceCheckLeavesOutWhatAnInterruptedTransferAlreadyHolds) {
+    WritePackaged(5, {{"a_p", "A1"}});
+    const TestBundle big{"b_p", std::string(40000, 'b')};
+    const UpdateManifest remote = WriteRemote(7, {{"a_p", "A1"}, big});
+    const auto bytes = BundleBytes(big);
+    const engine::Hash128 hash = remote.Items->at("b_p").GetHash();
+    // What an attempt cut half-way left: the first half, with the sidecar that makes it resumable.
+    const fs::path folder = engine::Caching::Cache().Root() / "b_p";
+    WriteBytes(folder / ("." + hash.ToString() + ".partial"), std::span(bytes).first(bytes.size() / 2));
+    WriteText(folder / ("." + hash.ToString() + ".validator"), "");
+    UpdateProbe update(RemoteAddress(), Packaged().string());
+    update.SetContentPublicKey(Keys().publicKeyPem);
+    update.free = bytes.size() - bytes.size() / 2 + (uint64_t{8} << 20);  // the rest and the margin
+    const UpdateRun run = RunStart(update);
+    EXPECT_TRUE(run.exceptions.empty()) << run.exceptions.front();
+    EXPECT_EQ(BundleHits("b_p"), 1);
+    EXPECT_TRUE(engine::Caching::Cache().Verified("b_p", hash));
+    EXPECT_EQ(Preference(), remote.ToJson());
+}
+
 TEST_F(UpdateRetry, AnUpdateLeavesOnlyWhatItsManifestListsInTheCache) {
     const std::vector<TestBundle> cached = {{"a_p", "A1"}, {"b_p", "B1"}};
     StoreInCache(cached);
