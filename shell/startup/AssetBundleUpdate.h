@@ -199,6 +199,7 @@ private:
     Source SourceOf(const UpdateItem& item, bool haveCache) const;
     // Starts transfers for the server items after the queue's current one, up to the limit.
     void FetchAhead();
+    engine::Routine KeepFetchingAhead();
     engine::Routine LoadWithinBudget(std::shared_ptr<FrameBudget> budget, std::string folder, std::string name,
                                      Items items, BundleAction result, ExceptionAction onException);
     static engine::Routine AttemptStarted(engine::WebRequest request, std::string name, engine::Hash128 hash,
