@@ -224,17 +224,35 @@ UpdateRun RunUpdate(engine::Player& player, const ContentSet& set, float frameSe
     return run;
 }
 
-// A cache that holds nothing and a cache manifest that lists nothing, with R > C >= L: every
-// bundle of the remote set is fetched.
-void PrepareRemoteUpdate() {
+// An empty bundle cache in a new folder and a cache manifest that lists nothing, with R > C >= L:
+// every bundle of the remote set is fetched. Nothing is deleted while a benchmark runs: a file
+// system that has just freed many inodes takes longer to hand out new ones (ext4 skips recently
+// freed inodes), a cost of the benchmark's clean-up, not of an update.
+void PrepareRemoteUpdate(const fs::path& cache) {
     HUResources::RemoveAllAssetBundle(false);
-    engine::Caching::ClearCache();
+    engine::Caching::SetRoot(cache);
     engine::PreferenceStore::Default().Set(AssetBundleUpdate::kVersionKey, R"({"Version":1,"Items":{}})");
 }
 
-// curl fetching every bundle of the set one after the other, in one process, into files.
-double CurlSeconds(const ContentSet& set) {
-    const fs::path out = Space().Root() / "curl";
+// New folders below base, one per call, kept until the workspace goes at the end of the run (see
+// PrepareRemoteUpdate); the cache goes back to the workspace's own when the benchmark ends.
+class Scratch {
+public:
+    explicit Scratch(fs::path base) : base_(std::move(base)) {}
+    ~Scratch() { engine::Caching::SetRoot(Space().Root() / "cache"); }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    fs::path Next(const std::string& kind) { return base_ / fmt::format("{}-{}-{}", kind, id_, ++made_); }
+
+private:
+    static inline int scratches_ = 0;
+    fs::path base_;
+    int id_ = ++scratches_;
+    int made_ = 0;
+};
+
+// curl fetching every bundle of the set one after the other, in one process, into files in out.
+double CurlSeconds(const ContentSet& set, const fs::path& out) {
     fs::create_directories(out);
     std::vector<std::string> args = {"curl", "-sf"};
     for (size_t i = 0; i < set.Bundles().size(); ++i) {
@@ -247,7 +265,6 @@ double CurlSeconds(const ContentSet& set) {
     int status = 0;
     waitpid(pid, &status, 0);
     const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
-    fs::remove_all(out);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("curl failed");
     return seconds;
 }
@@ -258,21 +275,25 @@ double Median(std::vector<double> values) {
     return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// Every iteration is one pair: the update (its time is the iteration's) and curl over the same
-// URLs, in alternating order so that a drift of the machine weighs on both alike.
-void PairedWithCurl(benchmark::State& state, int transfers, float frameSeconds = 0) {
+// Every iteration is one pair: the update into a cache below cacheBase (its time is the
+// iteration's) and curl over the same URLs into the workspace, in alternating order so that a
+// drift of the machine weighs on both alike.
+void PairedWithCurl(benchmark::State& state, const fs::path& cacheBase, int transfers, float frameSeconds = 0) {
     ContentSet& set = Remote256KiB();
     engine::Player player;
+    Scratch caches(cacheBase);
+    Scratch curlOutput(Space().Root());
     std::vector<double> updates;
     std::vector<double> curls;
     std::vector<double> ratios;
     int64_t frames = 0;
     for (auto _ : state) {
-        PrepareRemoteUpdate();
+        PrepareRemoteUpdate(caches.Next("cache"));
+        const fs::path out = curlOutput.Next("curl");
         const bool curlFirst = updates.size() % 2 == 1;
-        const double curlBefore = curlFirst ? CurlSeconds(set) : 0;
+        const double curlBefore = curlFirst ? CurlSeconds(set, out) : 0;
         const UpdateRun run = RunUpdate(player, set, frameSeconds, transfers);
-        const double curl = curlFirst ? curlBefore : CurlSeconds(set);
+        const double curl = curlFirst ? curlBefore : CurlSeconds(set, out);
         state.SetIterationTime(run.seconds);
         updates.push_back(run.seconds);
         curls.push_back(curl);
@@ -291,10 +312,10 @@ void PairedWithCurl(benchmark::State& state, int transfers, float frameSeconds =
 
 constexpr int kPairs = 9;
 
-void Update_Remote200x256KiB_VsCurl(benchmark::State& state) { PairedWithCurl(state, 0); }
+void Update_Remote200x256KiB_VsCurl(benchmark::State& state) { PairedWithCurl(state, Space().Root(), 0); }
 BENCHMARK(Update_Remote200x256KiB_VsCurl)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kPairs);
 
-void Update_Remote200x256KiB_OneAtATime_VsCurl(benchmark::State& state) { PairedWithCurl(state, 1); }
+void Update_Remote200x256KiB_OneAtATime_VsCurl(benchmark::State& state) { PairedWithCurl(state, Space().Root(), 1); }
 BENCHMARK(Update_Remote200x256KiB_OneAtATime_VsCurl)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
@@ -307,21 +328,21 @@ void Update_Remote200x256KiB_CacheOnTmpfs_VsCurl(benchmark::State& state) {
         return;
     }
     std::string pattern = (shm / "keel-update-bench-XXXXXX").string();
-    const fs::path cache = mkdtemp(pattern.data());
-    engine::Caching::SetRoot(cache);
-    PairedWithCurl(state, 0);
-    engine::Caching::SetRoot(Space().Root() / "cache");
-    fs::remove_all(cache);
+    const fs::path caches = mkdtemp(pattern.data());
+    PairedWithCurl(state, caches, 0);
+    fs::remove_all(caches);
 }
 BENCHMARK(Update_Remote200x256KiB_CacheOnTmpfs_VsCurl)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(kPairs);
 
-void Update_Remote200x256KiB_60fps_VsCurl(benchmark::State& state) { PairedWithCurl(state, 0, k60fps); }
+void Update_Remote200x256KiB_60fps_VsCurl(benchmark::State& state) { PairedWithCurl(state, Space().Root(), 0, k60fps); }
 BENCHMARK(Update_Remote200x256KiB_60fps_VsCurl)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
-void Update_Remote200x256KiB_60fps_OneAtATime_VsCurl(benchmark::State& state) { PairedWithCurl(state, 1, k60fps); }
+void Update_Remote200x256KiB_60fps_OneAtATime_VsCurl(benchmark::State& state) {
+    PairedWithCurl(state, Space().Root(), 1, k60fps);
+}
 BENCHMARK(Update_Remote200x256KiB_60fps_OneAtATime_VsCurl)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
@@ -332,12 +353,13 @@ BENCHMARK(Update_Remote200x256KiB_60fps_OneAtATime_VsCurl)
 void Update_Remote2000x8KiB_Latency50ms_60fps(benchmark::State& state) {
     ContentSet& set = Small8KiBBehindLatency();
     engine::Player player;
+    Scratch caches(Space().Root());
     UpdateRun one;
     UpdateRun parallel;
     for (auto _ : state) {
-        PrepareRemoteUpdate();
+        PrepareRemoteUpdate(caches.Next("cache"));
         one = RunUpdate(player, set, k60fps, 1);
-        PrepareRemoteUpdate();
+        PrepareRemoteUpdate(caches.Next("cache"));
         parallel = RunUpdate(player, set, k60fps, 0);
         state.SetIterationTime(parallel.seconds);
     }
