@@ -1,10 +1,15 @@
 // The update engine against keel-serve on loopback (the program built beside this benchmark):
-// - a remote update of 200 bundles of 256 KiB, frames stepped back to back, against the curl tool
-//   fetching the same 200 URLs one after the other in one process into files (the baseline);
-// - the same update with the bundle cache on a memory file system (/dev/shm), which leaves out the
-//   cache's flushes to disk (a file, its folder and, for a new bundle, the cache root per bundle);
+// - a remote update of 200 bundles of 256 KiB, frames stepped back to back, paired in every
+//   repetition with the curl tool fetching the same 200 URLs one after the other in one process
+//   into files (the baseline); each reports the medians, the ratio of each pair's times and the
+//   spread of those ratios, so one noisy pair cannot swing the figure;
+// - the same with one transfer at a time, and with the bundle cache on a memory file system
+//   (/dev/shm), which leaves out the cache's flush of each bundle to disk;
 // - the same update under a 60 fps frame cap, reporting frames per remote bundle;
-// - a start from the cache with 100 bundles, back to back and under the 60 fps cap (its frames).
+// - 2,000 bundles of 8 KiB behind a 50 ms round trip (keel-serve --latency-ms 50) at 60 fps, one
+//   transfer at a time against the default in the same run;
+// - a start from the cache with 100 bundles, back to back and under the 60 fps cap (its frames);
+// - the peak resident memory of an update of one 150 MB bundle over that of a 1 KiB one.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <spawn.h>
@@ -41,18 +46,25 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace keel;
+using Clock = std::chrono::steady_clock;
 
 constexpr int kRemoteBundles = 200;
+constexpr size_t kRemotePayload = 256 * 1024;
+constexpr int kSmallBundles = 2000;
+constexpr size_t kSmallPayload = 8 * 1024;
+constexpr int kSmallLatencyMs = 50;
 constexpr int kCachedBundles = 100;
-constexpr size_t kPayloadSize = 256 * 1024;
+constexpr float k60fps = 1.0F / 60;
 
 using keel::bench::Spawn;
 
 void WriteFile(const fs::path& path, std::span<const uint8_t> bytes) { keel::test::WriteBytes(path, bytes); }
 void WriteFile(const fs::path& path, std::string_view text) { keel::test::WriteText(path, text); }
 
+std::string BundleName(size_t i) { return fmt::format("b{:04}_p", i); }
+
 // Bundles of incompressible bytes, so each file is about the payload's size; built on all cores.
-std::vector<std::vector<uint8_t>> MakeBundles(int count) {
+std::vector<std::vector<uint8_t>> MakeBundles(int count, size_t payloadSize) {
     std::vector<std::vector<uint8_t>> bundles(static_cast<size_t>(count));
     const unsigned workers = std::max(1U, std::thread::hardware_concurrency());
     std::vector<std::thread> threads;
@@ -60,12 +72,12 @@ std::vector<std::vector<uint8_t>> MakeBundles(int count) {
         threads.emplace_back([&, w] {
             for (size_t i = w; i < bundles.size(); i += workers) {
                 std::mt19937_64 random(i);
-                std::vector<uint8_t> payload(kPayloadSize);
+                std::vector<uint8_t> payload(payloadSize);
                 for (size_t j = 0; j + 8 <= payload.size(); j += 8) {
                     const uint64_t v = random();
                     std::memcpy(payload.data() + j, &v, 8);
                 }
-                const std::string name = fmt::format("b{:03}_p", i);
+                const std::string name = BundleName(i);
                 engine::AssetBundleWriter writer(name);
                 writer.Add(name + "/data", engine::AssetType::TextAsset, "data", std::move(payload));
                 bundles[i] = writer.Write();
@@ -81,191 +93,297 @@ UpdateManifest ManifestOf(int32_t version, const std::vector<std::vector<uint8_t
     manifest.Version = version;
     manifest.Items.emplace();
     for (size_t i = 0; i < count; ++i) {
-        const std::string name = fmt::format("b{:03}_p", i);
+        const std::string name = BundleName(i);
         manifest.Items->insert_or_assign(name, UpdateItem{name, engine::Hash128::OfContent(bundles[i]).ToString(), 0,
                                                           static_cast<int64_t>(bundles[i].size())});
     }
     return manifest;
 }
 
-// The content server's set (version 2, signed), an empty packaged set (version 0), a preference
-// store and a bundle cache, all in one temporary folder for the whole run.
-class Setup {
+// One temporary folder for the whole run: an empty packaged set (version 0), the preference
+// store, the bundle cache, and the content sets below it.
+class Workspace {
 public:
-    Setup() {
+    Workspace() {
         engine::Log::SetConsoleEnabled(false);
         std::string pattern = (fs::temp_directory_path() / "keel-update-bench-XXXXXX").string();
         root_ = mkdtemp(pattern.data());
-        bundles_ = MakeBundles(kRemoteBundles);
-        const fs::path android = root_ / "server" / "Android";
-        for (size_t i = 0; i < bundles_.size(); ++i)
-            WriteFile(android / "AssetBundles" / fmt::format("b{:03}_p", i), bundles_[i]);
-        remote_ = ManifestOf(2, bundles_, bundles_.size());
-        const std::string text = remote_.ToJson();
-        const auto keys = engine::ContentSignature::GenerateKeyPair();
-        publicKey_ = keys.publicKeyPem;
-        WriteFile(android / "UpdateManifest.txt", text);
-        WriteFile(android / "UpdateManifest.txt.sig", engine::ContentSignature::Sign(keys.privateKeyPem, text));
         WriteFile(root_ / "packaged" / "UpdateManifest.txt", R"({"Version":0,"Items":{}})");
         engine::Application::SetStreamingAssetsPath((root_ / "packaged").string());
         engine::Caching::SetRoot(root_ / "cache");
         engine::PreferenceStore::OpenDefault(root_ / "prefs.sqlite");
-        StartServer();
     }
-    ~Setup() {
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
+    ~Workspace() {
         engine::PreferenceStore::CloseDefault();
         fs::remove_all(root_);
+    }
+    const fs::path& Root() const { return root_; }
+
+private:
+    fs::path root_;
+};
+
+Workspace& Space() {
+    static Workspace workspace;
+    return workspace;
+}
+
+// A content server's set (version 2, signed) of count bundles, served by its own keel-serve.
+class ContentSet {
+public:
+    ContentSet(const std::string& tag, int count, size_t payloadSize, int latencyMs = 0)
+        : folder_(Space().Root() / tag), bundles_(MakeBundles(count, payloadSize)) {
+        const fs::path android = folder_ / "Android";
+        for (size_t i = 0; i < bundles_.size(); ++i) WriteFile(android / "AssetBundles" / BundleName(i), bundles_[i]);
+        const std::string text = ManifestOf(2, bundles_, bundles_.size()).ToJson();
+        const auto keys = engine::ContentSignature::GenerateKeyPair();
+        publicKey_ = keys.publicKeyPem;
+        WriteFile(android / "UpdateManifest.txt", text);
+        WriteFile(android / "UpdateManifest.txt.sig", engine::ContentSignature::Sign(keys.privateKeyPem, text));
+        StartServer(latencyMs);
+    }
+    ~ContentSet() {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
     }
 
     std::string Address() const { return "127.0.0.1:" + port_ + "/download/ashgrove"; }
     std::string BundleUrl(size_t i) const {
-        return fmt::format("http://{}/Android/AssetBundles/b{:03}_p", Address(), i);
+        return fmt::format("http://{}/Android/AssetBundles/{}", Address(), BundleName(i));
     }
-    const fs::path& Root() const { return root_; }
     const std::string& PublicKey() const { return publicKey_; }
-    const UpdateManifest& Remote() const { return remote_; }
     const std::vector<std::vector<uint8_t>>& Bundles() const { return bundles_; }
+    size_t TotalBytes() const {
+        size_t total = 0;
+        for (const auto& bundle : bundles_) total += bundle.size();
+        return total;
+    }
 
 private:
-    void StartServer() {
+    void StartServer(int latencyMs) {
         int pipeFds[2];
         if (pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
         const auto serve =
             fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "apps/keel-serve/keel-serve";
-        pid_ = Spawn({serve.string(), "--root", (root_ / "server").string(), "--port", "0", "--quiet"}, pipeFds[1]);
+        pid_ = Spawn({serve.string(), "--root", folder_.string(), "--port", "0", "--latency-ms",
+                      std::to_string(latencyMs), "--quiet"},
+                     pipeFds[1]);
         close(pipeFds[1]);
         char c = 0;
         while (read(pipeFds[0], &c, 1) == 1 && c != '\n') port_ += c;
         close(pipeFds[0]);
     }
 
-    fs::path root_;
+    fs::path folder_;
     std::vector<std::vector<uint8_t>> bundles_;
-    UpdateManifest remote_;
     std::string publicKey_;
     std::string port_;
     pid_t pid_ = 0;
 };
 
-Setup& Shared() {
-    static Setup setup;
-    return setup;
+ContentSet& Remote256KiB() {
+    static ContentSet set("remote-256k", kRemoteBundles, kRemotePayload);
+    return set;
 }
 
-// Runs one Start to its end; frames are paced to frameSeconds when it is positive, else back to
-// back. Returns the number of frames.
-int64_t RunUpdate(engine::Player& player, float frameSeconds, int transfers, double* longestMs = nullptr) {
-    Setup& setup = Shared();
-    AssetBundleUpdate update(setup.Address(), (setup.Root() / "packaged").string());
-    update.SetContentPublicKey(setup.PublicKey());
+ContentSet& Small8KiBBehindLatency() {
+    static ContentSet set("small-8k", kSmallBundles, kSmallPayload, kSmallLatencyMs);
+    return set;
+}
+
+struct UpdateRun {
+    double seconds = 0;
+    int64_t frames = 0;
+    double longestFrameMs = 0;
+};
+
+// Runs one Start to its end against set; frames are paced to frameSeconds when it is positive,
+// else back to back. transfers 0: the default of the settings.
+UpdateRun RunUpdate(engine::Player& player, const ContentSet& set, float frameSeconds, int transfers) {
+    AssetBundleUpdate update(set.Address(), (Space().Root() / "packaged").string());
+    update.SetContentPublicKey(set.PublicKey());
     if (transfers > 0) update.SetParallelTransfers(transfers);
     bool failed = false;
+    UpdateRun run;
+    const auto began = Clock::now();
     const auto id = engine::Routines::Start(update.Start(nullptr, nullptr, [&](const std::string&) { failed = true; }));
-    int64_t frames = 0;
-    auto next = std::chrono::steady_clock::now();
+    auto next = began;
     while (engine::Routines::IsRunning(id) && !failed) {
-        const auto began = std::chrono::steady_clock::now();
-        player.Step(frameSeconds > 0 ? frameSeconds : 1.0F / 60);
-        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - began;
-        if (longestMs != nullptr) *longestMs = std::max(*longestMs, took.count());
-        ++frames;
+        const auto frameBegan = Clock::now();
+        player.Step(frameSeconds > 0 ? frameSeconds : k60fps);
+        const std::chrono::duration<double, std::milli> took = Clock::now() - frameBegan;
+        run.longestFrameMs = std::max(run.longestFrameMs, took.count());
+        ++run.frames;
         if (frameSeconds > 0) {
-            next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                std::chrono::duration<float>(frameSeconds));
+            next += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<float>(frameSeconds));
             std::this_thread::sleep_until(next);
         }
     }
+    run.seconds = std::chrono::duration<double>(Clock::now() - began).count();
     if (failed) throw std::runtime_error("the update reported a failure");
-    return frames;
+    return run;
 }
 
-// A cache that holds nothing and a cache manifest that lists nothing, with R > C >= L: every
-// bundle of the remote set is fetched.
-void PrepareRemoteUpdate() {
+// An empty bundle cache in a new folder and a cache manifest that lists nothing, with R > C >= L:
+// every bundle of the remote set is fetched. Nothing is deleted while a benchmark runs: a file
+// system that has just freed many inodes takes longer to hand out new ones (ext4 skips recently
+// freed inodes), a cost of the benchmark's clean-up, not of an update.
+void PrepareRemoteUpdate(const fs::path& cache) {
     HUResources::RemoveAllAssetBundle(false);
-    engine::Caching::ClearCache();
+    engine::Caching::SetRoot(cache);
     engine::PreferenceStore::Default().Set(AssetBundleUpdate::kVersionKey, R"({"Version":1,"Items":{}})");
 }
 
-// transfers 0: the default of the settings.
-void RemoteUpdate(benchmark::State& state, float frameSeconds, int transfers = 0) {
-    Shared();
-    engine::Player player;
-    int64_t frames = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        PrepareRemoteUpdate();
-        state.ResumeTiming();
-        frames += RunUpdate(player, frameSeconds, transfers);
+// New folders below base, one per call, kept until the workspace goes at the end of the run (see
+// PrepareRemoteUpdate); the cache goes back to the workspace's own when the benchmark ends.
+class Scratch {
+public:
+    explicit Scratch(fs::path base) : base_(std::move(base)) {}
+    ~Scratch() { engine::Caching::SetRoot(Space().Root() / "cache"); }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    fs::path Next(const std::string& kind) { return base_ / fmt::format("{}-{}-{}", kind, id_, ++made_); }
+
+private:
+    static inline int scratches_ = 0;
+    fs::path base_;
+    int id_ = ++scratches_;
+    int made_ = 0;
+};
+
+// curl fetching every bundle of the set one after the other, in one process, into files in out.
+double CurlSeconds(const ContentSet& set, const fs::path& out) {
+    fs::create_directories(out);
+    std::vector<std::string> args = {"curl", "-sf"};
+    for (size_t i = 0; i < set.Bundles().size(); ++i) {
+        args.push_back("-o");
+        args.push_back((out / BundleName(i)).string());
+        args.push_back(set.BundleUrl(i));
     }
-    state.counters["frames_per_bundle"] =
-        static_cast<double>(frames) / static_cast<double>(state.iterations() * kRemoteBundles);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kRemoteBundles * kPayloadSize));
+    const auto began = Clock::now();
+    const pid_t pid = Spawn(args, -1);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("curl failed");
+    return seconds;
 }
 
-void Update_Remote200x256KiB(benchmark::State& state) { RemoteUpdate(state, 0); }
-BENCHMARK(Update_Remote200x256KiB)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
 
-// The same, one transfer at a time: the same-run baseline of the parallel transfers.
-void Update_Remote200x256KiB_OneAtATime(benchmark::State& state) { RemoteUpdate(state, 0, 1); }
-BENCHMARK(Update_Remote200x256KiB_OneAtATime)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+// Every iteration is one pair: the update into a cache below cacheBase (its time is the
+// iteration's) and curl over the same URLs into the workspace, in alternating order so that a
+// drift of the machine weighs on both alike.
+void PairedWithCurl(benchmark::State& state, const fs::path& cacheBase, int transfers, float frameSeconds = 0) {
+    ContentSet& set = Remote256KiB();
+    engine::Player player;
+    Scratch caches(cacheBase);
+    Scratch curlOutput(Space().Root());
+    std::vector<double> updates;
+    std::vector<double> curls;
+    std::vector<double> ratios;
+    int64_t frames = 0;
+    for (auto _ : state) {
+        PrepareRemoteUpdate(caches.Next("cache"));
+        const fs::path out = curlOutput.Next("curl");
+        const bool curlFirst = updates.size() % 2 == 1;
+        const double curlBefore = curlFirst ? CurlSeconds(set, out) : 0;
+        const UpdateRun run = RunUpdate(player, set, frameSeconds, transfers);
+        const double curl = curlFirst ? curlBefore : CurlSeconds(set, out);
+        state.SetIterationTime(run.seconds);
+        updates.push_back(run.seconds);
+        curls.push_back(curl);
+        ratios.push_back(run.seconds / curl);
+        frames += run.frames;
+    }
+    state.counters["update_ms"] = Median(updates) * 1000;
+    state.counters["curl_ms"] = Median(curls) * 1000;
+    state.counters["x_curl"] = Median(ratios);
+    state.counters["x_curl_min"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters["x_curl_max"] = *std::max_element(ratios.begin(), ratios.end());
+    state.counters["frames_per_bundle"] =
+        static_cast<double>(frames) / static_cast<double>(state.iterations() * kRemoteBundles);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(set.TotalBytes()));
+}
 
-void Update_Remote200x256KiB_CacheOnTmpfs(benchmark::State& state) {
+constexpr int kPairs = 9;
+
+void Update_Remote200x256KiB_VsCurl(benchmark::State& state) { PairedWithCurl(state, Space().Root(), 0); }
+BENCHMARK(Update_Remote200x256KiB_VsCurl)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kPairs);
+
+void Update_Remote200x256KiB_OneAtATime_VsCurl(benchmark::State& state) { PairedWithCurl(state, Space().Root(), 1); }
+BENCHMARK(Update_Remote200x256KiB_OneAtATime_VsCurl)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(kPairs);
+
+void Update_Remote200x256KiB_CacheOnTmpfs_VsCurl(benchmark::State& state) {
     const fs::path shm = "/dev/shm";
     if (!fs::is_directory(shm)) {
         state.SkipWithError("no /dev/shm");
         return;
     }
     std::string pattern = (shm / "keel-update-bench-XXXXXX").string();
-    const fs::path cache = mkdtemp(pattern.data());
-    engine::Caching::SetRoot(cache);
-    RemoteUpdate(state, 0);
-    engine::Caching::SetRoot(Shared().Root() / "cache");
-    fs::remove_all(cache);
+    const fs::path caches = mkdtemp(pattern.data());
+    PairedWithCurl(state, caches, 0);
+    fs::remove_all(caches);
 }
-BENCHMARK(Update_Remote200x256KiB_CacheOnTmpfs)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(Update_Remote200x256KiB_CacheOnTmpfs_VsCurl)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(kPairs);
 
-void Curl200x256KiB_Baseline(benchmark::State& state) {
-    Setup& setup = Shared();
-    const fs::path out = setup.Root() / "curl";
-    fs::create_directories(out);
-    std::vector<std::string> args = {"curl", "-sf"};
-    for (size_t i = 0; i < kRemoteBundles; ++i) {
-        args.push_back("-o");
-        args.push_back((out / fmt::format("b{:03}_p", i)).string());
-        args.push_back(setup.BundleUrl(i));
-    }
+void Update_Remote200x256KiB_60fps_VsCurl(benchmark::State& state) { PairedWithCurl(state, Space().Root(), 0, k60fps); }
+BENCHMARK(Update_Remote200x256KiB_60fps_VsCurl)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+void Update_Remote200x256KiB_60fps_OneAtATime_VsCurl(benchmark::State& state) {
+    PairedWithCurl(state, Space().Root(), 1, k60fps);
+}
+BENCHMARK(Update_Remote200x256KiB_60fps_OneAtATime_VsCurl)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
+
+// 2,000 small bundles behind a 50 ms round trip at 60 fps: one transfer at a time (the old path)
+// and the default, one run each in the same iteration; the iteration's time is the default's.
+void Update_Remote2000x8KiB_Latency50ms_60fps(benchmark::State& state) {
+    ContentSet& set = Small8KiBBehindLatency();
+    engine::Player player;
+    Scratch caches(Space().Root());
+    UpdateRun one;
+    UpdateRun parallel;
     for (auto _ : state) {
-        const pid_t pid = Spawn(args, -1);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("curl failed");
+        PrepareRemoteUpdate(caches.Next("cache"));
+        one = RunUpdate(player, set, k60fps, 1);
+        PrepareRemoteUpdate(caches.Next("cache"));
+        parallel = RunUpdate(player, set, k60fps, 0);
+        state.SetIterationTime(parallel.seconds);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kRemoteBundles * kPayloadSize));
+    state.counters["default_s"] = parallel.seconds;
+    state.counters["one_at_a_time_s"] = one.seconds;
+    state.counters["speedup"] = one.seconds / parallel.seconds;
+    state.counters["frames_per_bundle"] = static_cast<double>(parallel.frames) / kSmallBundles;
+    state.counters["one_frames_per_bundle"] = static_cast<double>(one.frames) / kSmallBundles;
 }
-BENCHMARK(Curl200x256KiB_Baseline)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
-
-void Update_Remote200x256KiB_60fps(benchmark::State& state) { RemoteUpdate(state, 1.0F / 60); }
-BENCHMARK(Update_Remote200x256KiB_60fps)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-
-void Update_Remote200x256KiB_60fps_OneAtATime(benchmark::State& state) { RemoteUpdate(state, 1.0F / 60, 1); }
-BENCHMARK(Update_Remote200x256KiB_60fps_OneAtATime)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(Update_Remote2000x8KiB_Latency50ms_60fps)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 // The first 100 bundles in the cache and a cache manifest with C = R: "Load From Cache".
 void StartFromCache(benchmark::State& state, float frameSeconds) {
-    Setup& setup = Shared();
+    ContentSet& set = Remote256KiB();
     engine::Player player;
     HUResources::RemoveAllAssetBundle(false);
     engine::Caching::ClearCache();
     for (size_t i = 0; i < kCachedBundles; ++i) {
-        const auto stored = engine::Caching::Cache().Store(
-            fmt::format("b{:03}_p", i), engine::Hash128::OfContent(setup.Bundles()[i]), setup.Bundles()[i]);
+        const auto stored = engine::Caching::Cache().Store(BundleName(i), engine::Hash128::OfContent(set.Bundles()[i]),
+                                                           set.Bundles()[i]);
         if (!stored) state.SkipWithError(stored.Text().c_str());
     }
     engine::PreferenceStore::Default().Set(AssetBundleUpdate::kVersionKey,
-                                           ManifestOf(2, setup.Bundles(), kCachedBundles).ToJson());
+                                           ManifestOf(2, set.Bundles(), kCachedBundles).ToJson());
     int64_t frames = 0;
     double longestMs = 0;
     for (auto _ : state) {
@@ -273,7 +391,9 @@ void StartFromCache(benchmark::State& state, float frameSeconds) {
         state.PauseTiming();
         engine::Caching::SetRoot(engine::Caching::Cache().Root());
         state.ResumeTiming();
-        frames += RunUpdate(player, frameSeconds, 0, &longestMs);
+        const UpdateRun run = RunUpdate(player, set, frameSeconds, 0);
+        frames += run.frames;
+        longestMs = std::max(longestMs, run.longestFrameMs);
         HUResources::RemoveAllAssetBundle(false);
     }
     state.counters["frames"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
@@ -283,7 +403,48 @@ void StartFromCache(benchmark::State& state, float frameSeconds) {
 void Update_StartFromCache100(benchmark::State& state) { StartFromCache(state, 0); }
 BENCHMARK(Update_StartFromCache100)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
 
-void Update_StartFromCache100_60fps(benchmark::State& state) { StartFromCache(state, 1.0F / 60); }
+void Update_StartFromCache100_60fps(benchmark::State& state) { StartFromCache(state, k60fps); }
 BENCHMARK(Update_StartFromCache100_60fps)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// Peak resident memory of keel-update-probe (built with the tests) updating one 150 MB bundle, over
+// the same program updating a bundle of 1 KiB in the same run: what the size of a bundle costs.
+long ProbePeakKiB(const ContentSet& set, const std::string& tag) {
+    const fs::path probe = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "tests/keel-update-probe";
+    if (!fs::exists(probe)) throw std::runtime_error("no " + probe.string() + " (built with the tests)");
+    const fs::path work = Space().Root() / ("probe-" + tag);
+    WriteFile(work / "content.pub", set.PublicKey());
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
+    const pid_t pid =
+        Spawn({probe.string(), set.Address(), (work / "content.pub").string(), work.string()}, pipeFds[1]);
+    close(pipeFds[1]);
+    std::string output;
+    char c = 0;
+    while (read(pipeFds[0], &c, 1) == 1) output += c;
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    fs::remove_all(work);
+    constexpr std::string_view kLabel = "peak resident KiB: ";
+    const size_t at = output.find(kLabel);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || at == std::string::npos)
+        throw std::runtime_error("the probe failed: " + output);
+    return std::stol(output.substr(at + kLabel.size()));
+}
+
+void Update_OneBundle150MB_PeakRss(benchmark::State& state) {
+    const ContentSet tiny("rss-tiny", 1, 1024);
+    const ContentSet big("rss-big", 1, size_t{150} * 1000 * 1000);
+    long baseline = 0;
+    long peak = 0;
+    for (auto _ : state) {
+        baseline = ProbePeakKiB(tiny, "tiny");
+        peak = ProbePeakKiB(big, "big");
+    }
+    state.counters["peak_MiB"] = static_cast<double>(peak) / 1024;
+    state.counters["baseline_1KiB_MiB"] = static_cast<double>(baseline) / 1024;
+    state.counters["over_baseline_MiB"] = static_cast<double>(peak - baseline) / 1024;
+}
+BENCHMARK(Update_OneBundle150MB_PeakRss)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

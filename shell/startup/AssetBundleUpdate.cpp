@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -38,6 +39,22 @@ constexpr uint64_t kSignatureCeiling = uint64_t{64} << 10;
 constexpr uint64_t kSpaceMargin = uint64_t{8} << 20;
 
 std::string Mebibytes(uint64_t bytes) { return fmt::format("{:.1f} MiB", static_cast<double>(bytes) / (1 << 20)); }
+
+// Transfers held ahead of their turn, per transfer that may receive at once: enough that small
+// bundles keep flowing while earlier ones are stored or wait for their turn.
+constexpr size_t kHeldPerTransfer = 4;
+
+// Stops a routine when the scope that started it ends, however it ends.
+class StoppedAtEnd {
+public:
+    explicit StoppedAtEnd(engine::RoutineId id) : id_(id) {}
+    ~StoppedAtEnd() { engine::Routines::Stop(id_); }
+    StoppedAtEnd(const StoppedAtEnd&) = delete;
+    StoppedAtEnd& operator=(const StoppedAtEnd&) = delete;
+
+private:
+    engine::RoutineId id_;
+};
 
 // A bundle body may not run past the size its manifest entry gives (none when the entry has none).
 uint64_t BodyCap(int64_t size) { return size > 0 ? static_cast<uint64_t>(size) : 0; }
@@ -129,10 +146,24 @@ std::string_view UpdateStepName(UpdateStep step) {
 // The remote queue's transfers started ahead of their turn, by bundle name, and the names whose
 // turn has come (never started ahead again).
 struct AssetBundleUpdate::Ahead {
+    struct Started {
+        engine::WebRequest request;
+        int64_t size = 0;
+        // Whether the transfer still takes bytes from the network: one that has its whole body is
+        // only being stored (hash check, flush, rename) or waits for its turn.
+        bool Receiving() const {
+            return !request.IsDone() && (size <= 0 || static_cast<int64_t>(request.ReceivedBytes()) < size);
+        }
+    };
     std::vector<UpdateItem> items;
     size_t next = 0;
-    std::map<std::string, engine::WebRequest> running;
+    std::map<std::string, Started> running;
     std::set<std::string> reached;
+
+    size_t Receiving() const {
+        return static_cast<size_t>(
+            std::count_if(running.begin(), running.end(), [](const auto& entry) { return entry.second.Receiving(); }));
+    }
 };
 
 AssetBundleUpdate::~AssetBundleUpdate() = default;
@@ -325,6 +356,7 @@ Routine AssetBundleUpdate::LoadRemote(keel::UpdateManifest remote, keel::UpdateM
     ahead_ = std::make_unique<Ahead>();
     for (const auto& [name, item] : *remote.Items) ahead_->items.push_back(item);
     FetchAhead();
+    const StoppedAtEnd fetching(engine::Routines::Start(KeepFetchingAhead()));
     auto queue = CreateFixedLoading(*remote.Items, std::move(onUpdate), std::move(onComplete),
                                     [this, onException](UpdateItem item, BundleAction result) {
                                         return Download(std::move(item), std::move(result), onException);
@@ -566,15 +598,33 @@ AssetBundleUpdate::Source AssetBundleUpdate::SourceOf(const UpdateItem& item, bo
 void AssetBundleUpdate::FetchAhead() {
     if (!ahead_) return;
     const int limit = parallelTransfers_ ? *parallelTransfers_ : Settings::Current()->parallelTransfers;
+    // Transfers that only store or wait leave the network to the next ones; how many may be held
+    // ahead of their turn at all is bounded (each holds a file until it is committed).
+    const auto receivingAhead = static_cast<size_t>(std::max(limit - 1, 0));
+    const size_t heldAhead = receivingAhead * kHeldPerTransfer;
+    const auto roomAhead = [&] {
+        return ahead_->next < ahead_->items.size() && ahead_->Receiving() < receivingAhead &&
+               ahead_->running.size() < heldAhead;
+    };
+    if (!roomAhead()) return;
     const bool haveCache = GetCache().has_value();
-    while (ahead_->next < ahead_->items.size() && static_cast<int>(ahead_->running.size()) < limit - 1) {
+    while (roomAhead()) {
         const UpdateItem& item = ahead_->items[ahead_->next++];
         const std::string name = item.Name.value_or("");
         if (ahead_->reached.contains(name) || SourceOf(item, haveCache) != Source::Server) continue;
         engine::WebRequest request =
             AssetBundleLoader::VersionedRequest(RemoteAssetBundle, name, item.GetHash(), BodyCap(item.Size));
         request.Send();
-        ahead_->running.emplace(name, std::move(request));
+        ahead_->running.emplace(name, Ahead::Started{std::move(request), item.Size});
+    }
+}
+
+// While the queue waits on one bundle, the transfers ahead of it that end free their place for
+// the next ones each frame, not only when the queue moves on.
+Routine AssetBundleUpdate::KeepFetchingAhead() {
+    while (ahead_) {
+        FetchAhead();
+        co_await engine::NextFrame{};
     }
 }
 
@@ -610,7 +660,7 @@ Routine AssetBundleUpdate::AttemptDownload(UpdateItem item, std::optional<std::s
         auto started = ahead_->running.extract(name);
         FetchAhead();
         if (started) {
-            co_await AttemptStarted(std::move(started.mapped()), name, hash, std::move(callback), outcome);
+            co_await AttemptStarted(std::move(started.mapped().request), name, hash, std::move(callback), outcome);
             co_return;
         }
     }

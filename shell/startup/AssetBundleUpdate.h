@@ -104,9 +104,11 @@ public:
     // whole and good cache start the game after the first failure; without a call, the
     // update.offlineStart setting decides (off by default).
     void SetOfflineStart(bool offlineStart) { offlineStart_ = offlineStart; }
-    // Bundle transfers the remote source keeps in flight: the queue's own and the ones it starts
-    // ahead for the items after it; bundles are still registered and reported in queue order.
-    // Without a call, the update.parallelTransfers setting (4).
+    // Bundle transfers the remote source keeps receiving at once: the queue's own and the ones it
+    // starts ahead for the items after it (one that has its whole body and is only being stored, or
+    // waits for its turn, leaves its place to the next; a few per transfer are held so); bundles
+    // are still registered and reported in queue order. Without a call, the update.parallelTransfers
+    // setting (4).
     void SetParallelTransfers(int transfers) { parallelTransfers_ = transfers; }
     // The share of a frame a start from the cache spends on opening bundles before it waits for
     // the next frame; without a call, the update.frameBudgetMs setting (8).
@@ -212,6 +214,8 @@ private:
     struct WarmStart;
     engine::Routine LoadWithinBudget(std::shared_ptr<WarmStart> warm, std::string folder, std::string name, Items items,
                                      BundleAction result, ExceptionAction onException);
+    // Keeps the window of transfers started ahead full, every frame, while the remote load runs.
+    engine::Routine KeepFetchingAhead();
     static engine::Routine AttemptStarted(engine::WebRequest request, std::string name, engine::Hash128 hash,
                                           BundleAction callback, engine::Status& outcome);
     // The cache manifest when the cache holds every one of its bundles and each verifies.
