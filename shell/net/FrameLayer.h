@@ -148,8 +148,9 @@ private:
     friend class FrameLayer;
     friend class FrameLayer::Drain;
 
-    // Main thread, after a drain: records it is done with, pushed as one chain.
-    void GiveBack(RecordChain& chain);
+    // Main thread, after a drain: the records it is done with, count of them linked from first
+    // to last, pushed as one chain.
+    void GiveBack(ReceiveData* first, ReceiveData* last, int64_t count);
     // A receiver: takes every record given back, in one step.
     void TakeBack(RecordChain& into);
     bool HasSpare() const { return spare_.load(std::memory_order_relaxed) != nullptr; }
