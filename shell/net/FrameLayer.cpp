@@ -75,14 +75,17 @@ void RecordChain::Push(std::unique_ptr<ReceiveData> record) {
 }
 
 std::unique_ptr<ReceiveData> RecordChain::Pop() {
-    if (!first_) return nullptr;
+    if (!first_) {
+        size_ = 0;  // a count adopted from another thread may have run ahead of the records
+        return nullptr;
+    }
     std::unique_ptr<ReceiveData> record(std::exchange(first_, first_->next.load(std::memory_order_relaxed)));
     // Free records were last used on another thread; their memory is asked for ahead of need.
     if (first_) {
         __builtin_prefetch(first_->ahead, 1);
         first_->data.Prefetch();
     }
-    --size_;
+    if (size_ > 0) --size_;
     return record;
 }
 
@@ -101,7 +104,7 @@ FrameLayer::Inbox::~Inbox() {
 
 void FrameLayer::Inbox::GiveBack(ReceiveData* first, ReceiveData* last, int64_t count) {
     // What is above the inbox's share goes to the process-wide pool.
-    while (count > 0 && spareCount_.load(std::memory_order_relaxed) + count > KeptRecords) {
+    while (count > 0 && spareCount_.load(std::memory_order_relaxed) + count > Keep()) {
         ReceiveData* extra = std::exchange(first, first->next.load(std::memory_order_relaxed));
         ReceiveData::Return(std::unique_ptr<ReceiveData>(extra));
         --count;
@@ -112,6 +115,29 @@ void FrameLayer::Inbox::GiveBack(ReceiveData* first, ReceiveData* last, int64_t 
     do {
         last->next.store(head, std::memory_order_relaxed);
     } while (!spare_.compare_exchange_weak(head, first, std::memory_order_release, std::memory_order_relaxed));
+}
+
+void FrameLayer::Inbox::KeepFor(int64_t queued) {
+    const int64_t keep = Keep();
+    const int64_t wanted =
+        std::min(std::max({KeptRecords, queued, keep - keep / 8}), std::max(KeptRecords, maxRecords.load()));
+    keep_.store(wanted, std::memory_order_relaxed);
+    if (spareCount_.load(std::memory_order_relaxed) <= wanted) return;
+    // Takes the given-back records whole (a receiver taking them meanwhile finds none and uses
+    // the pool), keeps the first `wanted` and puts those back.
+    ReceiveData* first = spare_.exchange(nullptr, std::memory_order_acquire);
+    ReceiveData* last = nullptr;
+    int64_t kept = 0;
+    for (ReceiveData* at = first; at && kept < wanted; at = at->next.load(std::memory_order_relaxed), ++kept) last = at;
+    int64_t returned = 0;
+    for (ReceiveData* extra = last ? last->next.load(std::memory_order_relaxed) : first; extra; ++returned)
+        ReceiveData::Return(
+            std::unique_ptr<ReceiveData>(std::exchange(extra, extra->next.load(std::memory_order_relaxed))));
+    spareCount_.fetch_sub(returned, std::memory_order_relaxed);
+    if (!last) return;
+    last->next.store(nullptr, std::memory_order_relaxed);
+    spareCount_.fetch_sub(kept, std::memory_order_relaxed);
+    GiveBack(first, last, kept);
 }
 
 void FrameLayer::Inbox::TakeBack(RecordChain& into) {
@@ -204,6 +230,7 @@ private:
 };
 
 void FrameLayer::Dispatch() {
+    if (const int64_t queued = inbox_->QueuedRecords(); queued > 0) inbox_->KeepFor(queued);
     {
         Drain drain(*inbox_);
         while (ReceiveData* record = receiveQueue.Take()) {
@@ -271,6 +298,9 @@ int32_t FrameLayer::Receiver::PendingLength() const {
 
 FrameLayer::Receiver::Outcome FrameLayer::Receiver::Cut(size_t total) {
     const std::span<uint8_t> buffer(buffer_.get(), BufferLength);
+    // Records beyond the inbox's share since its backlog went go back to the process-wide pool.
+    for (const auto keep = static_cast<size_t>(inbox_->Keep()); spare_.Size() > keep;)
+        ReceiveData::Return(spare_.Pop());
     bool paused = false;
     kept_ = static_cast<size_t>(Deliver(*inbox_, spare_, decipher_, buffer, static_cast<int>(total), paused));
     if (paused) return Outcome::Paused;

@@ -160,5 +160,32 @@ TEST(FrameLayer, HandlersThatReenterOrThrowLoseAndRepeatNoFrame) {
     }
 }
 
+// A burst reuses its own records while it lasts, and once the traffic is light again the inbox
+// lets the surplus go back to the process-wide pool.
+TEST(FrameLayer, ABurstKeepsItsRecordsUntilTheTrafficIsLightAgain) {
+    std::vector<std::unique_ptr<ReceiveData>> emptied;  // the pool starts empty, so what it gets is seen
+    while (ReceiveData::PoolSize() > 0) emptied.push_back(ReceiveData::GetOne());
+    PlainLayer layer;
+    int got = 0;
+    layer.invokeFuncPool[40] = [&](const Payload&) { ++got; };
+    auto receiver = layer.MakeReceiver();
+    auto receive = [&](int frames) {
+        Bytes stream;
+        for (int i = 0; i < frames; ++i) {
+            const Bytes f = gameserver::MakeFrame(40, Bytes{1});
+            stream.insert(stream.end(), f.begin(), f.end());
+        }
+        ASSERT_EQ(receiver.Append(stream), Outcome::Reading);
+        layer.Dispatch();
+    };
+    constexpr int Burst = 3 * static_cast<int>(FrameLayer::Inbox::KeptRecords);
+    receive(Burst);
+    receive(Burst);
+    EXPECT_EQ(ReceiveData::PoolSize(), 0U);
+    for (int i = 0; i < 40; ++i) receive(1);
+    EXPECT_GT(ReceiveData::PoolSize(), 0U);
+    EXPECT_EQ(got, 2 * Burst + 40);
+}
+
 }  // namespace
 }  // namespace keel
