@@ -261,6 +261,40 @@ void BM_Receive_CipherOn(benchmark::State& state) {
     state.counters["allocs_per_msg"] = static_cast<double>(subject.allocations) / Frames;
 }
 
+// The frame layer's own work per message on one thread, without sockets or threads to make it
+// vary: the stream appended in 64 KiB reads as a transport would, every frame cut into a record
+// and dispatched to its handler. Beside it, the least such a pass must do: walking the frames
+// and copying each payload out.
+void BM_CutAndDispatch_OneThread(benchmark::State& state) {
+    constexpr size_t Read = 64 * 1024;
+    const Stream& stream = MakeStream(false);
+    keel::gameserver::TcpGameServer server{Script()};
+    Client client(server.Port(), false);
+    auto receiver = client.tcp->MakeReceiver();
+    std::vector<double> subject, baseline;
+    for (auto _ : state) {
+        for (int i = 0; i < Runs(); ++i) {
+            baseline.push_back(Rate([&] {
+                uint8_t out[PayloadSize];
+                for (const auto& p : stream.payloads) {
+                    std::memcpy(out, p.data(), p.size());
+                    benchmark::DoNotOptimize(out);
+                }
+            }));
+            subject.push_back(Rate([&] {
+                for (size_t at = 0; at < stream.bytes.size(); at += Read) {
+                    const auto bytes = std::span(stream.bytes).subspan(at, std::min(Read, stream.bytes.size() - at));
+                    receiver.Append(bytes);
+                    client.tcp->StartToReadMsg();
+                }
+            }));
+        }
+    }
+    state.counters["ns_per_msg"] = 1e9 / Median(subject);
+    state.counters["bare_ns_per_msg"] = 1e9 / Median(baseline);
+    ReportRatios(state, "ratio_", subject, baseline);
+}
+
 double bareEchoP50 = 0;
 
 double Percentile(std::vector<double> samples, double q) {
@@ -332,6 +366,7 @@ void BM_Memory_100Clients(benchmark::State& state) {
 
 BENCHMARK(BM_Receive_CipherOff)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Receive_CipherOn)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CutAndDispatch_OneThread)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RoundTrip_BareAsio_Baseline)->Iterations(5000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_RoundTrip_TcpNet)->Iterations(5000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Memory_100Clients)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
