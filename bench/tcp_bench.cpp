@@ -2,8 +2,8 @@
 #include "shell/net/detail/AsioPrelude.h"  // before every other header
 // clang-format on
 // The TCP client's receive pipeline, round trip and memory, each beside a bare baseline run in
-// the same process: a plain Asio reader of the same stream, the bare DES-CBC decrypt of the same
-// payloads, a plain Asio echo client, and the 3 MiB receive buffer.
+// the same process: a plain Asio reader of the same stream that finds the frames in it, the bare DES-CBC decrypt of the
+// same payloads, a plain Asio echo client, and the 3 MiB receive buffer.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -11,8 +11,10 @@
 #include <asio.hpp>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "apps/keel-gameserver/TcpGameServer.h"
@@ -23,6 +25,7 @@
 #include "shell/net/DesCbc.h"
 #include "shell/net/PayloadCipher.h"
 #include "shell/net/TcpNet.h"
+#include "shell/net/detail/FrameReader.h"
 #include "support/AllocCounter.h"
 
 namespace {
@@ -141,13 +144,35 @@ struct BareReader {
         socket.connect({asio::ip::make_address("127.0.0.1"), server.Port()});
         while (server.ClientCount() == 0) std::this_thread::yield();
     }
+    // Reads the stream as a receiver must at the least: into the buffer after the start of an
+    // incomplete frame, finding where each frame ends, and keeping the incomplete tail.
     double ReadRate(const Stream& stream) {
-        return Rate([&] {
+        size_t frames = 0;
+        const double rate = Rate([&] {
             server.SendRaw(stream.bytes);
             size_t total = 0;
-            while (total < stream.bytes.size())
-                total += socket.read_some(asio::buffer(buffer.get(), TcpNet::BufferLength));
+            size_t kept = 0;
+            while (total < stream.bytes.size()) {
+                const size_t n = socket.read_some(asio::buffer(buffer.get() + kept, TcpNet::BufferLength - kept));
+                total += n;
+                kept = CutFrames(kept + n, frames);
+            }
         });
+        benchmark::DoNotOptimize(frames);
+        return rate;
+    }
+
+private:
+    size_t CutFrames(size_t end, size_t& frames) {
+        size_t at = 0;
+        while (end - at >= 8) {
+            const auto length = static_cast<size_t>(keel::NetFrame::ReadInt32(buffer.get() + at));
+            if (end - at < 4 + length) break;
+            at += 4 + length;
+            ++frames;
+        }
+        std::memmove(buffer.get(), buffer.get() + at, end - at);
+        return end - at;
     }
 };
 
@@ -166,8 +191,15 @@ struct Client {
         tcp->RegistFunc(StreamId, [this](const keel::Payload&) { ++received; });
         while (!up) player.Step(0.016f);
     }
+    // Steps frames until count messages have arrived. A frame that found nothing gives up the
+    // rest of its time slice, as a game waiting for its next frame does, instead of taking a core
+    // from the I/O thread it is waiting on.
     void StepUntil(int count) {
-        while (received < count) player.Step(0.016f);
+        while (received < count) {
+            const int before = received;
+            player.Step(0.016f);
+            if (received == before) std::this_thread::yield();
+        }
     }
 };
 
@@ -227,6 +259,40 @@ void BM_Receive_CipherOn(benchmark::State& state) {
     ReportRatios(state, "ratio_", rates, bare);
     ReportRatios(state, "keyed_ratio_", rates, keyed);
     state.counters["allocs_per_msg"] = static_cast<double>(subject.allocations) / Frames;
+}
+
+// The frame layer's own work per message on one thread, without sockets or threads to make it
+// vary: the stream appended in 64 KiB reads as a transport would, every frame cut into a record
+// and dispatched to its handler. Beside it, the least such a pass must do: walking the frames
+// and copying each payload out.
+void BM_CutAndDispatch_OneThread(benchmark::State& state) {
+    constexpr size_t Read = 64 * 1024;
+    const Stream& stream = MakeStream(false);
+    keel::gameserver::TcpGameServer server{Script()};
+    Client client(server.Port(), false);
+    auto receiver = client.tcp->MakeReceiver();
+    std::vector<double> subject, baseline;
+    for (auto _ : state) {
+        for (int i = 0; i < Runs(); ++i) {
+            baseline.push_back(Rate([&] {
+                uint8_t out[PayloadSize];
+                for (const auto& p : stream.payloads) {
+                    std::memcpy(out, p.data(), p.size());
+                    benchmark::DoNotOptimize(out);
+                }
+            }));
+            subject.push_back(Rate([&] {
+                for (size_t at = 0; at < stream.bytes.size(); at += Read) {
+                    const auto bytes = std::span(stream.bytes).subspan(at, std::min(Read, stream.bytes.size() - at));
+                    receiver.Append(bytes);
+                    client.tcp->StartToReadMsg();
+                }
+            }));
+        }
+    }
+    state.counters["ns_per_msg"] = 1e9 / Median(subject);
+    state.counters["bare_ns_per_msg"] = 1e9 / Median(baseline);
+    ReportRatios(state, "ratio_", subject, baseline);
 }
 
 double bareEchoP50 = 0;
@@ -300,6 +366,7 @@ void BM_Memory_100Clients(benchmark::State& state) {
 
 BENCHMARK(BM_Receive_CipherOff)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Receive_CipherOn)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CutAndDispatch_OneThread)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RoundTrip_BareAsio_Baseline)->Iterations(5000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_RoundTrip_TcpNet)->Iterations(5000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Memory_100Clients)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

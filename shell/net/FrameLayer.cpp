@@ -17,10 +17,25 @@ constexpr size_t PublishEvery = 256;
 
 // The payload as the handler will see it, in the record's own block when nobody holds that any
 // more: deciphered into it, or copied.
+// Game messages are mostly short, and for those a call to memcpy costs as much as the copy:
+// 16-byte pieces, the last one overlapping, the compiler keeps inline.
+void CopyPayload(uint8_t* out, std::span<const uint8_t> payload) {
+    const uint8_t* in = payload.data();
+    const size_t size = payload.size();
+    constexpr size_t Piece = 16;
+    if (size > 8 * Piece) {
+        std::memcpy(out, in, size);
+    } else if (size >= Piece) {
+        for (size_t at = 0; at + Piece < size; at += Piece) std::memcpy(out + at, in + at, Piece);
+        std::memcpy(out + size - Piece, in + size - Piece, Piece);
+    } else {
+        for (size_t at = 0; at < size; ++at) out[at] = in[at];
+    }
+}
+
 void FillPayload(ReceiveData& record, std::span<const uint8_t> payload, bool decipher, DesCbc::Decipher& cipher) {
     if (!decipher || payload.empty()) {
-        uint8_t* out = record.data.PrepareWrite(payload.size());
-        std::memcpy(out, payload.data(), payload.size());
+        CopyPayload(record.data.PrepareWrite(payload.size()), payload);
         record.data.SetSize(payload.size());
     } else {
         uint8_t* out = record.data.PrepareWrite(payload.size() + CipherBlock);
@@ -60,9 +75,17 @@ void RecordChain::Push(std::unique_ptr<ReceiveData> record) {
 }
 
 std::unique_ptr<ReceiveData> RecordChain::Pop() {
-    if (!first_) return nullptr;
+    if (!first_) {
+        size_ = 0;  // a count adopted from another thread may have run ahead of the records
+        return nullptr;
+    }
     std::unique_ptr<ReceiveData> record(std::exchange(first_, first_->next.load(std::memory_order_relaxed)));
-    --size_;
+    // Free records were last used on another thread; their memory is asked for ahead of need.
+    if (first_) {
+        __builtin_prefetch(first_->ahead, 1);
+        first_->data.Prefetch();
+    }
+    if (size_ > 0) --size_;
     return record;
 }
 
@@ -79,20 +102,42 @@ FrameLayer::Inbox::~Inbox() {
     TakeBack(spare);
 }
 
-void FrameLayer::Inbox::GiveBack(RecordChain& chain) {
+void FrameLayer::Inbox::GiveBack(ReceiveData* first, ReceiveData* last, int64_t count) {
     // What is above the inbox's share goes to the process-wide pool.
-    while (!chain.Empty() &&
-           spareCount_.load(std::memory_order_relaxed) + static_cast<int64_t>(chain.Size()) > KeptRecords)
-        ReceiveData::Return(chain.Pop());
-    if (chain.Empty()) return;
-    const auto [first, count] = chain.Release();
-    ReceiveData* last = first;
-    while (ReceiveData* next = last->next.load(std::memory_order_relaxed)) last = next;
-    spareCount_.fetch_add(static_cast<int64_t>(count), std::memory_order_relaxed);
+    while (count > 0 && spareCount_.load(std::memory_order_relaxed) + count > Keep()) {
+        ReceiveData* extra = std::exchange(first, first->next.load(std::memory_order_relaxed));
+        ReceiveData::Return(std::unique_ptr<ReceiveData>(extra));
+        --count;
+    }
+    if (count == 0) return;
+    spareCount_.fetch_add(count, std::memory_order_relaxed);
     ReceiveData* head = spare_.load(std::memory_order_relaxed);
     do {
         last->next.store(head, std::memory_order_relaxed);
     } while (!spare_.compare_exchange_weak(head, first, std::memory_order_release, std::memory_order_relaxed));
+}
+
+void FrameLayer::Inbox::KeepFor(int64_t queued) {
+    const int64_t keep = Keep();
+    const int64_t wanted =
+        std::min(std::max({KeptRecords, queued, keep - keep / 8}), std::max(KeptRecords, maxRecords.load()));
+    keep_.store(wanted, std::memory_order_relaxed);
+    if (spareCount_.load(std::memory_order_relaxed) <= wanted) return;
+    // Takes the given-back records whole (a receiver taking them meanwhile finds none and uses
+    // the pool), keeps the first `wanted` and puts those back.
+    ReceiveData* first = spare_.exchange(nullptr, std::memory_order_acquire);
+    ReceiveData* last = nullptr;
+    int64_t kept = 0;
+    for (ReceiveData* at = first; at && kept < wanted; at = at->next.load(std::memory_order_relaxed), ++kept) last = at;
+    int64_t returned = 0;
+    for (ReceiveData* extra = last ? last->next.load(std::memory_order_relaxed) : first; extra; ++returned)
+        ReceiveData::Return(
+            std::unique_ptr<ReceiveData>(std::exchange(extra, extra->next.load(std::memory_order_relaxed))));
+    spareCount_.fetch_sub(returned, std::memory_order_relaxed);
+    if (!last) return;
+    last->next.store(nullptr, std::memory_order_relaxed);
+    spareCount_.fetch_sub(kept, std::memory_order_relaxed);
+    GiveBack(first, last, kept);
 }
 
 void FrameLayer::Inbox::TakeBack(RecordChain& into) {
@@ -148,37 +193,50 @@ FrameLayer::FrameLayer() : inbox_(std::make_shared<Inbox>()), receiveQueue(inbox
 FrameLayer::~FrameLayer() = default;
 
 // What one drain took off the queue: subtracted from the inbox's count, and the records given
-// back to the receivers, when the drain ends, even when a handler throws.
+// back to the receivers, when the drain ends, even when a handler throws. The records stay
+// linked as the queue gave them; only where one batch ends and the next begins does a link
+// change.
 class FrameLayer::Drain {
 public:
     explicit Drain(Inbox& inbox) : inbox_(inbox) {}
     ~Drain() {
-        if (records == 0) return;
-        inbox_.records_.fetch_sub(records, std::memory_order_relaxed);
-        inbox_.bytes_.fetch_sub(bytes, std::memory_order_relaxed);
-        inbox_.GiveBack(done);
+        if (records_ == 0) return;
+        inbox_.records_.fetch_sub(records_, std::memory_order_relaxed);
+        inbox_.bytes_.fetch_sub(bytes_, std::memory_order_relaxed);
+        last_->next.store(nullptr, std::memory_order_relaxed);
+        inbox_.GiveBack(first_, last_, records_);
     }
     Drain(const Drain&) = delete;
     Drain& operator=(const Drain&) = delete;
 
-    int64_t records = 0;
-    int64_t bytes = 0;
-    RecordChain done;
+    // The drain owns record from now on.
+    void Add(ReceiveData* record) {
+        if (!last_) {
+            first_ = record;
+        } else if (last_->next.load(std::memory_order_relaxed) != record) {
+            last_->next.store(record, std::memory_order_relaxed);
+        }
+        last_ = record;
+        ++records_;
+        bytes_ += record->countedBytes;
+    }
 
 private:
     Inbox& inbox_;
+    ReceiveData* first_ = nullptr;
+    ReceiveData* last_ = nullptr;
+    int64_t records_ = 0;
+    int64_t bytes_ = 0;
 };
 
 void FrameLayer::Dispatch() {
+    if (const int64_t queued = inbox_->QueuedRecords(); queued > 0) inbox_->KeepFor(queued);
     {
         Drain drain(*inbox_);
-        while (auto record = receiveQueue.TryDequeue()) {
-            ++drain.records;
-            drain.bytes += record->countedBytes;
-            ReceiveData& taken = *record;
-            drain.done.Push(std::move(record));
-            DispatchOne(taken);
-            taken.TrimPayload();
+        while (ReceiveData* record = receiveQueue.Take()) {
+            drain.Add(record);
+            DispatchOne(*record);
+            record->TrimPayload();
         }
     }
     ResumeIfDrained();
@@ -240,6 +298,9 @@ int32_t FrameLayer::Receiver::PendingLength() const {
 
 FrameLayer::Receiver::Outcome FrameLayer::Receiver::Cut(size_t total) {
     const std::span<uint8_t> buffer(buffer_.get(), BufferLength);
+    // Records beyond the inbox's share since its backlog went go back to the process-wide pool.
+    for (const auto keep = static_cast<size_t>(inbox_->Keep()); spare_.Size() > keep;)
+        ReceiveData::Return(spare_.Pop());
     bool paused = false;
     kept_ = static_cast<size_t>(Deliver(*inbox_, spare_, decipher_, buffer, static_cast<int>(total), paused));
     if (paused) return Outcome::Paused;

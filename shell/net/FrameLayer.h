@@ -123,7 +123,9 @@ public:
     static constexpr int64_t DefaultMaxRecords = 65536;
     static constexpr int64_t DefaultMaxBytes = int64_t{16} << 20;
     // Records kept for the receivers once a backlog has drained; the rest go to the process-wide
-    // pool.
+    // pool. While a backlog lasts the inbox keeps as many as were queued at once (up to
+    // maxRecords), so a burst recycles its own records instead of allocating, and it lets that
+    // share shrink back by an eighth per drain once the queue stays short.
     static constexpr int64_t KeptRecords = 4096;
 
     Inbox() = default;
@@ -148,11 +150,17 @@ private:
     friend class FrameLayer;
     friend class FrameLayer::Drain;
 
-    // Main thread, after a drain: records it is done with, pushed as one chain.
-    void GiveBack(RecordChain& chain);
+    // Main thread, after a drain: the records it is done with, count of them linked from first
+    // to last, pushed as one chain.
+    void GiveBack(ReceiveData* first, ReceiveData* last, int64_t count);
     // A receiver: takes every record given back, in one step.
     void TakeBack(RecordChain& into);
     bool HasSpare() const { return spare_.load(std::memory_order_relaxed) != nullptr; }
+    // Main thread, before a drain that finds queued records: follows that backlog with the
+    // records kept, and lets go of records given back beyond that.
+    void KeepFor(int64_t queued);
+    // Records the receivers may hold on to now.
+    int64_t Keep() const { return keep_.load(std::memory_order_relaxed); }
 
     // Counted once per hand-over and once per drain, not per message; a drain may briefly run
     // ahead of the count, hence signed.
@@ -163,6 +171,7 @@ private:
     // so neither side pays an atomic per message.
     std::atomic<ReceiveData*> spare_{nullptr};
     std::atomic<int64_t> spareCount_{0};
+    std::atomic<int64_t> keep_{KeptRecords};
 };
 
 // The receiving side of one connection: its 3 MiB reassembly buffer and its cipher state. The

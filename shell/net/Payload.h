@@ -63,6 +63,11 @@ public:
         return block_->Bytes();
     }
     void SetSize(size_t size) { block_->size = static_cast<uint32_t>(size); }
+    // Asks for the storage's first lines ahead of a write (the receive path, a hint only).
+    void Prefetch() const {
+        __builtin_prefetch(block_, 1);
+        __builtin_prefetch(reinterpret_cast<const char*>(block_) + 64, 1);
+    }
     size_t Capacity() const { return block_ ? block_->capacity : 0; }
 
     void Reset() noexcept {

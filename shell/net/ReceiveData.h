@@ -30,8 +30,15 @@ struct ReceiveData {
     static size_t PoolSize();
 
     // --- the hand-over's own ---
-    // Link used by ReceiveDataQueue while the record is queued, and by free lists after.
+    // Link to the following record of a batch in ReceiveDataQueue, and of a free list after.
+    // Written by the record's one owner only; a hand-over between threads orders it.
     std::atomic<ReceiveData*> next{nullptr};
+    // Link from a batch's first record to the next batch in ReceiveDataQueue.
+    std::atomic<ReceiveData*> nextBatch{nullptr};
+    // A record some places further on in the same batch, set by the producer so that a reader
+    // walking the batch can ask for that record's memory early instead of waiting on each link in
+    // turn. A hint only: it may be stale or null and is never dereferenced.
+    const ReceiveData* ahead = nullptr;
     // Payload bytes counted against the queue's bound, and the room of data's block, kept here
     // so that the main thread need not touch the block of a payload no handler kept.
     uint32_t countedBytes = 0;

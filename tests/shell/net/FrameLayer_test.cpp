@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <thread>
 
 #include "apps/keel-gameserver/GameServerSession.h"
@@ -111,6 +112,79 @@ TEST(FrameLayer, EachConnectionDeciphersWithTheKeyItStartedWith) {
     EXPECT_TRUE(got[0].has_value() && std::equal(got[0].begin(), got[0].end(), plain.begin(), plain.end()));
     EXPECT_FALSE(got[1].has_value());
     EXPECT_EQ(log->Lines(engine::LogLevel::Error).size(), 1U);
+}
+
+// Handlers that dispatch again from inside their call, or throw, in a stream long enough to span
+// many hand-over batches and to reuse records the receiver got back: every frame still reaches
+// its handler once, in order, and the receiver gets every record back.
+TEST(FrameLayer, HandlersThatReenterOrThrowLoseAndRepeatNoFrame) {
+    struct Case {
+        const char* name;
+        bool reenter;
+        bool fail;
+    };
+    for (const Case& c : {Case{"re-entering", true, false}, Case{"throwing", false, true}, Case{"both", true, true}}) {
+        SCOPED_TRACE(c.name);
+        PlainLayer layer;
+        std::vector<int> got;
+        layer.invokeFuncPool[40] = [&](const Payload& p) {
+            got.push_back(p[0] | p[1] << 8);
+            if (c.reenter && got.size() % 97 == 5) layer.Dispatch();
+            if (c.fail && got.size() % 89 == 7) throw std::runtime_error("handler failed");
+        };
+        auto receiver = layer.MakeReceiver();
+        constexpr int Frames = 3000;
+        for (int i = 0; i < Frames; ++i) {
+            const auto low = static_cast<uint8_t>(i), high = static_cast<uint8_t>(i >> 8);
+            ASSERT_EQ(receiver.Append(gameserver::MakeFrame(40, Bytes{low, high})), Outcome::Reading);
+            if (i % 700 != 699) continue;
+            for (bool done = false; !done;) {
+                try {
+                    layer.Dispatch();
+                    done = true;
+                } catch (const std::runtime_error&) {
+                }
+            }
+        }
+        for (bool done = false; !done;) {
+            try {
+                layer.Dispatch();
+                done = true;
+            } catch (const std::runtime_error&) {
+            }
+        }
+        ASSERT_EQ(got.size(), size_t{Frames});
+        for (int i = 0; i < Frames; ++i) ASSERT_EQ(got[static_cast<size_t>(i)], i) << "frame " << i;
+        EXPECT_EQ(layer.GetInbox().QueuedRecords(), 0);
+        EXPECT_EQ(layer.GetInbox().QueuedBytes(), 0);
+    }
+}
+
+// A burst reuses its own records while it lasts, and once the traffic is light again the inbox
+// lets the surplus go back to the process-wide pool.
+TEST(FrameLayer, ABurstKeepsItsRecordsUntilTheTrafficIsLightAgain) {
+    std::vector<std::unique_ptr<ReceiveData>> emptied;  // the pool starts empty, so what it gets is seen
+    while (ReceiveData::PoolSize() > 0) emptied.push_back(ReceiveData::GetOne());
+    PlainLayer layer;
+    int got = 0;
+    layer.invokeFuncPool[40] = [&](const Payload&) { ++got; };
+    auto receiver = layer.MakeReceiver();
+    auto receive = [&](int frames) {
+        Bytes stream;
+        for (int i = 0; i < frames; ++i) {
+            const Bytes f = gameserver::MakeFrame(40, Bytes{1});
+            stream.insert(stream.end(), f.begin(), f.end());
+        }
+        ASSERT_EQ(receiver.Append(stream), Outcome::Reading);
+        layer.Dispatch();
+    };
+    constexpr int Burst = 3 * static_cast<int>(FrameLayer::Inbox::KeptRecords);
+    receive(Burst);
+    receive(Burst);
+    EXPECT_EQ(ReceiveData::PoolSize(), 0U);
+    for (int i = 0; i < 40; ++i) receive(1);
+    EXPECT_GT(ReceiveData::PoolSize(), 0U);
+    EXPECT_EQ(got, 2 * Burst + 40);
 }
 
 }  // namespace

@@ -58,5 +58,42 @@ TEST(TcpReceiveQueue, PoolHandsOutEachRecordToOneTakerAtATime) {
     EXPECT_GT(ReceiveData::PoolSize(), 0U);
 }
 
+// Producers handing over batches of every size around the read-ahead distance, while the consumer
+// takes records one at a time: each producer's order holds across its batches.
+TEST(TcpReceiveQueue, BatchesKeepEachProducersOrderAcrossBatches) {
+    constexpr int Producers = 3;
+    constexpr int PerProducer = 30000;
+    ReceiveDataQueue queue;
+    std::vector<std::jthread> producers;
+    for (int p = 0; p < Producers; ++p) {
+        producers.emplace_back([&queue, p] {
+            const size_t sizes[] = {1, 7, 8, 9, 16, 255, 256};
+            ReceiveDataQueue::Batch batch;
+            for (int i = 0, k = 0; i < PerProducer; ++i) {
+                auto record = ReceiveData::GetOne();
+                record->MsgId = p * PerProducer + i;
+                batch.Add(std::move(record));
+                if (batch.Size() == sizes[k % 7]) {
+                    queue.Publish(batch);
+                    ++k;
+                }
+            }
+            queue.Publish(batch);
+        });
+    }
+    std::vector<int> last(Producers, -1);
+    for (int received = 0; received < Producers * PerProducer;) {
+        auto record = queue.TryDequeue();
+        if (!record) continue;
+        EXPECT_EQ(record->next.load(), nullptr);  // handed out on its own
+        const int p = record->MsgId / PerProducer;
+        ASSERT_EQ(record->MsgId % PerProducer, last[p] + 1) << "producer " << p;
+        last[p] = record->MsgId % PerProducer;
+        ++received;
+        ReceiveData::Return(std::move(record));
+    }
+    EXPECT_TRUE(queue.Empty());
+}
+
 }  // namespace
 }  // namespace keel
