@@ -4,7 +4,8 @@
 // that are walked by that image's copy: the pass's virtual calls are made from code next to the
 // hooks they reach rather than from keel_engine. Each component's flag is read when its turn
 // comes, so a hook that disables a later component of the run is seen; a hook that throws is
-// logged and the run goes on with the next component.
+// logged and the run goes on with the next component. A component thus relies on the code of the
+// image that added it as well as its type's: logic modules are never unloaded.
 #include <cstddef>
 
 #include "engine/core/Component.h"
