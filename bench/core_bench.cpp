@@ -1,6 +1,9 @@
-// The frame loop's own cost: component updates, routine resumes and allocations per frame.
+// The frame loop's own cost: component updates, routine resumes and allocations per frame. The
+// component frames and their baselines are repeated (median and spread reported), and one
+// benchmark times a frame and its baseline in turn to give their ratio directly.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -9,6 +12,7 @@
 #include "engine/core/SceneObject.h"
 #include "module/ModuleComponents.h"
 #include "support/AllocCounter.h"
+#include "support/Repetitions.h"
 
 // Baseline types for plain virtual calls through a vector of pointers. Outside the anonymous
 // namespace, so the compiler cannot see a closed hierarchy and devirtualise the calls.
@@ -29,42 +33,41 @@ struct PlainB : Plain {
 };
 }  // namespace keel::bench_baseline
 
+// The frames' component types, outside the anonymous namespace for the same reason: a logic
+// module's types are open to derivation, so the frame's calls stay virtual calls.
+namespace keel::bench_components {
+using engine::Component;
+struct Empty : Component {
+    void Update() override { benchmark::ClobberMemory(); }
+};
+// Two types in turn, as the baseline's PlainA and PlainB.
+struct EmptyA : Component {
+    void Update() override { benchmark::ClobberMemory(); }
+};
+struct EmptyB : Component {
+    int calls = 0;
+    void Update() override {
+        ++calls;
+        benchmark::ClobberMemory();
+    }
+};
+}  // namespace keel::bench_components
+
 namespace {
 
 using namespace keel::engine;
 using namespace keel::bench_baseline;
+using namespace keel::bench_components;
 
 constexpr int kCount = 10'000;
 
-struct Empty : Component {
-    void Update() override { benchmark::ClobberMemory(); }
-};
-
-// One Step over 10,000 active components with an empty Update.
-void BM_Step_10kComponents(benchmark::State& state) {
-    Player player;
-    for (int i = 0; i < kCount; ++i) SceneObject::Create("o")->AddComponent<Empty>();
-    player.Step(0.016F);
-    for (auto _ : state) player.Step(0.016F);
+// Time per component (the inverse of a rate), shown with its unit.
+void PerComponent(benchmark::State& state) {
     state.counters["ns_per_component"] = benchmark::Counter(
         static_cast<double>(kCount), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_Step_10kComponents)->Unit(benchmark::kMicrosecond);
 
-// The same frame with a component type from a shared object (keel_benchmodule), where a logic
-// module's components live: the hooks are reached across neighbouring shared objects, as in the
-// player. BM_Step_10kComponents above calls into the benchmark program instead.
-void BM_Step_10kModuleComponents(benchmark::State& state) {
-    Player player;
-    for (int i = 0; i < kCount; ++i) SceneObject::Create("o")->AddComponent<keel::bench::ModuleEmpty>();
-    player.Step(0.016F);
-    for (auto _ : state) player.Step(0.016F);
-    state.counters["ns_per_component"] = benchmark::Counter(
-        static_cast<double>(kCount), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
-BENCHMARK(BM_Step_10kModuleComponents)->Unit(benchmark::kMicrosecond);
-
-void BM_Step_10kComponents_Baseline(benchmark::State& state) {
+std::vector<std::unique_ptr<Plain>> PlainItems() {
     std::vector<std::unique_ptr<Plain>> items;
     for (int i = 0; i < kCount; ++i) {
         if (i % 2 == 0)
@@ -72,12 +75,81 @@ void BM_Step_10kComponents_Baseline(benchmark::State& state) {
         else
             items.push_back(std::make_unique<PlainB>());
     }
-    for (auto _ : state)
-        for (auto& p : items) p->Update();
-    state.counters["ns_per_component"] = benchmark::Counter(
-        static_cast<double>(kCount), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    return items;
 }
-BENCHMARK(BM_Step_10kComponents_Baseline)->Unit(benchmark::kMicrosecond);
+
+template <class AddOne>
+void StepOver10k(benchmark::State& state, AddOne addOne) {
+    Player player;
+    for (int i = 0; i < kCount; ++i) addOne(*SceneObject::Create("o"), i);
+    player.Step(0.016F);
+    for (auto _ : state) player.Step(0.016F);
+    PerComponent(state);
+}
+
+// One Step over 10,000 active components with an empty Update.
+void BM_Step_10kComponents(benchmark::State& state) {
+    StepOver10k(state, [](SceneObject& o, int) { o.AddComponent<Empty>(); });
+}
+BENCHMARK(BM_Step_10kComponents)->Unit(benchmark::kMicrosecond)->Apply(keel::bench::Repeated);
+
+// The same with two component types in turn, so that every component begins a run of its own.
+void BM_Step_10kComponentsOfTwoTypesInTurn(benchmark::State& state) {
+    StepOver10k(state, [](SceneObject& o, int i) {
+        if (i % 2 == 0)
+            o.AddComponent<EmptyA>();
+        else
+            o.AddComponent<EmptyB>();
+    });
+}
+BENCHMARK(BM_Step_10kComponentsOfTwoTypesInTurn)->Unit(benchmark::kMicrosecond)->Apply(keel::bench::Repeated);
+
+// The same frame with a component type from a shared object (keel_benchmodule), where a logic
+// module's components live, added by that shared object's code as a module adds its own: the
+// frame loop in keel_engine reaches code across neighbouring shared objects, as in the player.
+void BM_Step_10kModuleComponents(benchmark::State& state) {
+    StepOver10k(state, [](SceneObject& o, int) { keel::bench::AddModuleEmpty(o); });
+}
+BENCHMARK(BM_Step_10kModuleComponents)->Unit(benchmark::kMicrosecond)->Apply(keel::bench::Repeated);
+
+// The module's type added by the benchmark program instead: the pass then runs code of the
+// program that calls the module's Update through the symbol table, for every component.
+void BM_Step_10kModuleComponentsAddedByTheProgram(benchmark::State& state) {
+    StepOver10k(state, [](SceneObject& o, int) { o.AddComponent<keel::bench::ModuleEmpty>(); });
+}
+BENCHMARK(BM_Step_10kModuleComponentsAddedByTheProgram)->Unit(benchmark::kMicrosecond)->Apply(keel::bench::Repeated);
+
+void BM_Step_10kComponents_Baseline(benchmark::State& state) {
+    const std::vector<std::unique_ptr<Plain>> items = PlainItems();
+    for (auto _ : state)
+        for (const auto& p : items) p->Update();
+    PerComponent(state);
+}
+BENCHMARK(BM_Step_10kComponents_Baseline)->Unit(benchmark::kMicrosecond)->Apply(keel::bench::Repeated);
+
+// BM_Step_10kComponents and its baseline timed in turn within each iteration, so that both see
+// the same machine at the same moment; "ratio" is the Step's time over the plain calls' time.
+void BM_Step_10kComponents_RatioToBaseline(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    Player player;
+    for (int i = 0; i < kCount; ++i) SceneObject::Create("o")->AddComponent<Empty>();
+    player.Step(0.016F);
+    const std::vector<std::unique_ptr<Plain>> items = PlainItems();
+    Clock::duration stepTime{};
+    Clock::duration plainTime{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        player.Step(0.016F);
+        const auto t1 = Clock::now();
+        for (const auto& p : items) p->Update();
+        const auto t2 = Clock::now();
+        stepTime += t1 - t0;
+        plainTime += t2 - t1;
+    }
+    state.counters["ratio"] =
+        std::chrono::duration<double>(stepTime).count() / std::chrono::duration<double>(plainTime).count();
+}
+BENCHMARK(BM_Step_10kComponents_RatioToBaseline)->Unit(benchmark::kMicrosecond)->Apply(keel::bench::Repeated);
 
 struct FarHookA : keel::bench::PlainHook {
     void Update() override { benchmark::ClobberMemory(); }
@@ -91,7 +163,7 @@ struct FarHookB : keel::bench::PlainHook {
 };
 
 // The baseline's calls made from a shared object into types of this program: what the same
-// plain virtual calls cost over the distance BM_Step_10kComponents's calls travel.
+// plain virtual calls cost over the distance from keel_engine to the program's code.
 void BM_Step_10kComponents_BaselineFromASharedObject(benchmark::State& state) {
     std::vector<std::unique_ptr<keel::bench::PlainHook>> hooks;
     for (int i = 0; i < kCount; ++i) {
@@ -101,10 +173,9 @@ void BM_Step_10kComponents_BaselineFromASharedObject(benchmark::State& state) {
             hooks.push_back(std::make_unique<FarHookB>());
     }
     for (auto _ : state) keel::bench::UpdateAll(hooks);
-    state.counters["ns_per_component"] = benchmark::Counter(
-        static_cast<double>(kCount), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    PerComponent(state);
 }
-BENCHMARK(BM_Step_10kComponents_BaselineFromASharedObject)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Step_10kComponents_BaselineFromASharedObject)->Unit(benchmark::kMicrosecond)->Apply(keel::bench::Repeated);
 
 struct Counted : Component {
     int value = 1;

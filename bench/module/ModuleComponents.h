@@ -8,12 +8,16 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/SceneObject.h"
 
 namespace keel::bench {
 
 struct ModuleEmpty : engine::Component {
     void Update() override;
 };
+// Adds a ModuleEmpty from this shared object's code, as a logic module adds its components
+// (directly, or through the templates of the types it registers).
+ModuleEmpty* AddModuleEmpty(engine::SceneObject& object);
 
 // Plain virtual calls made from this shared object, for types the caller defines: the baseline
 // that pays the same distance as the frame loop calling components of the benchmark program.

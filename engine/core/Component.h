@@ -12,6 +12,9 @@ namespace keel::engine {
 
 class SceneObject;
 class Node;
+namespace detail {
+struct PassWalks;
+}  // namespace detail
 
 class Component : public Object {
 public:
@@ -50,6 +53,7 @@ public:
 private:
     friend class SceneObject;
     friend class World;
+    friend struct detail::PassWalks;
 
     // The flags first: they fill the end of Object's layout, so a component's state shares the
     // first cache line with its vtable pointer.

@@ -17,11 +17,11 @@ SceneObject* SceneObject::Parent() const {
     return p != nullptr ? &p->GetSceneObject() : nullptr;
 }
 
-void SceneObject::Attach(std::unique_ptr<Component> component, bool updates, bool lateUpdates) {
+void SceneObject::Attach(std::unique_ptr<Component> component, detail::PassWalk update, detail::PassWalk lateUpdate) {
     Component& c = *component;
     c.owner_ = this;
     components_.push_back(std::move(component));
-    world_.Register(c, updates, lateUpdates);
+    world_.Register(c, update, lateUpdate);
     if (activeInHierarchy_) World::Activate(c);
 }
 

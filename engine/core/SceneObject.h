@@ -12,6 +12,8 @@
 #include "engine/core/Component.h"
 #include "engine/core/Node.h"
 #include "engine/core/Object.h"
+#include "engine/core/detail/PassList.h"
+#include "engine/core/detail/PassWalks.h"
 
 namespace keel::engine {
 
@@ -50,7 +52,8 @@ public:
         // Only components that declare Update/LateUpdate are visited by those passes of the frame.
         constexpr bool updates = !std::is_same_v<decltype(&T::Update), void (Component::*)()>;
         constexpr bool lateUpdates = !std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>;
-        Attach(std::move(component), updates, lateUpdates);
+        Attach(std::move(component), updates ? &detail::PassWalks::Update : nullptr,
+               lateUpdates ? &detail::PassWalks::LateUpdate : nullptr);
         return raw;
     }
     template <class T>
@@ -91,7 +94,7 @@ private:
     friend class World;
     friend class Node;
     SceneObject(World& world, std::string name);
-    void Attach(std::unique_ptr<Component> component, bool updates, bool lateUpdates);
+    void Attach(std::unique_ptr<Component> component, detail::PassWalk update, detail::PassWalk lateUpdate);
     void OnHierarchyActivationChanged(bool wasActive);
     void RefreshActivation();
 

@@ -16,47 +16,42 @@ template <class F>
 void Guarded(const char* hook, const Component& c, F&& call) {
     try {
         call();
-    } catch (const std::exception& e) {
-        Log::Error(std::string("Exception in ") + hook + " of \"" + c.GetSceneObject().Name() + "\": " + e.what());
     } catch (...) {
-        Log::Error(std::string("Exception in ") + hook + " of \"" + c.GetSceneObject().Name() + "\"");
+        detail::ReportHookFailure(hook, c);
     }
 }
 
 }  // namespace
 
-// One per-frame pass in list order. The try block encloses the whole walk rather than each call,
-// so the common path is a plain loop of virtual calls; a hook that throws is logged and the walk
-// goes on after it. The walk runs over memory that stays put: destruction is carried out between
-// passes, never during one, and components registered meanwhile are held back until it is over
-// (they wait for the next frame's pass).
-template <void (Component::*Hook)()>
-void World::RunPass(std::vector<Component*>& list, const char* hook) {
+void detail::ReportHookFailure(const char* hook, const Component& component) {
+    const std::string where = std::string("Exception in ") + hook + " of \"" + component.GetSceneObject().Name() + "\"";
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        Log::Error(where + ": " + e.what());
+    } catch (...) {
+        Log::Error(where);
+    }
+}
+
+// One per-frame pass in list order. The walk runs over memory that stays put: destruction is
+// carried out between passes, never during one, and components registered meanwhile are held
+// back until it is over (they wait for the next frame's pass).
+void World::RunPass(detail::PassList& list) {
     walking_ = &list;
     // Also when the walk ends by an exception, so that no later registration is held back.
     struct Rejoin {
         World& world;
-        std::vector<Component*>& list;
+        detail::PassList& list;
         ~Rejoin() {
             world.walking_ = nullptr;
-            list.insert(list.end(), world.heldBack_.begin(), world.heldBack_.end());
-            world.heldBack_.clear();
+            list.TakeFrom(world.heldBack_);
         }
     } rejoin{*this, list};
-    Component* const* next = list.data();
-    Component* const* const end = next + list.size();
-    while (next != end) {
-        try {
-            for (; next != end; ++next)
-                if ((*next)->ticks_) ((*next)->*Hook)();
-        } catch (...) {
-            const Component* failed = *next++;
-            Guarded(hook, *failed, [] { throw; });
-        }
-    }
+    list.Walk();
 }
 
-std::vector<Component*>& World::Joining(std::vector<Component*>& list) { return &list == walking_ ? heldBack_ : list; }
+detail::PassList& World::Joining(detail::PassList& list) { return &list == walking_ ? heldBack_ : list; }
 
 // ticks_ caches "started, and OnEnable delivered without a matching OnDisable" for the passes.
 void World::RefreshTicks(Component& c) { c.ticks_ = c.started_ && c.enableNotified_; }
@@ -81,10 +76,10 @@ SceneObject* World::CreateObject(std::string name, SceneObject* parent) {
     return object;
 }
 
-void World::Register(Component& component, bool updates, bool lateUpdates) {
+void World::Register(Component& component, detail::PassWalk update, detail::PassWalk lateUpdate) {
     components_.push_back(&component);
-    if (updates) Joining(updaters_).push_back(&component);
-    if (lateUpdates) Joining(lateUpdaters_).push_back(&component);
+    if (update != nullptr) Joining(updaters_).Add(&component, update);
+    if (lateUpdate != nullptr) Joining(lateUpdaters_).Add(&component, lateUpdate);
     pendingStart_.push_back(&component);
 }
 
@@ -156,8 +151,10 @@ void World::DestroyNow(std::vector<SceneObject*> objects, std::vector<Component*
         routines_.StopOwnedBy(c);
         if (c->awoken_) Guarded("OnDestroy", *c, [&] { c->OnDestroy(); });
     }
-    for (auto* list : {&components_, &updaters_, &lateUpdaters_, &pendingStart_})
-        std::erase_if(*list, [](const Component* c) { return c->destroying_; });
+    const auto destroyed = [](const Component* c) { return c->destroying_; };
+    for (auto* list : {&components_, &pendingStart_}) std::erase_if(*list, destroyed);
+    updaters_.EraseIf(destroyed);
+    lateUpdaters_.EraseIf(destroyed);
 
     // Components removed from surviving objects.
     for (Component* c : components) {
@@ -202,9 +199,9 @@ void World::RunStarts() {
     }
 }
 
-void World::RunUpdates() { RunPass<&Component::Update>(updaters_, "Update"); }
+void World::RunUpdates() { RunPass(updaters_); }
 
-void World::RunLateUpdates() { RunPass<&Component::LateUpdate>(lateUpdaters_, "LateUpdate"); }
+void World::RunLateUpdates() { RunPass(lateUpdaters_); }
 
 void World::Broadcast(void (Component::*hook)()) {
     const std::vector<Component*> snapshot = components_;

@@ -6,6 +6,7 @@
 
 #include "engine/core/RoutineScheduler.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/detail/PassList.h"
 
 namespace keel::engine {
 
@@ -21,7 +22,8 @@ public:
     static World* CurrentOrNull();
 
     SceneObject* CreateObject(std::string name, SceneObject* parent);
-    void Register(Component& component, bool updates, bool lateUpdates);
+    // Enters a new component in the frame's lists; a null walk: the pass does not visit it.
+    void Register(Component& component, detail::PassWalk update, detail::PassWalk lateUpdate);
 
     void RequestDestroy(SceneObject& object);
     void RequestDestroy(Component& component);
@@ -47,10 +49,9 @@ public:
     static void Deactivate(Component& c);
 
 private:
-    template <void (Component::*Hook)()>
-    void RunPass(std::vector<Component*>& list, const char* hook);
+    void RunPass(detail::PassList& list);
     // Where a component joining list goes: list itself, or the held-back list while list is walked.
-    std::vector<Component*>& Joining(std::vector<Component*>& list);
+    detail::PassList& Joining(detail::PassList& list);
     static void RefreshTicks(Component& c);
     void CollectDestroy(SceneObject& object, std::vector<SceneObject*>& out);
     void DestroyNow(std::vector<SceneObject*> objects, std::vector<Component*> components);
@@ -58,11 +59,11 @@ private:
     std::vector<std::unique_ptr<SceneObject>> objects_;
     // Creation order; a destroyed component leaves them when it is destroyed.
     std::vector<Component*> components_;
-    std::vector<Component*> updaters_;
-    std::vector<Component*> lateUpdaters_;
+    detail::PassList updaters_;
+    detail::PassList lateUpdaters_;
     std::vector<Component*> pendingStart_;
-    std::vector<Component*>* walking_ = nullptr;  // the pass list being walked
-    std::vector<Component*> heldBack_;            // joined walking_ during the walk
+    detail::PassList* walking_ = nullptr;  // the pass list being walked
+    detail::PassList heldBack_;            // joined walking_ during the walk
     std::vector<SceneObject*> destroyObjects_;
     std::vector<Component*> destroyComponents_;
     RoutineScheduler routines_;

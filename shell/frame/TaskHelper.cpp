@@ -1,5 +1,6 @@
 #include "shell/frame/TaskHelper.h"
 
+#include <new>
 #include <stdexcept>
 
 #include "engine/assets/ComponentRegistry.h"
@@ -37,30 +38,35 @@ void TaskHelper::TaskRef::Cancel() const {
 
 // ---- scheduling ----
 
-TaskHelper::TaskRef TaskHelper::Schedule(GameTaskCell cell, Callbacks callbacks) {
+TaskHelper::Chunk::~Chunk() {
+    for (uint32_t i = 0; i < kChunkSize; ++i) EndCallback(slots[i], callbacks[i]);
+}
+
+uint32_t TaskHelper::Schedule(GameTaskCell cell, Kind kind) {
     uint32_t id = 0;
     if (!freeSlots.empty()) {
         id = freeSlots.back();
         freeSlots.pop_back();
     } else {
         if ((slotCount & (kChunkSize - 1)) == 0) {
-            chunks.push_back(std::make_unique<Slot[]>(kChunkSize));
-            callbackChunks.push_back(std::make_unique<Callbacks[]>(kChunkSize));
+            chunks.push_back(std::make_unique<Chunk>());
             freeSlots.reserve(chunks.size() * kChunkSize);
         }
         id = slotCount++;
     }
     Slot& slot = SlotAt(id);
     slot.cell = cell;
-    CallbacksAt(id) = std::move(callbacks);
+    slot.kind = kind;
     roundTaskList.Add(id);
-    return {id, slot.generation};
+    return id;
 }
 
 TaskHelper::TaskRef TaskHelper::NewTask(float waitMills, std::function<void()> call) {
     GameTaskCell cell;
     cell.lastInvokeMills = Time::RealtimeSinceStartupAsDouble() + static_cast<double>(waitMills) / 1000.0;
-    return Schedule(cell, {nullptr, std::move(call)});
+    const uint32_t id = Schedule(cell, Kind::kOnce);
+    new (&CallbackAt(id).once) std::function<void()>(std::move(call));
+    return {id, SlotAt(id).generation};
 }
 
 TaskHelper::TaskRef TaskHelper::NewTask(std::function<void()> call) { return NewTask(0, std::move(call)); }
@@ -70,7 +76,9 @@ TaskHelper::TaskRef TaskHelper::NewRoundTask(float gap, std::function<void(GameT
     cell.invokeGap = static_cast<double>(gap) / 1000.0;
     cell.lastInvokeMills = Time::RealtimeSinceStartupAsDouble() + cell.invokeGap;
     cell.roundTask = true;
-    return Schedule(cell, {std::move(call), nullptr});
+    const uint32_t id = Schedule(cell, Kind::kRepeating);
+    new (&CallbackAt(id).call) std::function<void(GameTaskCell&)>(std::move(call));
+    return {id, SlotAt(id).generation};
 }
 
 void TaskHelper::Reset() {
@@ -85,47 +93,62 @@ void TaskHelper::Reset() {
 
 // Cells are removed by not copying them forward: `write` trails `read`, and whatever lies at and
 // beyond `read` when the walk stops (normally only the cells callbacks added; after a throwing
-// callback also the cells not yet walked) is moved down behind `write` in one pass.
+// callback also the cells not yet walked) is moved down behind `write` in one pass. Entries are
+// read from the list's buffer directly (every index is below the size read at the start), and
+// the buffer is looked up again after each callback, which may have grown it.
 void TaskHelper::RunTasks(double t) {
     BetterList<uint32_t>& list = roundTaskList;
     const int n = list.size;
     int read = 0;
     int write = 0;
-    struct CloseGap {
-        BetterList<uint32_t>& list;
-        const int& read;
-        const int& write;
-        ~CloseGap() {
-            const int tail = list.size - read;
-            for (int k = 0; k < tail; ++k) list[write + k] = list[read + k];
-            list.size = write + tail;
-        }
-    } closeGap{list, read, write};
-    struct ReleaseAfterRun {
-        uint32_t id;
-        ~ReleaseAfterRun() { ReleaseSlot(id); }
+    const auto closeGap = [&list](int from, int to) {
+        const int tail = list.size - from;
+        uint32_t* items = list.buffer.data.get();
+        for (int k = 0; k < tail; ++k) items[to + k] = items[from + k];
+        list.size = to + tail;
     };
-
-    while (read < n) {
-        const uint32_t id = list[read++];
-        GameTaskCell& cell = SlotAt(id).cell;  // slots never move, even when a callback schedules more
-        if (cell.end) {
-            ReleaseSlot(id);
-            continue;
+    try {
+        while (read < n) {
+            const uint32_t id = list.buffer.data[read++];
+            // Chunks never move, even when a callback schedules more tasks.
+            Chunk& chunk = ChunkOf(id);
+            Slot& slot = chunk.slots[id & (kChunkSize - 1)];
+            Callback& callback = chunk.callbacks[id & (kChunkSize - 1)];
+            GameTaskCell& cell = slot.cell;
+            if (cell.end) {
+                ReleaseSlot(id, slot, callback);
+                continue;
+            }
+            if (t < cell.lastInvokeMills) {
+                list.buffer.data[write++] = id;
+                continue;
+            }
+            // A callback may have changed its cell's roundTask; the slot's kind says which function
+            // it holds.
+            if (cell.roundTask) {
+                cell.lastInvokeMills = t + cell.invokeGap;
+                list.buffer.data[write++] = id;
+                if (slot.kind == Kind::kRepeating && callback.call) callback.call(cell);
+                continue;
+            }
+            if (slot.kind != Kind::kOnce) {
+                ReleaseSlot(id, slot, callback);
+                continue;
+            }
+            // Already out of the list; the slot is freed after its run, also when the run throws.
+            try {
+                if (callback.once) callback.once();
+            } catch (...) {
+                ReleaseOnce(id, slot, callback);
+                throw;
+            }
+            ReleaseOnce(id, slot, callback);
         }
-        if (t < cell.lastInvokeMills) {
-            list[write++] = id;
-            continue;
-        }
-        if (cell.roundTask) {
-            cell.lastInvokeMills = t + cell.invokeGap;
-            list[write++] = id;
-            if (auto& call = CallbacksAt(id).call) call(cell);
-            continue;
-        }
-        const ReleaseAfterRun release{id};  // already out of the list; the slot is freed after its run
-        if (auto& once = CallbacksAt(id).once) once();
+    } catch (...) {
+        closeGap(read, write);
+        throw;
     }
+    closeGap(read, write);
 }
 
 void TaskHelper::Update() {

@@ -131,11 +131,20 @@ public:
     static void RunTasks(double t);
 
 private:
+    // Which member of a slot's Callback is alive.
+    enum class Kind : uint8_t { kFree, kOnce, kRepeating };
     struct Slot {
         GameTaskCell cell;
         uint32_t generation = 0;
+        Kind kind = Kind::kFree;
     };
-    struct Callbacks {
+    // A slot's callback, one function wide: the member its slot's kind names is alive (an empty
+    // function when the task was given none); a free slot holds neither.
+    union Callback {
+        Callback() {}   // NOLINT(modernize-use-equals-default): the members' lives are managed by hand
+        ~Callback() {}  // NOLINT(modernize-use-equals-default)
+        Callback(const Callback&) = delete;
+        Callback& operator=(const Callback&) = delete;
         std::function<void(GameTaskCell&)> call;  // repeating tasks
         std::function<void()> once;               // one-shot tasks
     };
@@ -143,15 +152,36 @@ private:
     // schedule more tasks) and neighbouring tasks sit next to each other in memory.
     static constexpr uint32_t kChunkBits = 10;
     static constexpr uint32_t kChunkSize = 1U << kChunkBits;
-    static Slot& SlotAt(uint32_t id) { return chunks[id >> kChunkBits][id & (kChunkSize - 1)]; }
-    static Callbacks& CallbacksAt(uint32_t id) { return callbackChunks[id >> kChunkBits][id & (kChunkSize - 1)]; }
-    static TaskRef Schedule(GameTaskCell cell, Callbacks callbacks);
+    struct Chunk {
+        Slot slots[kChunkSize];
+        Callback callbacks[kChunkSize];
+        Chunk() = default;
+        Chunk(const Chunk&) = delete;
+        Chunk& operator=(const Chunk&) = delete;
+        ~Chunk();  // ends the callbacks still alive
+    };
+    static Chunk& ChunkOf(uint32_t id) { return *chunks[id >> kChunkBits]; }
+    static Slot& SlotAt(uint32_t id) { return ChunkOf(id).slots[id & (kChunkSize - 1)]; }
+    static Callback& CallbackAt(uint32_t id) { return ChunkOf(id).callbacks[id & (kChunkSize - 1)]; }
+    // A slot for a new task with that cell, entered in the list; its callback is for the caller to make.
+    static uint32_t Schedule(GameTaskCell cell, Kind kind);
+    static void EndCallback(Slot& slot, Callback& callback) {
+        if (slot.kind == Kind::kOnce) callback.once.~function();
+        if (slot.kind == Kind::kRepeating) callback.call.~function();
+        slot.kind = Kind::kFree;
+    }
     // Inline, so the step's calls are not made through the shared library's symbol table.
-    static void ReleaseSlot(uint32_t id) {
-        Slot& slot = SlotAt(id);
-        Callbacks& callbacks = CallbacksAt(id);
-        if (callbacks.call) callbacks.call = nullptr;
-        if (callbacks.once) callbacks.once = nullptr;
+    static void ReleaseSlot(uint32_t id, Slot& slot, Callback& callback) {
+        EndCallback(slot, callback);
+        slot.cell.end = false;
+        ++slot.generation;
+        freeSlots.push_back(id);
+    }
+    static void ReleaseSlot(uint32_t id) { ReleaseSlot(id, SlotAt(id), CallbackAt(id)); }
+    // ReleaseSlot for a slot known to hold a one-shot callback.
+    static void ReleaseOnce(uint32_t id, Slot& slot, Callback& callback) {
+        callback.once.~function();
+        slot.kind = Kind::kFree;
         slot.cell.end = false;
         ++slot.generation;
         freeSlots.push_back(id);
@@ -159,8 +189,7 @@ private:
 
     // Slot indices in scheduling order.
     static inline BetterList<uint32_t> roundTaskList;
-    static inline std::vector<std::unique_ptr<Slot[]>> chunks;
-    static inline std::vector<std::unique_ptr<Callbacks[]>> callbackChunks;
+    static inline std::vector<std::unique_ptr<Chunk>> chunks;
     static inline uint32_t slotCount = 0;
     // Released slots; its capacity always covers every slot, so releasing never allocates.
     static inline std::vector<uint32_t> freeSlots;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Player.h"
@@ -272,6 +274,45 @@ TEST_F(LifecycleTest, AThrowingHookIsLoggedAndTheFrameGoesOn) {
     player.Step(0.1F);
     EXPECT_EQ(Take(), (Events{"good.Start", "good.Update", "good.LateUpdate"}));
     EXPECT_EQ(log->Lines(LogLevel::Error), (std::vector<std::string>{"Exception in Update of \"bad\": boom"}));
+}
+
+// Components added one after another by the same code are walked together; within such a walk
+// each component's state is read at its turn, one failure stays its own, and a removal in the
+// middle keeps the order of the rest.
+TEST_F(LifecycleTest, AComponentDisabledThrowingOrRemovedAmongItsNeighboursLeavesTheirUpdatesInOrder) {
+    struct Disabler : Component {
+        Events* events = nullptr;
+        Component* target = nullptr;
+        void Update() override {
+            events->push_back("disabler.Update");
+            if (target != nullptr) std::exchange(target, nullptr)->SetEnabled(false);
+        }
+    };
+    struct Thrower : Component {
+        void Update() override { throw std::runtime_error("boom"); }
+    };
+    test::LogCapture log;
+    auto* disabler = SceneObject::Create("disabler")->AddComponent<Disabler>();
+    auto* second = SceneObject::Create("second")->AddComponent<Recorder>(events, "second");
+    auto* thrower = SceneObject::Create("bad")->AddComponent<Thrower>();
+    SceneObject::Create("third")->AddComponent<Recorder>(events, "third");
+    disabler->events = &events;
+    disabler->target = second;
+    Take();
+
+    player.Step(0.1F);
+    EXPECT_EQ(Take(), (Events{"second.Start", "third.Start", "disabler.Update", "second.OnDisable", "third.Update",
+                              "third.LateUpdate"}));
+    EXPECT_EQ(log->Lines(LogLevel::Error), (std::vector<std::string>{"Exception in Update of \"bad\": boom"}));
+
+    second->SetEnabled(true);
+    Destroy(thrower);
+    player.Step(0.1F);
+    Take();
+    player.Step(0.1F);
+    EXPECT_EQ(Take(),
+              (Events{"disabler.Update", "second.Update", "third.Update", "second.LateUpdate", "third.LateUpdate"}));
+    EXPECT_EQ(log->Lines(LogLevel::Error).size(), 2U) << "the thrower ran once more, in the frame of its Destroy";
 }
 
 TEST(Player, OnlyOneRunsAtATimeAndItDestroysEverythingAtTheEnd) {

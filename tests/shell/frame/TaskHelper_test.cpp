@@ -165,6 +165,31 @@ TEST_F(TaskHelperTest, AThrowingCallbackLeavesTheRestOfTheWalkForTheNextStep) {
     EXPECT_EQ(runs, (std::vector<std::string>{"0:repeat", "0:repeat", "0:after"}));
 }
 
+// What a callback holds (here a shared_ptr) is let go when its task ends: a one-shot's right
+// after its run, a cancelled task's at the step that removes it, the rest's at Reset.
+TEST_F(TaskHelperTest, ACallbackLetsGoOfWhatItHoldsWhenItsTaskEnds) {
+    const auto held = std::make_shared<int>(0);
+    const auto holders = [&held] { return held.use_count() - 1; };
+    TaskHelper::NewTask([held] { ++*held; });
+    TaskHelper::TaskRef cancelled = TaskHelper::NewTask(500, [held] { ++*held; });
+    TaskHelper::NewRoundTask(0, [held](Cell&) { ++*held; });
+    // A repeating task that turns itself into a one-shot is removed without another run.
+    TaskHelper::NewRoundTask(0, [held](Cell& self) {
+        ++*held;
+        self.roundTask = false;
+    });
+    EXPECT_EQ(holders(), 4);
+    cancelled.Cancel();
+    Frames(1);
+    EXPECT_EQ(*held, 3);
+    EXPECT_EQ(holders(), 2) << "the one-shot has run and the cancelled task is removed";
+    Frames(1);
+    EXPECT_EQ(*held, 4) << "only the repeating task ran again";
+    EXPECT_EQ(holders(), 1);
+    TaskHelper::Reset();
+    EXPECT_EQ(holders(), 0);
+}
+
 TEST_F(TaskHelperTest, ASpentHandleDoesNotCancelTheTaskThatReusesItsSlot) {
     TaskHelper::TaskRef first = TaskHelper::NewTask(Record("first"));
     Frames(1);
