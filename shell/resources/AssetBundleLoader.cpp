@@ -112,8 +112,7 @@ Routine AssetBundleLoader::DeliverVersioned(WebRequest request, std::string asse
             // Only bytes over the wire count: a resumed transfer's earlier bytes are no speed.
             const auto fetched = static_cast<int64_t>(request.WireBytes());
             speed.Add(engine::Time::RealtimeSinceStartupAsDouble(), fetched);
-            if (const auto rate = speed.BytesPerSecond(); rate && fetched > 0)
-                AssetBundleUpdate::downloadSpeed = *rate;
+            if (const auto rate = speed.BytesPerSecond(); rate && fetched > 0) AssetBundleUpdate::downloadSpeed = *rate;
             if (received != AssetBundleUpdate::downloadSize) AssetBundleUpdate::downloadSize = received;
         }
         if (request.IsDone()) {
