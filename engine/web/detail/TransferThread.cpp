@@ -21,6 +21,8 @@ constexpr curl_off_t kMaxReserve = curl_off_t{256} << 20;
 constexpr long kReceiveBuffer = 512L * 1024;
 // Bundles committed at once: their flushes overlap on the disk.
 constexpr int kStoreThreads = 4;
+// Bundle sinks opened at once (a folder and a file each, or a resumed file hashed).
+constexpr int kPrepareThreads = 2;
 
 FailureCause CauseOf(CURLcode code) {
     switch (code) {
@@ -170,11 +172,12 @@ TransferThread& TransferThread::Instance() {
     return instance;
 }
 
-TransferThread::TransferThread() {
+TransferThread::TransferThread()
+    : stores_(kStoreThreads, [this](std::shared_ptr<Transfer> transfer) { Commit(std::move(transfer)); }),
+      prepares_(kPrepareThreads, [this](std::shared_ptr<Transfer> transfer) { PrepareResume(std::move(transfer)); }) {
     if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) throw std::runtime_error("libcurl failed to initialise");
     multi_ = curl_multi_init();
     if (multi_ == nullptr) throw std::runtime_error("libcurl multi handle could not be created");
-    for (int i = 0; i < kStoreThreads; ++i) storeThreads_.emplace_back([this] { StoreLoop(); });
     thread_ = std::thread([this] { Loop(); });
 }
 
@@ -185,20 +188,17 @@ TransferThread::~TransferThread() {
     }
     curl_multi_wakeup(multi_);
     thread_.join();
-    {
-        std::lock_guard lock(storeMutex_);
-        storeStopping_ = true;
-    }
-    storeWork_.notify_all();
-    for (auto& store : storeThreads_) store.join();
+    prepares_.Stop();
+    stores_.Stop();
     curl_multi_cleanup(multi_);
     curl_global_cleanup();
 }
 
 void TransferThread::Start(std::shared_ptr<Transfer> transfer) {
-    // Bytes an earlier attempt left are hashed on a store thread before the request goes out.
-    if (transfer->sink != nullptr && transfer->sink->ResumeOffset() > 0) {
-        QueueStoreWork(std::move(transfer), true);
+    // A bundle's sink is opened (and bytes an earlier attempt left are hashed) before the request
+    // goes out, off this thread.
+    if (transfer->sink != nullptr) {
+        prepares_.Push(std::move(transfer));
         return;
     }
     Post({false, std::move(transfer)});
@@ -308,7 +308,7 @@ void TransferThread::Finish(void* easy, int code) {
                                 !t.statusLine.empty() ? t.statusLine : "HTTP error " + std::to_string(t.responseCode));
     } else if (t.sink != nullptr) {
         Drop(&t);
-        QueueStoreWork(transfer, false);
+        stores_.Push(transfer);
         return;
     } else {
         t.result = WebRequestResult::Success;
@@ -333,6 +333,8 @@ void TransferThread::Commit(std::shared_ptr<Transfer> transfer) {
 
 void TransferThread::PrepareResume(std::shared_ptr<Transfer> transfer) {
     Transfer& t = *transfer;
+    // A request that let go before its transfer went out needs no file.
+    if (t.cancelled.load(std::memory_order_relaxed)) return;
     t.sink->PrepareResume();
     uint64_t offset = t.sink->ResumeOffset();
     // More than the version has: not a beginning of it.
@@ -349,31 +351,6 @@ void TransferThread::PrepareResume(std::shared_ptr<Transfer> transfer) {
     t.resumeFrom = offset;
     t.ifRange = t.sink->Validator();
     Post({false, std::move(transfer)});
-}
-
-void TransferThread::QueueStoreWork(std::shared_ptr<Transfer> transfer, bool prepare) {
-    {
-        std::lock_guard lock(storeMutex_);
-        toStore_.push_back({std::move(transfer), prepare});
-    }
-    storeWork_.notify_one();
-}
-
-void TransferThread::StoreLoop() {
-    std::unique_lock lock(storeMutex_);
-    while (true) {
-        storeWork_.wait(lock, [this] { return storeStopping_ || !toStore_.empty(); });
-        if (toStore_.empty()) return;
-        StoreWork work = std::move(toStore_.front());
-        toStore_.pop_front();
-        lock.unlock();
-        if (work.prepare) {
-            PrepareResume(std::move(work.transfer));
-        } else {
-            Commit(std::move(work.transfer));
-        }
-        lock.lock();
-    }
 }
 
 void TransferThread::Loop() {
