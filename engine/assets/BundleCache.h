@@ -23,8 +23,8 @@
 // second writer of a version whose partial is locked writes a private temporary file instead.
 // At most one partial per bundle name is kept.
 //
-// Threads: a PendingEntry may be fed and committed on a transfer thread while the main thread
-// uses the cache; the note of known-good entries is shared under a lock. Verified may also run on
+// Threads: a PendingEntry may be opened, fed and committed on the web layer's threads (one call
+// at a time) while the main thread uses the cache; the note of known-good entries is shared under a lock. Verified may also run on
 // worker threads while the main thread uses other entries (it only reads the file and the note).
 // Everything else may be used from any one thread at a time.
 #include <cstdint>

@@ -4,8 +4,8 @@
 //
 // Find and Begin are called on the main thread, so Begin should not wait on a disk: a sink may
 // make its file in PrepareResume, which runs on a prepare thread before any other call. A sink is
-// fed and committed on the transfer thread while the bytes arrive, so it must stay usable on its
-// own: it may not rely on the store object outliving it.
+// fed and committed on the web layer's own threads while the bytes arrive (one call at a time),
+// so it must stay usable on its own: it may not rely on the store object outliving it.
 #include <cstdint>
 #include <filesystem>
 #include <memory>

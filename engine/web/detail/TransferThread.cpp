@@ -10,6 +10,7 @@
 #include "engine/core/AsciiText.h"
 #include "engine/web/detail/HeaderLine.h"
 #include "engine/web/detail/ResumeHeaders.h"
+#include "engine/web/detail/SinkWriter.h"
 
 namespace keel::engine {
 
@@ -23,6 +24,8 @@ constexpr long kReceiveBuffer = 512L * 1024;
 constexpr int kStoreThreads = 4;
 // Bundle sinks opened at once (a folder and a file each, or a resumed file hashed).
 constexpr int kPrepareThreads = 2;
+// Bundle bodies hashed and written at once, beside the transfer thread's receiving.
+constexpr int kWriterThreads = 2;
 
 FailureCause CauseOf(CURLcode code) {
     switch (code) {
@@ -60,6 +63,8 @@ struct TransferThread::Running {
     // Why the body callback stopped the transfer, when it did.
     Status stopped;
     bool bodyStarted = false;
+    // Appends a bundle's body to its sink off this thread.
+    std::shared_ptr<detail::SinkWriter> writer;
 
     static size_t OnBody(char* data, size_t size, size_t count, void* user) {
         auto& self = *static_cast<Running*>(user);
@@ -84,9 +89,14 @@ struct TransferThread::Running {
             long code = 0;
             curl_easy_getinfo(self.easy, CURLINFO_RESPONSE_CODE, &code);
             if (code >= 400) return length;
-            if (Status appended = t.sink->Append(bytes); !appended) {
-                self.stopped = std::move(appended);
-                return 0;
+            switch (self.writer->Offer(bytes)) {
+                case detail::SinkWriter::Offered::Queued:
+                    break;
+                case detail::SinkWriter::Offered::Full:
+                    return CURL_WRITEFUNC_PAUSE;  // the same bytes come again once the writer catches up
+                case detail::SinkWriter::Offered::Failed:
+                    self.stopped = self.writer->Failure();
+                    return 0;
             }
         } else {
             t.body.insert(t.body.end(), bytes.begin(), bytes.end());
@@ -172,9 +182,7 @@ TransferThread& TransferThread::Instance() {
     return instance;
 }
 
-TransferThread::TransferThread()
-    : stores_(kStoreThreads, [this](std::shared_ptr<Transfer> transfer) { Commit(std::move(transfer)); }),
-      prepares_(kPrepareThreads, [this](std::shared_ptr<Transfer> transfer) { PrepareResume(std::move(transfer)); }) {
+TransferThread::TransferThread() : stores_(kStoreThreads), prepares_(kPrepareThreads), writers_(kWriterThreads) {
     if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) throw std::runtime_error("libcurl failed to initialise");
     multi_ = curl_multi_init();
     if (multi_ == nullptr) throw std::runtime_error("libcurl multi handle could not be created");
@@ -189,6 +197,7 @@ TransferThread::~TransferThread() {
     curl_multi_wakeup(multi_);
     thread_.join();
     prepares_.Stop();
+    writers_.Stop();
     stores_.Stop();
     curl_multi_cleanup(multi_);
     curl_global_cleanup();
@@ -198,15 +207,15 @@ void TransferThread::Start(std::shared_ptr<Transfer> transfer) {
     // A bundle's sink is opened (and bytes an earlier attempt left are hashed) before the request
     // goes out, off this thread.
     if (transfer->sink != nullptr) {
-        prepares_.Push(std::move(transfer));
+        prepares_.Push([this, transfer = std::move(transfer)] { PrepareResume(transfer); });
         return;
     }
-    Post({false, std::move(transfer)});
+    Post({Command::Kind::Add, std::move(transfer)});
 }
 
 void TransferThread::Abort(std::shared_ptr<Transfer> transfer) {
     transfer->cancelled.store(true, std::memory_order_relaxed);
-    Post({true, std::move(transfer)});
+    Post({Command::Kind::Abort, std::move(transfer)});
 }
 
 void TransferThread::Post(Command command) {
@@ -263,6 +272,10 @@ void TransferThread::Add(std::shared_ptr<Transfer> transfer) {
         r->requestHeaders = curl_slist_append(nullptr, ("If-Range: " + r->transfer->ifRange).c_str());
         curl_easy_setopt(r->easy, CURLOPT_HTTPHEADER, r->requestHeaders);
     }
+    if (r->transfer->sink != nullptr) {
+        auto resume = [this, transfer = r->transfer] { Post({Command::Kind::Resume, transfer}); };
+        r->writer = std::make_shared<detail::SinkWriter>(*r->transfer->sink, r->transfer, writers_, std::move(resume));
+    }
     curl_easy_setopt(r->easy, CURLOPT_WRITEFUNCTION, &Running::OnBody);
     curl_easy_setopt(r->easy, CURLOPT_WRITEDATA, r.get());
     curl_easy_setopt(r->easy, CURLOPT_HEADERFUNCTION, &Running::OnHeader);
@@ -270,6 +283,11 @@ void TransferThread::Add(std::shared_ptr<Transfer> transfer) {
     curl_multi_add_handle(static_cast<CURLM*>(multi_), r->easy);
     Transfer* key = r->transfer.get();
     running_.emplace(key, std::move(r));
+}
+
+void TransferThread::Resume(Transfer* transfer) {
+    const auto it = running_.find(transfer);
+    if (it != running_.end()) curl_easy_pause(it->second->easy, CURLPAUSE_CONT);
 }
 
 void TransferThread::Drop(Transfer* transfer) {
@@ -290,6 +308,8 @@ void TransferThread::Finish(void* easy, int code) {
     const std::shared_ptr<Transfer> transfer = r.transfer;
     Transfer& t = *transfer;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &t.responseCode);
+    bool commit = false;
+    bool abandon = false;
     if (!r.stopped) {
         t.result = WebRequestResult::DataProcessingError;
         t.status = r.stopped.Cause() == FailureCause::StoreFailed
@@ -302,19 +322,32 @@ void TransferThread::Finish(void* easy, int code) {
             Status::Fail(CauseOf(curlCode), r.errorBuffer[0] != '\0' ? r.errorBuffer : curl_easy_strerror(curlCode));
     } else if (t.responseCode >= 400) {
         // Nothing can continue the bytes a range past the server's end was asked for.
-        if (t.responseCode == 416 && t.resumeFrom > 0 && t.sink != nullptr) t.sink->Abandon();
+        abandon = t.responseCode == 416 && t.resumeFrom > 0;
         t.result = WebRequestResult::ProtocolError;
         t.status = Status::Fail(FailureCause::HttpStatus,
                                 !t.statusLine.empty() ? t.statusLine : "HTTP error " + std::to_string(t.responseCode));
     } else if (t.sink != nullptr) {
-        Drop(&t);
-        stores_.Push(transfer);
-        return;
+        commit = true;
     } else {
         t.result = WebRequestResult::Success;
     }
-    t.sink.reset();  // an entry not committed leaves nothing behind
+    const std::shared_ptr<detail::SinkWriter> writer = std::move(r.writer);
     Drop(&t);
+    if (writer == nullptr) {
+        transfer->done.store(true, std::memory_order_release);
+        return;
+    }
+    writer->Then([this, transfer, commit, abandon] { SettleBundle(transfer, commit, abandon); });
+}
+
+// Runs once the writer has appended every byte it was given, so nothing else uses the sink.
+void TransferThread::SettleBundle(const std::shared_ptr<Transfer>& transfer, bool commit, bool abandon) {
+    if (commit) {
+        stores_.Push([this, transfer] { Commit(transfer); });
+        return;
+    }
+    if (abandon) transfer->sink->Abandon();
+    transfer->sink.reset();  // an entry not committed leaves nothing behind
     transfer->done.store(true, std::memory_order_release);
 }
 
@@ -350,7 +383,7 @@ void TransferThread::PrepareResume(std::shared_ptr<Transfer> transfer) {
     }
     t.resumeFrom = offset;
     t.ifRange = t.sink->Validator();
-    Post({false, std::move(transfer)});
+    Post({Command::Kind::Add, std::move(transfer)});
 }
 
 void TransferThread::Loop() {
@@ -363,10 +396,16 @@ void TransferThread::Loop() {
             commands.swap(commands_);
         }
         for (auto& command : commands) {
-            if (command.abort) {
-                Drop(command.transfer.get());
-            } else {
-                Add(std::move(command.transfer));
+            switch (command.kind) {
+                case Command::Kind::Add:
+                    Add(std::move(command.transfer));
+                    break;
+                case Command::Kind::Abort:
+                    Drop(command.transfer.get());
+                    break;
+                case Command::Kind::Resume:
+                    Resume(command.transfer.get());
+                    break;
             }
         }
         int active = 0;

@@ -2,6 +2,8 @@
 // The process's one transfer thread: it owns a libcurl multi handle and runs every transfer of
 // every WebRequest. The main thread hands transfers over through a small locked command list and
 // wakes the thread with curl_multi_wakeup; results come back through each Transfer's atomics.
+// A bundle's body is appended to its sink (hashed and written) by writer threads while the
+// transfer thread goes on receiving; the transfer pauses while too much of it waits.
 // A received bundle is committed to its store (hash check, flush, rename) by a few store threads,
 // so that one transfer's flush never holds up the others' receiving. A bundle transfer is opened
 // first on a prepare thread: its sink makes its file there (and hashes the bytes a resumed
@@ -33,7 +35,7 @@ public:
 
 private:
     struct Command {
-        bool abort;
+        enum class Kind { Add, Abort, Resume } kind;
         std::shared_ptr<Transfer> transfer;
     };
     struct Running;
@@ -43,7 +45,12 @@ private:
     // The transfer thread's own steps; running_ is touched by that thread only.
     void Add(std::shared_ptr<Transfer> transfer);
     void Drop(Transfer* transfer);
+    // Lets a paused transfer receive again (its writer caught up).
+    void Resume(Transfer* transfer);
     void Finish(void* easy, int code);
+    // A bundle transfer's end once its body is appended: commit it on a store thread, or drop the
+    // sink (abandoning what it holds when asked) and publish the end.
+    void SettleBundle(const std::shared_ptr<Transfer>& transfer, bool commit, bool abandon);
     // Store threads: commit a received bundle, then publish the transfer's end. Prepare threads:
     // open a bundle's sink (hashing a resumed one's earlier bytes) and hand it to the transfer thread.
     void Commit(std::shared_ptr<Transfer> transfer);
@@ -56,6 +63,7 @@ private:
     std::unordered_map<Transfer*, std::unique_ptr<Running>> running_;
     detail::WorkQueue stores_;
     detail::WorkQueue prepares_;
+    detail::WorkQueue writers_;
     std::thread thread_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -292,7 +293,11 @@ public:
     public:
         Sink(MemoryStore& store, std::string name, Hash128 hash) : store_(store), name_(std::move(name)), hash_(hash) {}
         Status Append(std::span<const uint8_t> bytes) override {
+            if (bytes_.size() + bytes.size() > store_.appendFailsPast)
+                return Status::Fail(FailureCause::StoreFailed, "write refused");
+            std::this_thread::sleep_for(store_.appendDelay);
             bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+            store_.appended += bytes.size();
             return {};
         }
         Status Commit() override {
@@ -331,6 +336,10 @@ public:
     std::map<std::pair<std::string, std::string>, std::vector<uint8_t>> entries;
     int lookups = 0;
     std::string failure;
+    // A slow or failing disk: each append waits this long; appends past this many bytes fail.
+    std::chrono::milliseconds appendDelay{0};
+    uint64_t appendFailsPast = UINT64_MAX;
+    std::atomic<uint64_t> appended{0};
 };
 
 uint64_t FileSize(const std::optional<std::filesystem::path>& file) {
@@ -399,6 +408,39 @@ TEST_F(WebRequestTest, VersionedBundleOfUnannouncedLengthIsHashedWhileItGrows) {
     auto request = Fetch(WebRequest::GetAssetBundle(server_.Url("big.bin"), {"big", hash}, store));
     EXPECT_EQ(request.Result(), WebRequestResult::Success) << request.Error();
     EXPECT_EQ(store.entries.size(), 1u);
+}
+
+// The body is appended beside the receiving: a store slower than the wire holds the transfer
+// back instead of piling the body up in memory, and a store that refuses mid-body ends it.
+TEST_F(WebRequestTest, AStoreSlowerThanTheWireHoldsTheTransferBack) {
+    const std::string body = Bytes(12 << 20);
+    WriteText(Content() / "huge.bin", body);
+    const Hash128 hash = Hash128::OfContent(body);
+    MemoryStore store;
+    store.appendDelay = 2ms;
+    auto request = WebRequest::GetAssetBundle(server_.Url("huge.bin"), {"huge", hash}, store);
+    request.Send();
+    uint64_t mostHeld = 0;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!request.IsDone() && std::chrono::steady_clock::now() < deadline) {
+        const uint64_t appended = store.appended.load();
+        mostHeld = std::max(mostHeld, request.ReceivedBytes() - std::min(request.ReceivedBytes(), appended));
+        player_.Step(kFrame);
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_TRUE(request.IsDone());
+    EXPECT_EQ(request.Result(), WebRequestResult::Success) << request.Error();
+    EXPECT_EQ(store.entries.size(), 1u);
+    EXPECT_LE(mostHeld, 4u << 20) << "the received body waited in memory";
+
+    store.appendDelay = 0ms;
+    store.appendFailsPast = 1 << 20;
+    store.entries.clear();
+    auto refused = Fetch(WebRequest::GetAssetBundle(server_.Url("huge.bin"), {"huge", hash}, store));
+    EXPECT_EQ(refused.Result(), WebRequestResult::DataProcessingError);
+    EXPECT_EQ(refused.Error(), "Bundle 'huge' could not be stored: write refused");
+    EXPECT_LT(refused.ReceivedBytes(), body.size()) << "the transfer went on after the store refused";
+    EXPECT_TRUE(store.entries.empty());
 }
 
 TEST_F(WebRequestTest, ABodyPastItsCapFailsAndKeepsNothing) {
