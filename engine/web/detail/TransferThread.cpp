@@ -203,15 +203,7 @@ TransferThread::~TransferThread() {
     curl_global_cleanup();
 }
 
-void TransferThread::Start(std::shared_ptr<Transfer> transfer) {
-    // A bundle's sink is opened (and bytes an earlier attempt left are hashed) before the request
-    // goes out, off this thread.
-    if (transfer->sink != nullptr) {
-        prepares_.Push([this, transfer = std::move(transfer)] { PrepareResume(transfer); });
-        return;
-    }
-    Post({Command::Kind::Add, std::move(transfer)});
-}
+void TransferThread::Start(std::shared_ptr<Transfer> transfer) { Post({Command::Kind::Add, std::move(transfer)}); }
 
 void TransferThread::Abort(std::shared_ptr<Transfer> transfer) {
     transfer->cancelled.store(true, std::memory_order_relaxed);
@@ -262,7 +254,25 @@ void Configure(CURL* easy, const Transfer& t, void* user, char* errorBuffer) {
 }  // namespace
 
 void TransferThread::Add(std::shared_ptr<Transfer> transfer) {
-    if (transfer->cancelled.load(std::memory_order_relaxed)) return;
+    Transfer& t = *transfer;
+    if (t.cancelled.load(std::memory_order_relaxed)) {
+        Leave(t);
+        return;
+    }
+    if (t.gate != nullptr && !t.admitted) {
+        if (t.gate->receiving >= t.gate->limit) {
+            t.gate->waiting.push_back(std::move(transfer));
+            return;
+        }
+        t.admitted = true;
+        ++t.gate->receiving;
+    }
+    // A bundle's sink is opened (and bytes an earlier attempt left are hashed) before the request
+    // goes out, on a prepare thread.
+    if (t.sink != nullptr && !t.prepared) {
+        prepares_.Push([this, transfer = std::move(transfer)] { PrepareResume(transfer); });
+        return;
+    }
     auto r = std::make_unique<Running>();
     r->transfer = std::move(transfer);
     r->easy = curl_easy_init();
@@ -293,10 +303,26 @@ void TransferThread::Resume(Transfer* transfer) {
 void TransferThread::Drop(Transfer* transfer) {
     const auto it = running_.find(transfer);
     if (it == running_.end()) return;
+    const std::shared_ptr<Transfer> dropped = it->second->transfer;
     curl_multi_remove_handle(static_cast<CURLM*>(multi_), it->second->easy);
     curl_easy_cleanup(it->second->easy);
     curl_slist_free_all(it->second->requestHeaders);
     running_.erase(it);
+    Leave(*dropped);
+}
+
+// A transfer that no longer receives gives its gate's place to the next one waiting.
+void TransferThread::Leave(Transfer& transfer) {
+    if (!transfer.admitted) return;
+    transfer.admitted = false;
+    TransferGate& gate = *transfer.gate;
+    --gate.receiving;
+    if (draining_) gate.waiting.clear();
+    while (!draining_ && gate.receiving < gate.limit && !gate.waiting.empty()) {
+        std::shared_ptr<Transfer> next = std::move(gate.waiting.front());
+        gate.waiting.pop_front();
+        Add(std::move(next));
+    }
 }
 
 // The outcome of a transfer that libcurl has ended, with the completion work of a bundle
@@ -366,8 +392,12 @@ void TransferThread::Commit(std::shared_ptr<Transfer> transfer) {
 
 void TransferThread::PrepareResume(std::shared_ptr<Transfer> transfer) {
     Transfer& t = *transfer;
-    // A request that let go before its transfer went out needs no file.
-    if (t.cancelled.load(std::memory_order_relaxed)) return;
+    t.prepared = true;
+    // A request that let go before its transfer went out needs no file (Add lets its place go).
+    if (t.cancelled.load(std::memory_order_relaxed)) {
+        Post({Command::Kind::Add, std::move(transfer)});
+        return;
+    }
     t.sink->PrepareResume();
     uint64_t offset = t.sink->ResumeOffset();
     // More than the version has: not a beginning of it.
@@ -378,6 +408,7 @@ void TransferThread::PrepareResume(std::shared_ptr<Transfer> transfer) {
     // All of it arrived before: the hash check decides, with no request at all.
     if (t.maxBody > 0 && offset == t.maxBody) {
         t.received.store(offset, std::memory_order_relaxed);
+        if (t.gate != nullptr) Post({Command::Kind::Leave, transfer});
         Commit(std::move(transfer));
         return;
     }
@@ -406,6 +437,9 @@ void TransferThread::Loop() {
                 case Command::Kind::Resume:
                     Resume(command.transfer.get());
                     break;
+                case Command::Kind::Leave:
+                    Leave(*command.transfer);
+                    break;
             }
         }
         int active = 0;
@@ -416,6 +450,7 @@ void TransferThread::Loop() {
         }
         curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
     }
+    draining_ = true;
     while (!running_.empty()) Drop(running_.begin()->first);
 }
 

@@ -35,7 +35,7 @@ public:
 
 private:
     struct Command {
-        enum class Kind { Add, Abort, Resume } kind;
+        enum class Kind { Add, Abort, Resume, Leave } kind;
         std::shared_ptr<Transfer> transfer;
     };
     struct Running;
@@ -45,6 +45,7 @@ private:
     // The transfer thread's own steps; running_ is touched by that thread only.
     void Add(std::shared_ptr<Transfer> transfer);
     void Drop(Transfer* transfer);
+    void Leave(Transfer& transfer);
     // Lets a paused transfer receive again (its writer caught up).
     void Resume(Transfer* transfer);
     void Finish(void* easy, int code);
@@ -61,6 +62,7 @@ private:
     std::vector<Command> commands_;
     bool stopping_ = false;
     std::unordered_map<Transfer*, std::unique_ptr<Running>> running_;
+    bool draining_ = false;  // the thread is ending: gates start nothing more
     detail::WorkQueue stores_;
     detail::WorkQueue prepares_;
     detail::WorkQueue writers_;

@@ -443,6 +443,36 @@ TEST_F(WebRequestTest, AStoreSlowerThanTheWireHoldsTheTransferBack) {
     EXPECT_TRUE(store.entries.empty());
 }
 
+// A gate's requests receive at most its limit at once, and the transfer thread starts the next as
+// one ends: they all complete with no frame stepped in between.
+TEST_F(WebRequestTest, RequestsThroughAGateTakeTurnsWithoutFrames) {
+    auto gate = std::make_shared<TransferGate>(2);
+    server_.SetFaults({.bytesPerSecond = 4 << 20});
+    std::vector<WebRequest> requests;
+    for (int i = 0; i < 6; ++i) {
+        requests.push_back(WebRequest::Get(server_.Url("big.bin")));
+        requests.back().SetGate(gate);
+        requests.back().Send();
+    }
+    const auto inFlight = [&] {
+        return std::count_if(requests.begin(), requests.end(),
+                             [](const WebRequest& r) { return r.ReceivedBytes() > 0 && !r.IsDone(); });
+    };
+    const auto allDone = [&] {
+        return std::all_of(requests.begin(), requests.end(), [](const WebRequest& r) { return r.IsDone(); });
+    };
+    long mostInFlight = 0;
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!allDone() && std::chrono::steady_clock::now() < deadline) {
+        mostInFlight = std::max(mostInFlight, static_cast<long>(inFlight()));
+        std::this_thread::yield();
+    }
+    ASSERT_TRUE(allDone());
+    for (const WebRequest& r : requests) EXPECT_EQ(r.Data().size(), 256u * 1024) << r.Error();
+    EXPECT_LE(mostInFlight, 2);
+    EXPECT_GE(mostInFlight, 1);
+}
+
 TEST_F(WebRequestTest, ABodyPastItsCapFailsAndKeepsNothing) {
     MemoryStore store;
     const Hash128 hash = Hash128::OfContent(Bytes(256 * 1024));
