@@ -291,6 +291,53 @@ struct BundleCache::PendingEntry::State {
     std::string validator;
     uint64_t offset = 0;   // bytes of an earlier attempt
     uint64_t written = 0;  // bytes in the file
+    // The folder and file are made on first use, on whichever thread feeds the entry, so that
+    // beginning an entry (on the main thread) touches no disk.
+    bool opened = false;
+    bool wantsPartial = false;
+
+    void Open() {
+        if (opened) return;
+        opened = true;
+        if (!status) return;
+        std::error_code ec;
+        fs::create_directories(folder, ec);
+        if (ec) {
+            Fail(StoreFailure("cannot create cache folder " + folder.string() + ": " + ec.message()));
+            return;
+        }
+        if (!wantsPartial || !OpenPartial()) OpenPrivate();
+    }
+    // Claims the version's partial, continuing what an earlier attempt left; false when another
+    // writer holds it (or one that finished renamed it away): this one then writes on its own.
+    bool OpenPartial() {
+        const fs::path partial = PartialPath(folder, expected);
+        FileDescriptor fd(::open(partial.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+        if (fd.Get() < 0 || ::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0 || !IsFileAt(fd.Get(), partial)) return false;
+        resumable = true;
+        temp = partial;
+        sidecar = ValidatorPath(folder, expected);
+        struct stat info {};
+        if (::fstat(fd.Get(), &info) != 0) info.st_size = -1;
+        const auto kept = info.st_size > 0 ? ReadValidator(sidecar) : std::nullopt;
+        if (kept) {
+            validator = *kept;
+            offset = written = static_cast<uint64_t>(info.st_size);
+            sidecarWritten = true;
+        } else if (info.st_size != 0 && ::ftruncate(fd.Get(), 0) != 0) {
+            Fail(StoreFailure(SystemError("cannot truncate " + partial.string())));
+        }
+        file.emplace(std::move(fd));
+        return true;
+    }
+    void OpenPrivate() {
+        temp = folder / TempName(expected);
+        file.emplace(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+        if (file->Get() < 0) {
+            Fail(StoreFailure(SystemError("cannot create " + temp.string())));
+            temp.clear();
+        }
+    }
 
     void Fail(Status why) {
         if (status) status = std::move(why);
@@ -331,12 +378,21 @@ BundleCache::PendingEntry::~PendingEntry() {
     if (state_) state_->Leave();
 }
 
-uint64_t BundleCache::PendingEntry::ResumeOffset() const { return state_->offset; }
+uint64_t BundleCache::PendingEntry::ResumeOffset() const {
+    state_->Open();
+    return state_->offset;
+}
 
-const std::string& BundleCache::PendingEntry::Validator() const { return state_->validator; }
+const std::string& BundleCache::PendingEntry::Validator() const {
+    state_->Open();
+    return state_->validator;
+}
+
+void BundleCache::PendingEntry::Open() { state_->Open(); }
 
 void BundleCache::PendingEntry::PrepareResume() {
     State& s = *state_;
+    s.Open();
     if (s.offset == 0 || !s.status) return;
     std::vector<uint8_t> chunk(size_t{1} << 20);
     uint64_t hashed = 0;
@@ -354,6 +410,7 @@ void BundleCache::PendingEntry::PrepareResume() {
 
 Status BundleCache::PendingEntry::Rewind(std::string validator) {
     State& s = *state_;
+    s.Open();
     if (!s.status) return s.status;
     s.validator = IsUsableValidator(validator) ? std::move(validator) : std::string();
     if (s.written == 0 && s.offset == 0) return s.status;
@@ -373,6 +430,7 @@ void BundleCache::PendingEntry::Abandon() { state_->abandoned = true; }
 
 Status BundleCache::PendingEntry::Append(std::span<const uint8_t> bytes) {
     State& s = *state_;
+    s.Open();
     if (s.done) return StoreFailure("bundle " + s.name + " was committed already");
     if (!s.status) return s.status;
     if (EVP_DigestUpdate(s.digest.get(), bytes.data(), bytes.size()) != 1)
@@ -392,6 +450,7 @@ const fs::path& BundleCache::PendingEntry::File() const { return state_->target;
 
 Status BundleCache::PendingEntry::Commit() {
     State& s = *state_;
+    s.Open();
     if (s.done) s.Fail(StoreFailure("bundle " + s.name + " was committed already"));
     if (s.status) {
         bool hashed = false;
@@ -436,49 +495,16 @@ std::unique_ptr<BundleCache::PendingEntry::State> BundleCache::NewEntryState(std
     }
     if (!state->digest) state->Fail(StoreFailure("cannot hash " + state->name));
     state->folder = root_ / std::string(name);
-    std::error_code ec;
-    fs::create_directories(state->folder, ec);
-    if (ec) state->Fail(StoreFailure("cannot create cache folder " + state->folder.string() + ": " + ec.message()));
     return state;
 }
 
 BundleCache::PendingEntry BundleCache::BeginStore(std::string_view name, const Hash128& hash) {
-    return OpenPrivate(NewEntryState(name, hash));
+    return PendingEntry(NewEntryState(name, hash));
 }
 
 BundleCache::PendingEntry BundleCache::BeginResumable(std::string_view name, const Hash128& hash) {
     auto state = NewEntryState(name, hash);
-    if (!state->status) return PendingEntry(std::move(state));
-    const fs::path partial = PartialPath(state->folder, hash);
-    FileDescriptor fd(::open(partial.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
-    // Held by another writer (or renamed away by one that finished): this one writes on its own.
-    if (fd.Get() < 0 || ::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0 || !IsFileAt(fd.Get(), partial))
-        return OpenPrivate(std::move(state));
-    state->resumable = true;
-    state->temp = partial;
-    state->sidecar = ValidatorPath(state->folder, hash);
-    struct stat info {};
-    if (::fstat(fd.Get(), &info) != 0) info.st_size = -1;
-    const auto validator = info.st_size > 0 ? ReadValidator(state->sidecar) : std::nullopt;
-    if (validator) {
-        state->validator = *validator;
-        state->offset = state->written = static_cast<uint64_t>(info.st_size);
-        state->sidecarWritten = true;
-    } else if (info.st_size != 0 && ::ftruncate(fd.Get(), 0) != 0) {
-        state->Fail(StoreFailure(SystemError("cannot truncate " + partial.string())));
-    }
-    state->file.emplace(std::move(fd));
-    return PendingEntry(std::move(state));
-}
-
-BundleCache::PendingEntry BundleCache::OpenPrivate(std::unique_ptr<PendingEntry::State> state) {
-    if (!state->status) return PendingEntry(std::move(state));
-    state->temp = state->folder / TempName(state->expected);
-    state->file.emplace(::open(state->temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-    if (state->file->Get() < 0) {
-        state->Fail(StoreFailure(SystemError("cannot create " + state->temp.string())));
-        state->temp.clear();
-    }
+    state->wantsPartial = true;
     return PendingEntry(std::move(state));
 }
 

@@ -23,8 +23,8 @@
 // second writer of a version whose partial is locked writes a private temporary file instead.
 // At most one partial per bundle name is kept.
 //
-// Threads: a PendingEntry may be fed and committed on a transfer thread while the main thread
-// uses the cache; the note of known-good entries is shared under a lock. Verified may also run on
+// Threads: a PendingEntry may be opened, fed and committed on the web layer's threads (one call
+// at a time) while the main thread uses the cache; the note of known-good entries is shared under a lock. Verified may also run on
 // worker threads while the main thread uses other entries (it only reads the file and the note).
 // Everything else may be used from any one thread at a time.
 #include <cstdint>
@@ -53,6 +53,9 @@ public:
         PendingEntry(PendingEntry&&) noexcept;
         PendingEntry& operator=(PendingEntry&&) noexcept;
         ~PendingEntry();
+        // Creates the entry's folder and file (claiming a resumable partial); every other call
+        // does it first when it has not happened yet. Touches the disk: call it off the main thread.
+        void Open();
         // Bytes an earlier attempt left in the partial, and the validator the server sent with
         // them (empty when it sent none). 0 for a fresh entry.
         uint64_t ResumeOffset() const;
@@ -108,7 +111,8 @@ public:
     // A partial smaller than this is not worth resuming: it gets no sidecar and is not kept.
     static constexpr uint64_t kResumeFloor = 256 * 1024;
 
-    // Starts writing the version; an invalid name fails at Commit without touching the disk.
+    // Starts writing the version; an invalid name fails at Commit without touching the disk. The
+    // entry's folder and file are made on its first use (Open), not here.
     PendingEntry BeginStore(std::string_view name, const Hash128& hash);
     // As BeginStore, but continuing the version's partial when an earlier attempt left one, and
     // leaving what it wrote as a partial when dropped without a commit.
@@ -136,7 +140,6 @@ private:
     class KnownGood;
 
     std::unique_ptr<PendingEntry::State> NewEntryState(std::string_view name, const Hash128& hash) const;
-    static PendingEntry OpenPrivate(std::unique_ptr<PendingEntry::State> state);
 
     std::filesystem::path root_;
     std::shared_ptr<KnownGood> known_;

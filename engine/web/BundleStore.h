@@ -2,9 +2,10 @@
 // Where versioned bundle requests look up and keep bundle files. The engine's bundle cache
 // implements it; tests may plug in their own.
 //
-// Find and Begin are called on the main thread. A sink is fed and committed on the transfer
-// thread while the bytes arrive, so it must stay usable on its own: it may not rely on the
-// store object outliving it.
+// Find and Begin are called on the main thread, so Begin should not wait on a disk: a sink may
+// make its file in PrepareResume, which runs on a prepare thread before any other call. A sink is
+// fed and committed on the web layer's own threads while the bytes arrive (one call at a time),
+// so it must stay usable on its own: it may not rely on the store object outliving it.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -28,12 +29,13 @@ struct CachedAssetBundle {
 class BundleSink {
 public:
     virtual ~BundleSink() = default;
-    // Resume: the bytes an earlier attempt left that this copy continues from (0: none), and the
-    // validator (ETag or Last-Modified) the server sent with them, empty when it sent none.
+    // Resume (known once PrepareResume has run): the bytes an earlier attempt left that this copy
+    // continues from (0: none), and the validator (ETag or Last-Modified) the server sent with
+    // them, empty when it sent none.
     virtual uint64_t ResumeOffset() const { return 0; }
     virtual std::string Validator() const { return {}; }
-    // Hashes the bytes held from the earlier attempt, so that Append continues them; may read a
-    // file, so it runs off the main thread. ResumeOffset() may be 0 afterwards.
+    // The first call, off the main thread: opens the copy and hashes the bytes held from an
+    // earlier attempt, so that Append continues them. ResumeOffset() may be 0 afterwards.
     virtual void PrepareResume() {}
     // The body starts at byte 0 (the server sent the whole file): drops what the copy holds and
     // notes the validator that came with the new body.

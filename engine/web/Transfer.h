@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -43,6 +44,18 @@ struct WebTimeouts {
     std::chrono::seconds lowSpeedWindow{0};
 };
 
+struct Transfer;
+
+// Transfers that share a gate receive at most `limit` at a time; the others wait in the order
+// they were sent, and the transfer thread starts the next one as soon as one has its body, with
+// no frame in between. Only the transfer thread touches it once a transfer has been sent with it.
+struct TransferGate {
+    explicit TransferGate(int places) : limit(places) {}
+    const int limit;
+    int receiving = 0;
+    std::deque<std::shared_ptr<Transfer>> waiting;
+};
+
 struct Transfer {
     // Request, fixed before hand-over.
     std::string url;
@@ -58,6 +71,11 @@ struct Transfer {
     // transfer side, once the sink's earlier bytes are hashed, before the request goes out).
     uint64_t resumeFrom = 0;
     std::string ifRange;
+    // The gate this transfer waits at, when it has one; the transfer thread's own notes of
+    // whether it holds one of the gate's places and whether its sink is opened.
+    std::shared_ptr<TransferGate> gate;
+    bool admitted = false;
+    bool prepared = false;
 
     // Outcome, written by the transfer thread before `done`.
     WebRequestResult result = WebRequestResult::InProgress;

@@ -78,6 +78,10 @@ void WebRequest::SetMaxBody(uint64_t bytes) {
     if (!transfer_.Started()) transfer_->maxBody = bytes;
 }
 
+void WebRequest::SetGate(std::shared_ptr<TransferGate> gate) {
+    if (!transfer_.Started()) transfer_->gate = std::move(gate);
+}
+
 void WebRequest::Send() {
     if (transfer_.Started()) return;
     if (store_ != nullptr) {

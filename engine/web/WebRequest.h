@@ -56,6 +56,8 @@ public:
     void SetTimeouts(const WebTimeouts& timeouts);
     // A body longer than this many bytes fails (TruncatedBody); 0 means no cap. Set before Send().
     void SetMaxBody(uint64_t bytes);
+    // Waits for one of the gate's places before receiving (see TransferGate); set before Send.
+    void SetGate(std::shared_ptr<TransferGate> gate);
     // Starts the transfer; a second call does nothing.
     void Send();
 

@@ -149,21 +149,14 @@ struct AssetBundleUpdate::Ahead {
     struct Started {
         engine::WebRequest request;
         int64_t size = 0;
-        // Whether the transfer still takes bytes from the network: one that has its whole body is
-        // only being stored (hash check, flush, rename) or waits for its turn.
-        bool Receiving() const {
-            return !request.IsDone() && (size <= 0 || static_cast<int64_t>(request.ReceivedBytes()) < size);
-        }
     };
     std::vector<UpdateItem> items;
     size_t next = 0;
     std::map<std::string, Started> running;
     std::set<std::string> reached;
-
-    size_t Receiving() const {
-        return static_cast<size_t>(
-            std::count_if(running.begin(), running.end(), [](const auto& entry) { return entry.second.Receiving(); }));
-    }
+    // The transfers held ahead receive through this gate: as one has its whole body (it is then
+    // only stored, or waits for its turn) the transfer thread starts the next, between frames too.
+    std::shared_ptr<engine::TransferGate> gate;
 };
 
 AssetBundleUpdate::~AssetBundleUpdate() = default;
@@ -602,11 +595,10 @@ void AssetBundleUpdate::FetchAhead() {
     // ahead of their turn at all is bounded (each holds a file until it is committed).
     const auto receivingAhead = static_cast<size_t>(std::max(limit - 1, 0));
     const size_t heldAhead = receivingAhead * kHeldPerTransfer;
-    const auto roomAhead = [&] {
-        return ahead_->next < ahead_->items.size() && ahead_->Receiving() < receivingAhead &&
-               ahead_->running.size() < heldAhead;
-    };
+    const auto roomAhead = [&] { return ahead_->next < ahead_->items.size() && ahead_->running.size() < heldAhead; };
     if (!roomAhead()) return;
+    if (ahead_->gate == nullptr)
+        ahead_->gate = std::make_shared<engine::TransferGate>(static_cast<int>(receivingAhead));
     const bool haveCache = GetCache().has_value();
     while (roomAhead()) {
         const UpdateItem& item = ahead_->items[ahead_->next++];
@@ -614,6 +606,7 @@ void AssetBundleUpdate::FetchAhead() {
         if (ahead_->reached.contains(name) || SourceOf(item, haveCache) != Source::Server) continue;
         engine::WebRequest request =
             AssetBundleLoader::VersionedRequest(RemoteAssetBundle, name, item.GetHash(), BodyCap(item.Size));
+        request.SetGate(ahead_->gate);
         request.Send();
         ahead_->running.emplace(name, Ahead::Started{std::move(request), item.Size});
     }

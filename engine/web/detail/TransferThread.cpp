@@ -10,6 +10,7 @@
 #include "engine/core/AsciiText.h"
 #include "engine/web/detail/HeaderLine.h"
 #include "engine/web/detail/ResumeHeaders.h"
+#include "engine/web/detail/SinkWriter.h"
 
 namespace keel::engine {
 
@@ -21,6 +22,10 @@ constexpr curl_off_t kMaxReserve = curl_off_t{256} << 20;
 constexpr long kReceiveBuffer = 512L * 1024;
 // Bundles committed at once: their flushes overlap on the disk.
 constexpr int kStoreThreads = 4;
+// Bundle sinks opened at once (a folder and a file each, or a resumed file hashed).
+constexpr int kPrepareThreads = 2;
+// Bundle bodies hashed and written at once, beside the transfer thread's receiving.
+constexpr int kWriterThreads = 2;
 
 FailureCause CauseOf(CURLcode code) {
     switch (code) {
@@ -58,6 +63,8 @@ struct TransferThread::Running {
     // Why the body callback stopped the transfer, when it did.
     Status stopped;
     bool bodyStarted = false;
+    // Appends a bundle's body to its sink off this thread.
+    std::shared_ptr<detail::SinkWriter> writer;
 
     static size_t OnBody(char* data, size_t size, size_t count, void* user) {
         auto& self = *static_cast<Running*>(user);
@@ -82,9 +89,14 @@ struct TransferThread::Running {
             long code = 0;
             curl_easy_getinfo(self.easy, CURLINFO_RESPONSE_CODE, &code);
             if (code >= 400) return length;
-            if (Status appended = t.sink->Append(bytes); !appended) {
-                self.stopped = std::move(appended);
-                return 0;
+            switch (self.writer->Offer(bytes)) {
+                case detail::SinkWriter::Offered::Queued:
+                    break;
+                case detail::SinkWriter::Offered::Full:
+                    return CURL_WRITEFUNC_PAUSE;  // the same bytes come again once the writer catches up
+                case detail::SinkWriter::Offered::Failed:
+                    self.stopped = self.writer->Failure();
+                    return 0;
             }
         } else {
             t.body.insert(t.body.end(), bytes.begin(), bytes.end());
@@ -170,11 +182,10 @@ TransferThread& TransferThread::Instance() {
     return instance;
 }
 
-TransferThread::TransferThread() {
+TransferThread::TransferThread() : stores_(kStoreThreads), prepares_(kPrepareThreads), writers_(kWriterThreads) {
     if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) throw std::runtime_error("libcurl failed to initialise");
     multi_ = curl_multi_init();
     if (multi_ == nullptr) throw std::runtime_error("libcurl multi handle could not be created");
-    for (int i = 0; i < kStoreThreads; ++i) storeThreads_.emplace_back([this] { StoreLoop(); });
     thread_ = std::thread([this] { Loop(); });
 }
 
@@ -185,28 +196,18 @@ TransferThread::~TransferThread() {
     }
     curl_multi_wakeup(multi_);
     thread_.join();
-    {
-        std::lock_guard lock(storeMutex_);
-        storeStopping_ = true;
-    }
-    storeWork_.notify_all();
-    for (auto& store : storeThreads_) store.join();
+    prepares_.Stop();
+    writers_.Stop();
+    stores_.Stop();
     curl_multi_cleanup(multi_);
     curl_global_cleanup();
 }
 
-void TransferThread::Start(std::shared_ptr<Transfer> transfer) {
-    // Bytes an earlier attempt left are hashed on a store thread before the request goes out.
-    if (transfer->sink != nullptr && transfer->sink->ResumeOffset() > 0) {
-        QueueStoreWork(std::move(transfer), true);
-        return;
-    }
-    Post({false, std::move(transfer)});
-}
+void TransferThread::Start(std::shared_ptr<Transfer> transfer) { Post({Command::Kind::Add, std::move(transfer)}); }
 
 void TransferThread::Abort(std::shared_ptr<Transfer> transfer) {
     transfer->cancelled.store(true, std::memory_order_relaxed);
-    Post({true, std::move(transfer)});
+    Post({Command::Kind::Abort, std::move(transfer)});
 }
 
 void TransferThread::Post(Command command) {
@@ -253,7 +254,25 @@ void Configure(CURL* easy, const Transfer& t, void* user, char* errorBuffer) {
 }  // namespace
 
 void TransferThread::Add(std::shared_ptr<Transfer> transfer) {
-    if (transfer->cancelled.load(std::memory_order_relaxed)) return;
+    Transfer& t = *transfer;
+    if (t.cancelled.load(std::memory_order_relaxed)) {
+        Leave(t);
+        return;
+    }
+    if (t.gate != nullptr && !t.admitted) {
+        if (t.gate->receiving >= t.gate->limit) {
+            t.gate->waiting.push_back(std::move(transfer));
+            return;
+        }
+        t.admitted = true;
+        ++t.gate->receiving;
+    }
+    // A bundle's sink is opened (and bytes an earlier attempt left are hashed) before the request
+    // goes out, on a prepare thread.
+    if (t.sink != nullptr && !t.prepared) {
+        prepares_.Push([this, transfer = std::move(transfer)] { PrepareResume(transfer); });
+        return;
+    }
     auto r = std::make_unique<Running>();
     r->transfer = std::move(transfer);
     r->easy = curl_easy_init();
@@ -262,6 +281,10 @@ void TransferThread::Add(std::shared_ptr<Transfer> transfer) {
     if (r->transfer->resumeFrom > 0 && !r->transfer->ifRange.empty()) {
         r->requestHeaders = curl_slist_append(nullptr, ("If-Range: " + r->transfer->ifRange).c_str());
         curl_easy_setopt(r->easy, CURLOPT_HTTPHEADER, r->requestHeaders);
+    }
+    if (r->transfer->sink != nullptr) {
+        auto resume = [this, transfer = r->transfer] { Post({Command::Kind::Resume, transfer}); };
+        r->writer = std::make_shared<detail::SinkWriter>(*r->transfer->sink, r->transfer, writers_, std::move(resume));
     }
     curl_easy_setopt(r->easy, CURLOPT_WRITEFUNCTION, &Running::OnBody);
     curl_easy_setopt(r->easy, CURLOPT_WRITEDATA, r.get());
@@ -272,13 +295,34 @@ void TransferThread::Add(std::shared_ptr<Transfer> transfer) {
     running_.emplace(key, std::move(r));
 }
 
+void TransferThread::Resume(Transfer* transfer) {
+    const auto it = running_.find(transfer);
+    if (it != running_.end()) curl_easy_pause(it->second->easy, CURLPAUSE_CONT);
+}
+
 void TransferThread::Drop(Transfer* transfer) {
     const auto it = running_.find(transfer);
     if (it == running_.end()) return;
+    const std::shared_ptr<Transfer> dropped = it->second->transfer;
     curl_multi_remove_handle(static_cast<CURLM*>(multi_), it->second->easy);
     curl_easy_cleanup(it->second->easy);
     curl_slist_free_all(it->second->requestHeaders);
     running_.erase(it);
+    Leave(*dropped);
+}
+
+// A transfer that no longer receives gives its gate's place to the next one waiting.
+void TransferThread::Leave(Transfer& transfer) {
+    if (!transfer.admitted) return;
+    transfer.admitted = false;
+    TransferGate& gate = *transfer.gate;
+    --gate.receiving;
+    if (draining_) gate.waiting.clear();
+    while (!draining_ && gate.receiving < gate.limit && !gate.waiting.empty()) {
+        std::shared_ptr<Transfer> next = std::move(gate.waiting.front());
+        gate.waiting.pop_front();
+        Add(std::move(next));
+    }
 }
 
 // The outcome of a transfer that libcurl has ended, with the completion work of a bundle
@@ -290,6 +334,8 @@ void TransferThread::Finish(void* easy, int code) {
     const std::shared_ptr<Transfer> transfer = r.transfer;
     Transfer& t = *transfer;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &t.responseCode);
+    bool commit = false;
+    bool abandon = false;
     if (!r.stopped) {
         t.result = WebRequestResult::DataProcessingError;
         t.status = r.stopped.Cause() == FailureCause::StoreFailed
@@ -302,19 +348,32 @@ void TransferThread::Finish(void* easy, int code) {
             Status::Fail(CauseOf(curlCode), r.errorBuffer[0] != '\0' ? r.errorBuffer : curl_easy_strerror(curlCode));
     } else if (t.responseCode >= 400) {
         // Nothing can continue the bytes a range past the server's end was asked for.
-        if (t.responseCode == 416 && t.resumeFrom > 0 && t.sink != nullptr) t.sink->Abandon();
+        abandon = t.responseCode == 416 && t.resumeFrom > 0;
         t.result = WebRequestResult::ProtocolError;
         t.status = Status::Fail(FailureCause::HttpStatus,
                                 !t.statusLine.empty() ? t.statusLine : "HTTP error " + std::to_string(t.responseCode));
     } else if (t.sink != nullptr) {
-        Drop(&t);
-        QueueStoreWork(transfer, false);
-        return;
+        commit = true;
     } else {
         t.result = WebRequestResult::Success;
     }
-    t.sink.reset();  // an entry not committed leaves nothing behind
+    const std::shared_ptr<detail::SinkWriter> writer = std::move(r.writer);
     Drop(&t);
+    if (writer == nullptr) {
+        transfer->done.store(true, std::memory_order_release);
+        return;
+    }
+    writer->Then([this, transfer, commit, abandon] { SettleBundle(transfer, commit, abandon); });
+}
+
+// Runs once the writer has appended every byte it was given, so nothing else uses the sink.
+void TransferThread::SettleBundle(const std::shared_ptr<Transfer>& transfer, bool commit, bool abandon) {
+    if (commit) {
+        stores_.Push([this, transfer] { Commit(transfer); });
+        return;
+    }
+    if (abandon) transfer->sink->Abandon();
+    transfer->sink.reset();  // an entry not committed leaves nothing behind
     transfer->done.store(true, std::memory_order_release);
 }
 
@@ -333,6 +392,12 @@ void TransferThread::Commit(std::shared_ptr<Transfer> transfer) {
 
 void TransferThread::PrepareResume(std::shared_ptr<Transfer> transfer) {
     Transfer& t = *transfer;
+    t.prepared = true;
+    // A request that let go before its transfer went out needs no file (Add lets its place go).
+    if (t.cancelled.load(std::memory_order_relaxed)) {
+        Post({Command::Kind::Add, std::move(transfer)});
+        return;
+    }
     t.sink->PrepareResume();
     uint64_t offset = t.sink->ResumeOffset();
     // More than the version has: not a beginning of it.
@@ -343,37 +408,13 @@ void TransferThread::PrepareResume(std::shared_ptr<Transfer> transfer) {
     // All of it arrived before: the hash check decides, with no request at all.
     if (t.maxBody > 0 && offset == t.maxBody) {
         t.received.store(offset, std::memory_order_relaxed);
+        if (t.gate != nullptr) Post({Command::Kind::Leave, transfer});
         Commit(std::move(transfer));
         return;
     }
     t.resumeFrom = offset;
     t.ifRange = t.sink->Validator();
-    Post({false, std::move(transfer)});
-}
-
-void TransferThread::QueueStoreWork(std::shared_ptr<Transfer> transfer, bool prepare) {
-    {
-        std::lock_guard lock(storeMutex_);
-        toStore_.push_back({std::move(transfer), prepare});
-    }
-    storeWork_.notify_one();
-}
-
-void TransferThread::StoreLoop() {
-    std::unique_lock lock(storeMutex_);
-    while (true) {
-        storeWork_.wait(lock, [this] { return storeStopping_ || !toStore_.empty(); });
-        if (toStore_.empty()) return;
-        StoreWork work = std::move(toStore_.front());
-        toStore_.pop_front();
-        lock.unlock();
-        if (work.prepare) {
-            PrepareResume(std::move(work.transfer));
-        } else {
-            Commit(std::move(work.transfer));
-        }
-        lock.lock();
-    }
+    Post({Command::Kind::Add, std::move(transfer)});
 }
 
 void TransferThread::Loop() {
@@ -386,10 +427,19 @@ void TransferThread::Loop() {
             commands.swap(commands_);
         }
         for (auto& command : commands) {
-            if (command.abort) {
-                Drop(command.transfer.get());
-            } else {
-                Add(std::move(command.transfer));
+            switch (command.kind) {
+                case Command::Kind::Add:
+                    Add(std::move(command.transfer));
+                    break;
+                case Command::Kind::Abort:
+                    Drop(command.transfer.get());
+                    break;
+                case Command::Kind::Resume:
+                    Resume(command.transfer.get());
+                    break;
+                case Command::Kind::Leave:
+                    Leave(*command.transfer);
+                    break;
             }
         }
         int active = 0;
@@ -400,6 +450,7 @@ void TransferThread::Loop() {
         }
         curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
     }
+    draining_ = true;
     while (!running_.empty()) Drop(running_.begin()->first);
 }
 

@@ -2,11 +2,13 @@
 // The process's one transfer thread: it owns a libcurl multi handle and runs every transfer of
 // every WebRequest. The main thread hands transfers over through a small locked command list and
 // wakes the thread with curl_multi_wakeup; results come back through each Transfer's atomics.
+// A bundle's body is appended to its sink (hashed and written) by writer threads while the
+// transfer thread goes on receiving; the transfer pauses while too much of it waits.
 // A received bundle is committed to its store (hash check, flush, rename) by a few store threads,
-// so that one transfer's flush never holds up the others' receiving. They also hash the bytes a
-// resumed bundle transfer already holds before its request goes out.
-#include <condition_variable>
-#include <deque>
+// so that one transfer's flush never holds up the others' receiving. A bundle transfer is opened
+// first on a prepare thread: its sink makes its file there (and hashes the bytes a resumed
+// transfer already holds) before the request goes out, so the main thread never waits on the disk
+// and the prepares never queue behind the flushes.
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "engine/web/Transfer.h"
+#include "engine/web/detail/WorkQueue.h"
 
 namespace keel::engine {
 
@@ -32,7 +35,7 @@ public:
 
 private:
     struct Command {
-        bool abort;
+        enum class Kind { Add, Abort, Resume, Leave } kind;
         std::shared_ptr<Transfer> transfer;
     };
     struct Running;
@@ -42,28 +45,27 @@ private:
     // The transfer thread's own steps; running_ is touched by that thread only.
     void Add(std::shared_ptr<Transfer> transfer);
     void Drop(Transfer* transfer);
+    void Leave(Transfer& transfer);
+    // Lets a paused transfer receive again (its writer caught up).
+    void Resume(Transfer* transfer);
     void Finish(void* easy, int code);
-    // Store threads: commit a received bundle, then publish the transfer's end; or prepare a
-    // resumed one (hash its earlier bytes) and hand it to the transfer thread.
+    // A bundle transfer's end once its body is appended: commit it on a store thread, or drop the
+    // sink (abandoning what it holds when asked) and publish the end.
+    void SettleBundle(const std::shared_ptr<Transfer>& transfer, bool commit, bool abandon);
+    // Store threads: commit a received bundle, then publish the transfer's end. Prepare threads:
+    // open a bundle's sink (hashing a resumed one's earlier bytes) and hand it to the transfer thread.
     void Commit(std::shared_ptr<Transfer> transfer);
     void PrepareResume(std::shared_ptr<Transfer> transfer);
-    void QueueStoreWork(std::shared_ptr<Transfer> transfer, bool prepare);
-    void StoreLoop();
 
     void* multi_;
     std::mutex mutex_;
     std::vector<Command> commands_;
     bool stopping_ = false;
     std::unordered_map<Transfer*, std::unique_ptr<Running>> running_;
-    std::mutex storeMutex_;
-    std::condition_variable storeWork_;
-    struct StoreWork {
-        std::shared_ptr<Transfer> transfer;
-        bool prepare;  // a resume to prepare, else a bundle to commit
-    };
-    std::deque<StoreWork> toStore_;
-    bool storeStopping_ = false;
-    std::vector<std::thread> storeThreads_;
+    bool draining_ = false;  // the thread is ending: gates start nothing more
+    detail::WorkQueue stores_;
+    detail::WorkQueue prepares_;
+    detail::WorkQueue writers_;
     std::thread thread_;
 };
 

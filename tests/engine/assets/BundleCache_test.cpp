@@ -224,6 +224,19 @@ TEST_F(ResumableEntryTest, ADroppedEntryLeavesItsPartialAndTheNextOneContinuesIt
     EXPECT_EQ(FilesUnder(dir / "cache"), std::vector<std::string>{"ui_p/" + bigHash.ToString()});
 }
 
+// Beginning an entry runs on the main thread: the folder and file come with its first use.
+TEST_F(ResumableEntryTest, BeginningAnEntryTouchesNoDiskUntilItIsOpened) {
+    auto stored = cache.BeginStore("ui_p", h1);
+    auto resumable = cache.BeginResumable("ui_p", bigHash);
+    EXPECT_FALSE(fs::exists(dir / "cache" / "ui_p"));
+    resumable.Open();
+    EXPECT_EQ(FilesUnder(dir / "cache"), std::vector<std::string>{"ui_p/." + bigHash.ToString() + ".partial"});
+    EXPECT_EQ(resumable.ResumeOffset(), 0u);
+    ASSERT_TRUE(stored.Append(v1));
+    ASSERT_TRUE(stored.Commit());
+    EXPECT_EQ(cache.Read("ui_p", h1), v1);
+}
+
 TEST_F(ResumableEntryTest, APartialTooSmallToResumeOrAbandonedIsNotKept) {
     LeavePartial("ui_p", BundleCache::kResumeFloor - 1);
     EXPECT_TRUE(FilesUnder(dir / "cache").empty());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -292,7 +293,11 @@ public:
     public:
         Sink(MemoryStore& store, std::string name, Hash128 hash) : store_(store), name_(std::move(name)), hash_(hash) {}
         Status Append(std::span<const uint8_t> bytes) override {
+            if (bytes_.size() + bytes.size() > store_.appendFailsPast)
+                return Status::Fail(FailureCause::StoreFailed, "write refused");
+            std::this_thread::sleep_for(store_.appendDelay);
             bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+            store_.appended += bytes.size();
             return {};
         }
         Status Commit() override {
@@ -331,6 +336,10 @@ public:
     std::map<std::pair<std::string, std::string>, std::vector<uint8_t>> entries;
     int lookups = 0;
     std::string failure;
+    // A slow or failing disk: each append waits this long; appends past this many bytes fail.
+    std::chrono::milliseconds appendDelay{0};
+    uint64_t appendFailsPast = UINT64_MAX;
+    std::atomic<uint64_t> appended{0};
 };
 
 uint64_t FileSize(const std::optional<std::filesystem::path>& file) {
@@ -399,6 +408,69 @@ TEST_F(WebRequestTest, VersionedBundleOfUnannouncedLengthIsHashedWhileItGrows) {
     auto request = Fetch(WebRequest::GetAssetBundle(server_.Url("big.bin"), {"big", hash}, store));
     EXPECT_EQ(request.Result(), WebRequestResult::Success) << request.Error();
     EXPECT_EQ(store.entries.size(), 1u);
+}
+
+// The body is appended beside the receiving: a store slower than the wire holds the transfer
+// back instead of piling the body up in memory, and a store that refuses mid-body ends it.
+TEST_F(WebRequestTest, AStoreSlowerThanTheWireHoldsTheTransferBack) {
+    const std::string body = Bytes(12 << 20);
+    WriteText(Content() / "huge.bin", body);
+    const Hash128 hash = Hash128::OfContent(body);
+    MemoryStore store;
+    store.appendDelay = 2ms;
+    auto request = WebRequest::GetAssetBundle(server_.Url("huge.bin"), {"huge", hash}, store);
+    request.Send();
+    uint64_t mostHeld = 0;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!request.IsDone() && std::chrono::steady_clock::now() < deadline) {
+        const uint64_t appended = store.appended.load();
+        mostHeld = std::max(mostHeld, request.ReceivedBytes() - std::min(request.ReceivedBytes(), appended));
+        player_.Step(kFrame);
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_TRUE(request.IsDone());
+    EXPECT_EQ(request.Result(), WebRequestResult::Success) << request.Error();
+    EXPECT_EQ(store.entries.size(), 1u);
+    EXPECT_LE(mostHeld, 4u << 20) << "the received body waited in memory";
+
+    store.appendDelay = 0ms;
+    store.appendFailsPast = 1 << 20;
+    store.entries.clear();
+    auto refused = Fetch(WebRequest::GetAssetBundle(server_.Url("huge.bin"), {"huge", hash}, store));
+    EXPECT_EQ(refused.Result(), WebRequestResult::DataProcessingError);
+    EXPECT_EQ(refused.Error(), "Bundle 'huge' could not be stored: write refused");
+    EXPECT_LT(refused.ReceivedBytes(), body.size()) << "the transfer went on after the store refused";
+    EXPECT_TRUE(store.entries.empty());
+}
+
+// A gate's requests receive at most its limit at once, and the transfer thread starts the next as
+// one ends: they all complete with no frame stepped in between.
+TEST_F(WebRequestTest, RequestsThroughAGateTakeTurnsWithoutFrames) {
+    auto gate = std::make_shared<TransferGate>(2);
+    server_.SetFaults({.bytesPerSecond = 4 << 20});
+    std::vector<WebRequest> requests;
+    for (int i = 0; i < 6; ++i) {
+        requests.push_back(WebRequest::Get(server_.Url("big.bin")));
+        requests.back().SetGate(gate);
+        requests.back().Send();
+    }
+    const auto inFlight = [&] {
+        return std::count_if(requests.begin(), requests.end(),
+                             [](const WebRequest& r) { return r.ReceivedBytes() > 0 && !r.IsDone(); });
+    };
+    const auto allDone = [&] {
+        return std::all_of(requests.begin(), requests.end(), [](const WebRequest& r) { return r.IsDone(); });
+    };
+    long mostInFlight = 0;
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!allDone() && std::chrono::steady_clock::now() < deadline) {
+        mostInFlight = std::max(mostInFlight, static_cast<long>(inFlight()));
+        std::this_thread::yield();
+    }
+    ASSERT_TRUE(allDone());
+    for (const WebRequest& r : requests) EXPECT_EQ(r.Data().size(), 256u * 1024) << r.Error();
+    EXPECT_LE(mostInFlight, 2);
+    EXPECT_GE(mostInFlight, 1);
 }
 
 TEST_F(WebRequestTest, ABodyPastItsCapFailsAndKeepsNothing) {
