@@ -3,6 +3,7 @@
 // worker threads no frame's loading work takes as long as hashing one bundle, and the bundles are
 // registered and reported exactly as when each is hashed on the main thread.
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,6 +21,16 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+
+// The CPU time this thread has used. Steps and hashes are compared in it rather than in wall
+// time, so that a loaded machine taking the core away mid-Step cannot make a Step look long; a
+// wait for the workers costs none of it, hashing on this thread all of it.
+Clock::duration ThreadCpuNow() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(now.tv_sec) +
+                                                       std::chrono::nanoseconds(now.tv_nsec));
+}
 
 constexpr size_t kPayloadSize = size_t{24} << 20;
 
@@ -47,7 +58,8 @@ std::vector<uint8_t> BundleOf(size_t i) {
     return writer.Write();
 }
 
-// What one start from the cache showed: the log lines, the progress indexes and the longest Step.
+// What one start from the cache showed: the log lines, the progress indexes and the longest Step
+// (in this thread's CPU time).
 struct WarmRun {
     std::vector<std::string> infoLines;
     std::vector<std::string> errorLines;
@@ -82,15 +94,15 @@ protected:
     // As in a later run of the program: a new cache object over the same folder knows nothing good.
     static void ForgetKnownGood() { engine::Caching::SetRoot(engine::Caching::Cache().Root()); }
 
-    // How long hashing one cached bundle takes on this thread (the shortest of two tries).
+    // The CPU time hashing one cached bundle takes on this thread (the shortest of two tries).
     Clock::duration OneHash() {
         const UpdateItem& first = manifest.Items->at(names.front());
         Clock::duration shortest = Clock::duration::max();
         for (int i = 0; i < 2; ++i) {
             ForgetKnownGood();
-            const auto began = Clock::now();
+            const auto began = ThreadCpuNow();
             EXPECT_TRUE(engine::Caching::Cache().Verified(names.front(), first.GetHash()));
-            shortest = std::min(shortest, Clock::now() - began);
+            shortest = std::min(shortest, ThreadCpuNow() - began);
         }
         return shortest;
     }
@@ -104,14 +116,18 @@ protected:
         update->SetFrameBudget(budget);
         update->SetOfflineStart(offline);
         WarmRun run;
+        // The start runs the routine up to its first wait, inside the frame that starts it: that
+        // counts as a Step too (a quick answer from the server can leave nothing for later Steps).
+        const auto started = ThreadCpuNow();
         const auto id = engine::Routines::Start(
             update->Start([&](const LoadingItem& item) { run.indexes.push_back(item.Index); }, nullptr,
                           [](const std::string& failure) { ADD_FAILURE() << failure; }));
+        run.longestStep = ThreadCpuNow() - started;
         const auto limit = Clock::now() + std::chrono::seconds(30);
         while (engine::Routines::IsRunning(id) && Clock::now() < limit) {
-            const auto began = Clock::now();
+            const auto began = ThreadCpuNow();
             player.Step(1.0F / 60);
-            run.longestStep = std::max(run.longestStep, Clock::now() - began);
+            run.longestStep = std::max(run.longestStep, ThreadCpuNow() - began);
         }
         EXPECT_FALSE(engine::Routines::IsRunning(id)) << "the start from the cache did not end";
         engine::Routines::Stop(id);
