@@ -521,6 +521,8 @@ Routine AssetBundleUpdate::HashCacheAhead() {
 // What the bundles of one start from the cache share: the frame budget, and the verifier that
 // hashes them ahead of the main thread with their positions in its order.
 struct AssetBundleUpdate::WarmStart {
+    explicit WarmStart(FrameBudget frameBudget) : budget(frameBudget) {}
+
     FrameBudget budget;
     std::unique_ptr<CacheVerifier> verifier;
     std::map<std::string, size_t, std::less<>> positions;
