@@ -21,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -38,6 +39,7 @@
 #include "shell/resources/HUResources.h"
 #include "shell/startup/AssetBundleUpdate.h"
 #include "support/Files.h"
+#include "support/KeelServe.h"
 #include "support/Spawn.h"
 
 extern char** environ;
@@ -140,14 +142,10 @@ public:
         publicKey_ = keys.publicKeyPem;
         WriteFile(android / "UpdateManifest.txt", text);
         WriteFile(android / "UpdateManifest.txt.sig", engine::ContentSignature::Sign(keys.privateKeyPem, text));
-        StartServer(latencyMs);
-    }
-    ~ContentSet() {
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
+        server_.emplace(folder_, std::vector<std::string>{"--latency-ms", std::to_string(latencyMs)});
     }
 
-    std::string Address() const { return "127.0.0.1:" + port_ + "/download/ashgrove"; }
+    std::string Address() const { return server_->Address(); }
     std::string BundleUrl(size_t i) const {
         return fmt::format("http://{}/Android/AssetBundles/{}", Address(), BundleName(i));
     }
@@ -160,25 +158,10 @@ public:
     }
 
 private:
-    void StartServer(int latencyMs) {
-        int pipeFds[2];
-        if (pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
-        const auto serve =
-            fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "apps/keel-serve/keel-serve";
-        pid_ = Spawn({serve.string(), "--root", folder_.string(), "--port", "0", "--latency-ms",
-                      std::to_string(latencyMs), "--quiet"},
-                     pipeFds[1]);
-        close(pipeFds[1]);
-        char c = 0;
-        while (read(pipeFds[0], &c, 1) == 1 && c != '\n') port_ += c;
-        close(pipeFds[0]);
-    }
-
     fs::path folder_;
     std::vector<std::vector<uint8_t>> bundles_;
     std::string publicKey_;
-    std::string port_;
-    pid_t pid_ = 0;
+    std::optional<keel::bench::KeelServe> server_;
 };
 
 ContentSet& Remote256KiB() {

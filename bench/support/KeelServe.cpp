@@ -10,13 +10,15 @@
 
 namespace keel::bench {
 
-KeelServe::KeelServe(const std::filesystem::path& root) {
+KeelServe::KeelServe(const std::filesystem::path& root, const std::vector<std::string>& extraOptions) {
     int pipeFds[2];
     if (pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
     const auto serve =
         std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "apps/keel-serve/keel-serve";
     try {
-        pid_ = Spawn({serve.string(), "--root", root.string(), "--port", "0", "--quiet"}, pipeFds[1]);
+        std::vector<std::string> command{serve.string(), "--root", root.string(), "--port", "0", "--quiet"};
+        command.insert(command.end(), extraOptions.begin(), extraOptions.end());
+        pid_ = Spawn(command, pipeFds[1]);
     } catch (...) {
         close(pipeFds[0]);
         close(pipeFds[1]);

@@ -6,13 +6,15 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace keel::bench {
 
 class KeelServe {
 public:
-    // Throws std::runtime_error when it cannot be started or names no port.
-    explicit KeelServe(const std::filesystem::path& root);
+    // extraOptions go to keel-serve as they are (e.g. {"--latency-ms", "50"}). Throws
+    // std::runtime_error when it cannot be started or names no port.
+    explicit KeelServe(const std::filesystem::path& root, const std::vector<std::string>& extraOptions = {});
     ~KeelServe();
     KeelServe(const KeelServe&) = delete;
     KeelServe& operator=(const KeelServe&) = delete;
