@@ -177,6 +177,7 @@ int FrameLayer::Deliver(Inbox& inbox, RecordChain& spare, DesCbc::Decipher& ciph
         auto record = spare.Empty() ? ReceiveData::GetOne() : spare.Pop();
         FillPayload(*record, payload, decipher, cipher);
         record->MsgId = id;
+        record->runFrames = 0;
         ++records;
         bytes += record->countedBytes;
         batch.Add(std::move(record));
@@ -201,7 +202,7 @@ public:
     explicit Drain(Inbox& inbox) : inbox_(inbox) {}
     ~Drain() {
         if (records_ == 0) return;
-        inbox_.records_.fetch_sub(records_, std::memory_order_relaxed);
+        inbox_.records_.fetch_sub(frames_, std::memory_order_relaxed);
         inbox_.bytes_.fetch_sub(bytes_, std::memory_order_relaxed);
         last_->next.store(nullptr, std::memory_order_relaxed);
         inbox_.GiveBack(first_, last_, records_);
@@ -218,6 +219,7 @@ public:
         }
         last_ = record;
         ++records_;
+        frames_ += record->Frames();
         bytes_ += record->countedBytes;
     }
 
@@ -226,6 +228,7 @@ private:
     ReceiveData* first_ = nullptr;
     ReceiveData* last_ = nullptr;
     int64_t records_ = 0;
+    int64_t frames_ = 0;  // what the inbox counts: a run counts its frames
     int64_t bytes_ = 0;
 };
 
@@ -233,18 +236,53 @@ void FrameLayer::Dispatch() {
     if (const int64_t queued = inbox_->QueuedRecords(); queued > 0) inbox_->KeepFor(queued);
     {
         Drain drain(*inbox_);
-        while (ReceiveData* record = receiveQueue.Take()) {
+        for (;;) {
+            // A run a handler threw out of, or one an outer call was dispatching when a handler
+            // called Dispatch again, goes on before anything queued after it.
+            if (run_.at < run_.end) DispatchRun();
+            ReceiveData* record = receiveQueue.Take();
+            if (!record) break;
             drain.Add(record);
-            DispatchOne(*record);
+            if (record->runFrames > 0) {
+                run_ = {std::move(record->data), record->runBegin, record->runEnd};
+                record->payloadRoom = 0;
+                continue;
+            }
+            DispatchOne(record->MsgId, record->data);
             record->TrimPayload();
         }
+        run_.buffer.Reset();
     }
+    if (scratch_.Capacity() > ReceiveData::KeptPayloadRoom) scratch_.Reset();
     ResumeIfDrained();
 }
 
-void FrameLayer::DispatchOne(ReceiveData& record) {
+void FrameLayer::DispatchRun() {
+    while (run_.at < run_.end) {
+        // Read again after every handler: one that called Dispatch may have finished this run.
+        const uint8_t* frame = run_.buffer.data() + run_.at;
+        const int64_t length = NetFrame::ReadInt32(frame);
+        if (length < NetFrame::IdWidth) {  // skipped a byte at a time, as the receiver did
+            ++run_.at;
+            continue;
+        }
+        // Past the frame before its handler runs: a handler that throws or dispatches again
+        // neither sees it twice nor makes another call skip it.
+        run_.at += static_cast<uint32_t>(NetFrame::LengthWidth + length);
+        const std::span<const uint8_t> payload(frame + NetFrame::HeaderWidth,
+                                               static_cast<size_t>(length - NetFrame::IdWidth));
+        // The handler's payload is its own for the call: a Dispatch from inside the handler
+        // copies into another block.
+        Payload own = std::move(scratch_);
+        CopyPayload(own.PrepareWrite(payload.size()), payload);
+        own.SetSize(payload.size());
+        DispatchOne(NetFrame::ReadInt32(frame + NetFrame::LengthWidth), own);
+        if (!scratch_.has_value()) scratch_ = std::move(own);
+    }
+}
+
+void FrameLayer::DispatchOne(int id, const Payload& payload) {
     if (dataReceiveInvoke) dataReceiveInvoke();
-    const int id = record.MsgId;
     if (id == HeartBeatId()) {
         OnHeartBeatReply();
         return;
@@ -252,7 +290,7 @@ void FrameLayer::DispatchOne(ReceiveData& record) {
     if (auto it = invokeFuncPool.find(id); it != invokeFuncPool.end()) {
         // A copy, so a handler may replace its own registration.
         const Handler handler = it->second;
-        handler(record.data);
+        handler(payload);
     } else {
         engine::Log::Warning("消息id ->" + std::to_string(id) + " 没有注册");
     }
@@ -279,33 +317,110 @@ int FrameLayer::CutFrames(std::span<uint8_t> buffer, int totalCount) {
 // --- Receiver ---
 
 FrameLayer::Receiver::Receiver(std::shared_ptr<Inbox> inbox, std::span<const uint8_t> key, std::span<const uint8_t> iv)
-    : inbox_(std::move(inbox)), buffer_(std::make_unique_for_overwrite<uint8_t[]>(BufferLength)), decipher_(key, iv) {}
+    : inbox_(std::move(inbox)), decipher_(key, iv) {
+    Reserve(ChunkBytes);
+}
 
-FrameLayer::Receiver::Outcome FrameLayer::Receiver::Commit(size_t count) { return Cut(kept_ + count); }
+FrameLayer::Receiver::Outcome FrameLayer::Receiver::Commit(size_t count) {
+    end_ += count;
+    return Cut();
+}
 
 FrameLayer::Receiver::Outcome FrameLayer::Receiver::Append(std::span<const uint8_t> bytes) {
-    const auto room = FreeSpace();
-    if (bytes.size() > room.size()) return Outcome::Overflow;
-    std::copy(bytes.begin(), bytes.end(), room.begin());
+    if (bytes.size() > BufferLength - Kept()) return Outcome::Overflow;
+    Reserve(bytes.size());
+    std::copy(bytes.begin(), bytes.end(), FreeSpace().begin());
     return Commit(bytes.size());
 }
 
-FrameLayer::Receiver::Outcome FrameLayer::Receiver::Resume() { return Cut(kept_); }
+FrameLayer::Receiver::Outcome FrameLayer::Receiver::Resume() { return Cut(); }
 
 int32_t FrameLayer::Receiver::PendingLength() const {
-    return kept_ >= NetFrame::LengthWidth ? NetFrame::ReadInt32(buffer_.get()) : 0;
+    return Kept() >= NetFrame::LengthWidth ? NetFrame::ReadInt32(Bytes() + begin_) : 0;
 }
 
-FrameLayer::Receiver::Outcome FrameLayer::Receiver::Cut(size_t total) {
-    const std::span<uint8_t> buffer(buffer_.get(), BufferLength);
+FrameLayer::Receiver::Outcome FrameLayer::Receiver::Cut() {
     // Records beyond the inbox's share since its backlog went go back to the process-wide pool.
     for (const auto keep = static_cast<size_t>(inbox_->Keep()); spare_.Size() > keep;)
         ReceiveData::Return(spare_.Pop());
     bool paused = false;
-    kept_ = static_cast<size_t>(Deliver(*inbox_, spare_, decipher_, buffer, static_cast<int>(total), paused));
+    if (inbox_->needCode.load(std::memory_order_relaxed)) {
+        const std::span<uint8_t> kept(Bytes() + begin_, Kept());
+        end_ = begin_ +
+               static_cast<size_t>(Deliver(*inbox_, spare_, decipher_, kept, static_cast<int>(kept.size()), paused));
+    } else {
+        HandOverRun(paused);
+    }
     if (paused) return Outcome::Paused;
-    if (NetFrame::CanNeverComplete(buffer, static_cast<int>(kept_))) return Outcome::Overflow;
+    if (NetFrame::CanNeverComplete({Bytes() + begin_, size_t{BufferLength}}, static_cast<int>(Kept())))
+        return Outcome::Overflow;
+    Reserve(MinReadRoom);
     return Outcome::Reading;
+}
+
+void FrameLayer::Receiver::HandOverRun(bool& paused) {
+    Inbox& inbox = *inbox_;
+    const int64_t queuedRecords = inbox.records_.load(std::memory_order_relaxed);
+    const int64_t queuedBytes = inbox.bytes_.load(std::memory_order_relaxed);
+    const int64_t maxRecords = inbox.maxRecords.load(std::memory_order_relaxed);
+    const int64_t maxBytes = inbox.maxBytes.load(std::memory_order_relaxed);
+    int64_t frames = 0;
+    int64_t bytes = 0;
+    const int64_t consumed = NetFrame::FindFrames(
+        Bytes() + begin_, static_cast<int64_t>(Kept()), [&](int32_t, std::span<const uint8_t> payload) {
+            const auto size = static_cast<int64_t>(payload.size());
+            const bool empty = queuedRecords + frames <= 0;  // a frame above the byte bound still goes alone
+            if (queuedRecords + frames >= maxRecords || (!empty && queuedBytes + bytes + size > maxBytes)) {
+                paused = true;
+                return false;
+            }
+            ++frames;
+            bytes += size;
+            return true;
+        });
+    if (frames > 0) {
+        if (spare_.Empty() && inbox.HasSpare()) inbox.TakeBack(spare_);
+        auto record = spare_.Empty() ? ReceiveData::GetOne() : spare_.Pop();
+        chunk_->refs.fetch_add(1, std::memory_order_relaxed);
+        record->data = Payload::Adopt(chunk_.get());
+        record->payloadRoom = chunk_->capacity;
+        record->countedBytes = static_cast<uint32_t>(bytes);
+        record->runFrames = static_cast<uint32_t>(frames);
+        record->runBegin = static_cast<uint32_t>(begin_);
+        record->runEnd = static_cast<uint32_t>(begin_ + static_cast<size_t>(consumed));
+        inbox.records_.fetch_add(frames, std::memory_order_relaxed);
+        inbox.bytes_.fetch_add(bytes, std::memory_order_relaxed);
+        ReceiveDataQueue::Batch batch;
+        batch.Add(std::move(record));
+        inbox.queue.Publish(batch);
+    }
+    // Bytes skipped before the first frame, or after the last, are consumed all the same.
+    begin_ += static_cast<size_t>(consumed);
+    if (paused) inbox.paused_.store(true, std::memory_order_release);
+}
+
+void FrameLayer::Receiver::Reserve(size_t room) {
+    const size_t kept = Kept();
+    size_t wanted = kept + room;
+    if (kept >= NetFrame::LengthWidth) {
+        const int64_t length = NetFrame::ReadInt32(Bytes() + begin_);
+        if (length >= NetFrame::IdWidth && NetFrame::LengthWidth + length <= BufferLength)
+            wanted = std::max(wanted, static_cast<size_t>(NetFrame::LengthWidth + length));
+    }
+    if (chunk_ && chunk_->capacity - begin_ >= wanted) return;
+    // The kept bytes move to the front when nobody else reads this block; a run handed over may
+    // still be reading it, and then they go to a new block.
+    if (chunk_ && chunk_->capacity >= wanted && chunk_->refs.load(std::memory_order_acquire) == 1) {
+        std::memmove(Bytes(), Bytes() + begin_, kept);
+    } else {
+        std::unique_ptr<detail::PayloadBlock, ChunkRelease> next(
+            detail::AcquirePayloadBlock(std::max(wanted, ChunkBytes)));
+        next->size = next->capacity;  // a run reads its bytes through a Payload
+        if (chunk_) std::memcpy(next->Bytes(), Bytes() + begin_, kept);
+        chunk_ = std::move(next);
+    }
+    begin_ = 0;
+    end_ = kept;
 }
 
 }  // namespace keel

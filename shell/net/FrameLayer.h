@@ -6,6 +6,12 @@
 // Dispatch every frame, which hands them to the handlers in arrival order. Frames out are built
 // by the caller and sent by the transport as they are.
 //
+// Unciphered frames are not copied on the transport thread: the receiver finds where they lie in
+// its buffer and hands each read's complete frames over as one run, which shares the buffer; the
+// main thread copies each payload into a block of its own as it dispatches the frame. A record
+// per frame would move a cache line from core to core for every message, and that costs more
+// than the copy. Deciphered payloads are written into a record per frame on the transport thread.
+//
 // Threads: the fields under "main thread" are only used there. The Inbox is what the transport
 // threads share with the client; client and receivers own it together, so a receive completing
 // after the client is gone still finds it. A Receiver is used by one transport thread at a time.
@@ -61,7 +67,7 @@ public:
     class Inbox;
     class Receiver;
 
-    static constexpr int BufferLength = 3145728;  // 3 MiB reassembly buffer per connection
+    static constexpr int BufferLength = 3145728;  // 3 MiB: the longest frame a connection can take
 
 private:
     std::shared_ptr<Inbox> inbox_;  // first: the shared fields below refer into it
@@ -86,9 +92,9 @@ public:
     void Dispatch();
     // The receiving side of a new connection, with the current key and IV (main thread).
     Receiver MakeReceiver() const;
-    // Cuts, deciphers and queues the complete frames in buffer[0, totalCount) as a receiver does
-    // and returns the length of the tail moved to the start; frames a full queue has no room
-    // for stay in that tail. Any one thread at a time.
+    // Cuts the complete frames in buffer[0, totalCount), deciphers them when needCode is set and
+    // queues a record for each; returns the length of the tail moved to the start. Frames a full
+    // queue has no room for stay in that tail. Any one thread at a time.
     int CutFrames(std::span<uint8_t> buffer, int totalCount);
     // Called on the main thread when a receiver that paused for a full queue may read again.
     void SetResumeReading(Action resume) { resumeReading_ = std::move(resume); }
@@ -104,7 +110,15 @@ protected:
 private:
     friend class Receiver;
     class Drain;
-    void DispatchOne(ReceiveData& record);
+    // The frames of a run taken off the queue and not yet dispatched (main thread).
+    struct Run {
+        Payload buffer;  // the receiver's buffer the frames lie in
+        uint32_t at = 0;
+        uint32_t end = 0;
+    };
+    void DispatchOne(int id, const Payload& payload);
+    // Dispatches the rest of run_, one frame at a time.
+    void DispatchRun();
     void ResumeIfDrained();
     // Cuts buffer[0, totalCount) into the inbox, taking records from spare first; paused reports
     // a stop for a full queue.
@@ -112,6 +126,8 @@ private:
                        int totalCount, bool& paused);
 
     Action resumeReading_;
+    Run run_;
+    Payload scratch_;  // the block the next unciphered payload is copied into, when no handler kept it
 };
 
 // What a client's transport threads share with it: the hand-over queue, bounded in records and
@@ -174,8 +190,10 @@ private:
     std::atomic<int64_t> keep_{KeptRecords};
 };
 
-// The receiving side of one connection: its 3 MiB reassembly buffer and its cipher state. The
-// transport reads into FreeSpace() and commits what it read; each call cuts what is complete.
+// The receiving side of one connection: its reassembly buffer and its cipher state. The transport
+// reads into FreeSpace() and commits what it read; each call cuts what is complete. The buffer is
+// a pooled block of ChunkBytes, or larger while a longer frame is pending; while runs handed over
+// still share it, the receiver goes on in a fresh block instead of moving the tail to the front.
 class FrameLayer::Receiver {
 public:
     enum class Outcome {
@@ -184,29 +202,45 @@ public:
         Overflow  // the pending frame can never fit the buffer: the connection must end
     };
 
+    static constexpr size_t ChunkBytes = 64 * 1024;
+    // A buffer with less room than this after the kept bytes is moved on from before the next read.
+    static constexpr size_t MinReadRoom = 16 * 1024;
+
     Receiver(std::shared_ptr<Inbox> inbox, std::span<const uint8_t> key, std::span<const uint8_t> iv);
     Receiver(Receiver&&) noexcept = default;
     Receiver& operator=(Receiver&&) noexcept = default;
 
     // Where the next read may write: the buffer after the bytes kept from earlier reads.
-    std::span<uint8_t> FreeSpace() { return {buffer_.get() + kept_, BufferLength - kept_}; }
+    std::span<uint8_t> FreeSpace() { return {Bytes() + end_, chunk_->capacity - end_}; }
     // count bytes were written at FreeSpace().
     Outcome Commit(size_t count);
-    // Copies bytes in and commits them (Overflow when they do not fit).
+    // Copies bytes in and commits them (Overflow when they and the kept bytes exceed BufferLength).
     Outcome Append(std::span<const uint8_t> bytes);
     // Cuts what a full queue held back.
     Outcome Resume();
     // Bytes kept for the next read: the start of an incomplete frame.
-    size_t Kept() const { return kept_; }
-    // The length field of the frame at the buffer's start (for an Overflow report).
+    size_t Kept() const { return end_ - begin_; }
+    // The length field of the frame at the start of the kept bytes (for an Overflow report).
     int32_t PendingLength() const;
 
 private:
-    Outcome Cut(size_t total);
+    struct ChunkRelease {
+        void operator()(detail::PayloadBlock* block) const noexcept { detail::ReleasePayloadBlock(block); }
+    };
+
+    uint8_t* Bytes() const { return chunk_->Bytes(); }
+    Outcome Cut();
+    // Hands the complete unciphered frames after begin_ over as one run; paused reports a stop for
+    // a full queue.
+    void HandOverRun(bool& paused);
+    // Makes room for at least `room` bytes after the kept ones, and for the whole pending frame
+    // when its length is known, moving the kept bytes to the front or into another block.
+    void Reserve(size_t room);
 
     std::shared_ptr<Inbox> inbox_;
-    std::unique_ptr<uint8_t[]> buffer_;
-    size_t kept_ = 0;
+    std::unique_ptr<detail::PayloadBlock, ChunkRelease> chunk_;
+    size_t begin_ = 0;  // the first byte not yet cut
+    size_t end_ = 0;    // the end of the bytes read
     DesCbc::Decipher decipher_;
     RecordChain spare_;  // records taken back from the main thread, for the next frames
 };

@@ -4,13 +4,15 @@
 // Payload that a handler may keep, so a warm pool hands messages over without allocating.
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 #include "shell/net/Payload.h"
 
 namespace keel {
 
-struct ReceiveData {
+// One cache line, so that handing a record from one core to another moves a single line.
+struct alignas(64) ReceiveData {
     // What the pool keeps once a backlog has drained (about 1 MiB of records); the rest is freed.
     static constexpr size_t PoolCapacity = 16384;
     // A returned record keeps a payload block up to this size for its next message, when no
@@ -43,6 +45,15 @@ struct ReceiveData {
     // so that the main thread need not touch the block of a payload no handler kept.
     uint32_t countedBytes = 0;
     uint32_t payloadRoom = 0;
+    // Non-zero when the record stands for a run of that many frames, unciphered, that a receiver
+    // found in its buffer: data then holds that buffer and the frames lie in [runBegin, runEnd) of
+    // its bytes. The main thread copies each payload out as it dispatches the frame.
+    uint32_t runFrames = 0;
+    uint32_t runBegin = 0;
+    uint32_t runEnd = 0;
+
+    // The frames the record stands for.
+    int64_t Frames() const { return runFrames > 0 ? runFrames : 1; }
 
     // Lets go of a payload too large to keep with a pooled record.
     void TrimPayload() {

@@ -1,12 +1,14 @@
 #pragma once
 // Frame reassembly for the game-server clients. A frame is a signed 32-bit little-endian length
 // (the bytes that follow it: message id plus payload), a signed 32-bit little-endian message id
-// and the payload. CutFrames finds every complete frame at the start of a receive buffer, hands
-// each to a callback and moves the unconsumed tail to the front, so the next receive appends to it.
+// and the payload. FindFrames finds every complete frame at the start of a receive buffer and
+// hands each to a callback; CutFrames also moves the unconsumed tail to the front, so the next
+// receive appends to it.
 #include <cstdint>
 #include <cstring>
 #include <span>
 #include <type_traits>
+#include <utility>
 
 namespace keel::NetFrame {
 
@@ -24,26 +26,24 @@ inline void WriteInt32(int32_t value, uint8_t* p) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-// Parses buffer[0, totalCount) and calls onFrame(id, payload) for each complete frame in order.
+// Walks buffer[0, totalCount) and calls onFrame(id, payload) for each complete frame in order.
 // A length below the width of the id (0, negative, or 1 to 3, which would give a negative payload
 // length) is skipped one byte at a time. When onFrame returns false the frame it was given is
-// left in the buffer and cutting stops there. Returns the length of the tail moved to the
-// buffer's start.
+// not consumed and walking stops there. Returns where the unconsumed tail starts.
 template <class OnFrame>
-int CutFrames(std::span<uint8_t> buffer, int totalCount, OnFrame&& onFrame) {
+int64_t FindFrames(const uint8_t* buffer, int64_t totalCount, OnFrame&& onFrame) {
     int64_t pos = 0;
     const int64_t total = totalCount;
     while (pos < total) {
         if (total - pos < HeaderWidth) break;
-        const int64_t length = ReadInt32(buffer.data() + pos);
+        const int64_t length = ReadInt32(buffer + pos);
         if (length < IdWidth) {
             ++pos;
             continue;
         }
         if (pos + LengthWidth + length > total) break;
-        const int32_t id = ReadInt32(buffer.data() + pos + LengthWidth);
-        const std::span<const uint8_t> payload(buffer.data() + pos + HeaderWidth,
-                                               static_cast<size_t>(length - IdWidth));
+        const int32_t id = ReadInt32(buffer + pos + LengthWidth);
+        const std::span<const uint8_t> payload(buffer + pos + HeaderWidth, static_cast<size_t>(length - IdWidth));
         if constexpr (std::is_same_v<decltype(onFrame(id, payload)), bool>) {
             if (!onFrame(id, payload)) break;
         } else {
@@ -51,7 +51,15 @@ int CutFrames(std::span<uint8_t> buffer, int totalCount, OnFrame&& onFrame) {
         }
         pos += LengthWidth + length;
     }
-    const auto tail = static_cast<size_t>(total - pos);
+    return pos;
+}
+
+// FindFrames over buffer[0, totalCount), then the unconsumed tail moved to the buffer's start, so
+// the next receive appends to it. Returns the tail's length.
+template <class OnFrame>
+int CutFrames(std::span<uint8_t> buffer, int totalCount, OnFrame&& onFrame) {
+    const int64_t pos = FindFrames(buffer.data(), totalCount, std::forward<OnFrame>(onFrame));
+    const auto tail = static_cast<size_t>(totalCount - pos);
     if (tail > 0 && pos > 0) std::memmove(buffer.data(), buffer.data() + pos, tail);
     return static_cast<int>(tail);
 }

@@ -161,20 +161,21 @@ TEST(FrameLayer, HandlersThatReenterOrThrowLoseAndRepeatNoFrame) {
 }
 
 // A burst reuses its own records while it lasts, and once the traffic is light again the inbox
-// lets the surplus go back to the process-wide pool.
+// lets the surplus go back to the process-wide pool. Deciphered frames take a record each.
 TEST(FrameLayer, ABurstKeepsItsRecordsUntilTheTrafficIsLightAgain) {
     std::vector<std::unique_ptr<ReceiveData>> emptied;  // the pool starts empty, so what it gets is seen
     while (ReceiveData::PoolSize() > 0) emptied.push_back(ReceiveData::GetOne());
     PlainLayer layer;
+    layer.needCode = true;
+    layer.key.assign(8, 'k');
+    layer.iv.assign(8, 'v');
+    const Bytes frame = gameserver::MakeFrame(40, *PayloadCipher::Encrypt(Bytes{1}, layer.key, layer.iv));
     int got = 0;
-    layer.invokeFuncPool[40] = [&](const Payload&) { ++got; };
+    layer.invokeFuncPool[40] = [&](const Payload& p) { got += p.size() == 1 && p[0] == 1; };
     auto receiver = layer.MakeReceiver();
     auto receive = [&](int frames) {
         Bytes stream;
-        for (int i = 0; i < frames; ++i) {
-            const Bytes f = gameserver::MakeFrame(40, Bytes{1});
-            stream.insert(stream.end(), f.begin(), f.end());
-        }
+        for (int i = 0; i < frames; ++i) stream.insert(stream.end(), frame.begin(), frame.end());
         ASSERT_EQ(receiver.Append(stream), Outcome::Reading);
         layer.Dispatch();
     };
@@ -185,6 +186,62 @@ TEST(FrameLayer, ABurstKeepsItsRecordsUntilTheTrafficIsLightAgain) {
     for (int i = 0; i < 40; ++i) receive(1);
     EXPECT_GT(ReceiveData::PoolSize(), 0U);
     EXPECT_EQ(got, 2 * Burst + 40);
+}
+
+// Unciphered frames are handed over in runs that share the receiver's buffer. Frames of every
+// size up to the longest a connection takes, received in uneven pieces while earlier runs still
+// wait, reach their handlers whole; the payloads a handler keeps stay as they were, also across a
+// Dispatch from inside a handler; and frames deciphered after the cipher is switched on follow
+// the runs before them in order.
+TEST(FrameLayer, UncipheredRunsKeepPayloadsWholeAndInOrder) {
+    PlainLayer layer;
+    layer.key.assign(8, 'k');
+    layer.iv.assign(8, 'v');
+    const std::vector<size_t> sizes{0, 5, 70000, 3, FrameLayer::BufferLength - 8, 64, 200000, 1};
+    auto payloadOf = [](size_t i, size_t size) {
+        Bytes b(size);
+        for (size_t k = 0; k < size; ++k) b[k] = static_cast<uint8_t>(i * 31 + k * 7);
+        return b;
+    };
+    Bytes stream;
+    for (int round = 0; round < 3; ++round)
+        for (size_t i = 0; i < sizes.size(); ++i) {
+            const Bytes f = gameserver::MakeFrame(40, payloadOf(i, sizes[i]));
+            stream.insert(stream.end(), f.begin(), f.end());
+        }
+    std::vector<Payload> kept;
+    bool reentered = false;
+    layer.invokeFuncPool[40] = [&](const Payload& p) {
+        kept.push_back(p);
+        if (kept.size() != 10 || reentered) return;
+        reentered = true;
+        const Bytes before(p.begin(), p.end());
+        layer.Dispatch();
+        EXPECT_TRUE(std::equal(p.begin(), p.end(), before.begin(), before.end()))
+            << "payload changed under its handler";
+    };
+    auto receiver = layer.MakeReceiver();
+    // Pieces of uneven sizes, as much as the buffer takes, with no Dispatch in between for most.
+    for (size_t at = 0, n = 1, piece = 0; at < stream.size(); at += n, n = (n * 7 + 4093) % 300007, ++piece) {
+        n = std::min({n, stream.size() - at, FrameLayer::BufferLength - receiver.Kept()});
+        ASSERT_EQ(receiver.Append(std::span(stream).subspan(at, n)), Outcome::Reading) << "piece at " << at;
+        if (piece % 5 == 4) layer.Dispatch();
+    }
+    EXPECT_EQ(receiver.Kept(), 0U);
+    // The cipher switched on: what comes next is deciphered, and comes after.
+    layer.needCode = true;
+    const Bytes last{9, 8, 7};
+    ASSERT_EQ(receiver.Append(gameserver::MakeFrame(40, *PayloadCipher::Encrypt(last, layer.key, layer.iv))),
+              Outcome::Reading);
+    layer.Dispatch();
+    ASSERT_EQ(kept.size(), 3 * sizes.size() + 1);
+    for (size_t k = 0; k + 1 < kept.size(); ++k) {
+        const Bytes want = payloadOf(k % sizes.size(), sizes[k % sizes.size()]);
+        ASSERT_TRUE(std::equal(kept[k].begin(), kept[k].end(), want.begin(), want.end())) << "frame " << k;
+    }
+    EXPECT_TRUE(std::equal(kept.back().begin(), kept.back().end(), last.begin(), last.end()));
+    EXPECT_EQ(layer.GetInbox().QueuedRecords(), 0);
+    EXPECT_EQ(layer.GetInbox().QueuedBytes(), 0);
 }
 
 }  // namespace
