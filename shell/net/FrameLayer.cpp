@@ -317,8 +317,8 @@ int FrameLayer::CutFrames(std::span<uint8_t> buffer, int totalCount) {
 // --- Receiver ---
 
 FrameLayer::Receiver::Receiver(std::shared_ptr<Inbox> inbox, std::span<const uint8_t> key, std::span<const uint8_t> iv)
-    : inbox_(std::move(inbox)), decipher_(key, iv) {
-    Reserve(ChunkBytes);
+    : inbox_(std::move(inbox)), chunk_(detail::AcquirePayloadBlock(FirstChunkBytes)), decipher_(key, iv) {
+    chunk_->size = chunk_->capacity;
 }
 
 FrameLayer::Receiver::Outcome FrameLayer::Receiver::Commit(size_t count) {
@@ -407,16 +407,16 @@ void FrameLayer::Receiver::Reserve(size_t room) {
         if (length >= NetFrame::IdWidth && NetFrame::LengthWidth + length <= BufferLength)
             wanted = std::max(wanted, static_cast<size_t>(NetFrame::LengthWidth + length));
     }
-    if (chunk_ && chunk_->capacity - begin_ >= wanted) return;
+    if (chunk_->capacity - begin_ >= wanted) return;
     // The kept bytes move to the front when nobody else reads this block; a run handed over may
     // still be reading it, and then they go to a new block.
-    if (chunk_ && chunk_->capacity >= wanted && chunk_->refs.load(std::memory_order_acquire) == 1) {
+    if (chunk_->capacity >= wanted && chunk_->refs.load(std::memory_order_acquire) == 1) {
         std::memmove(Bytes(), Bytes() + begin_, kept);
     } else {
         std::unique_ptr<detail::PayloadBlock, ChunkRelease> next(
             detail::AcquirePayloadBlock(std::max(wanted, ChunkBytes)));
         next->size = next->capacity;  // a run reads its bytes through a Payload
-        if (chunk_) std::memcpy(next->Bytes(), Bytes() + begin_, kept);
+        std::memcpy(next->Bytes(), Bytes() + begin_, kept);
         chunk_ = std::move(next);
     }
     begin_ = 0;

@@ -203,6 +203,9 @@ public:
     };
 
     static constexpr size_t ChunkBytes = 64 * 1024;
+    // A connection starts with a small block and takes a ChunkBytes one once data flows, so an
+    // idle connection holds little memory.
+    static constexpr size_t FirstChunkBytes = 2048;
     // A buffer with less room than this after the kept bytes is moved on from before the next read.
     static constexpr size_t MinReadRoom = 16 * 1024;
 
