@@ -3,7 +3,7 @@
 // clang-format on
 // The TCP client's receive pipeline, round trip and memory, each beside a bare baseline run in
 // the same process: a plain Asio reader of the same stream that finds the frames in it, the bare DES-CBC decrypt of the
-// same payloads, a plain Asio echo client, and the 3 MiB receive buffer.
+// same payloads, a plain Asio echo client, and the 3 MiB a connection can buffer.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -262,9 +262,9 @@ void BM_Receive_CipherOn(benchmark::State& state) {
 }
 
 // The frame layer's own work per message on one thread, without sockets or threads to make it
-// vary: the stream appended in 64 KiB reads as a transport would, every frame cut into a record
-// and dispatched to its handler. Beside it, the least such a pass must do: walking the frames
-// and copying each payload out.
+// vary: the stream appended in 64 KiB reads as a transport would, every frame found, handed over
+// and dispatched to its handler with its payload copied out. Beside it, the least such a pass must do: walking the
+// frames and copying each payload out.
 void BM_CutAndDispatch_OneThread(benchmark::State& state) {
     constexpr size_t Read = 64 * 1024;
     const Stream& stream = MakeStream(false);
