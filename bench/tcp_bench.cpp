@@ -263,8 +263,8 @@ void BM_Receive_CipherOn(benchmark::State& state) {
 
 // The frame layer's own work per message on one thread, without sockets or threads to make it
 // vary: the stream appended in 64 KiB reads as a transport would, every frame found, handed over
-// and dispatched to its handler with its payload copied out. Beside it, the least such a pass must do: walking the
-// frames and copying each payload out.
+// and dispatched to its handler with its payload copied out. Beside it, the least such a pass
+// must do: walking the frames and copying each payload out.
 void BM_CutAndDispatch_OneThread(benchmark::State& state) {
     constexpr size_t Read = 64 * 1024;
     const Stream& stream = MakeStream(false);
