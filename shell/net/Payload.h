@@ -65,6 +65,7 @@ public:
     void SetSize(size_t size) { block_->size = static_cast<uint32_t>(size); }
     // Asks for the storage's first lines ahead of a write (the receive path, a hint only).
     void Prefetch() const {
+        if (!block_) return;
         __builtin_prefetch(block_, 1);
         __builtin_prefetch(reinterpret_cast<const char*>(block_) + 64, 1);
     }
