@@ -62,6 +62,7 @@ public:
         const fs::path src = root_ / "src";
         WriteText(src / "prefab_p/canvas.template.json",
                   R"({"name": "Canvas", "components": [{"type": "LogicSample", "fields": {"demo": false}}]})");
+        WriteText(src / "components.json", R"(["LogicSample"])");  // the module's types the template uses
         WriteText(src / "ui_p/hello.txt", "hello\n");
         fs::create_directories(src / "scripts_p");
         fs::copy_file(build / "apps/logic-sample/logic.so", src / "scripts_p/logic.so");
