@@ -149,10 +149,7 @@ void FrameLayer::Inbox::TakeBack(RecordChain& into) {
 int FrameLayer::Deliver(Inbox& inbox, RecordChain& spare, DesCbc::Decipher& cipher, std::span<uint8_t> buffer,
                         int totalCount, bool& paused) {
     const bool decipher = inbox.needCode.load(std::memory_order_relaxed);
-    const int64_t queuedRecords = inbox.records_.load(std::memory_order_relaxed);
-    const int64_t queuedBytes = inbox.bytes_.load(std::memory_order_relaxed);
-    const int64_t maxRecords = inbox.maxRecords.load(std::memory_order_relaxed);
-    const int64_t maxBytes = inbox.maxBytes.load(std::memory_order_relaxed);
+    const Inbox::Room room = inbox.RoomNow();
     int64_t records = 0;
     int64_t bytes = 0;
     int64_t published = 0;
@@ -167,14 +164,11 @@ int FrameLayer::Deliver(Inbox& inbox, RecordChain& spare, DesCbc::Decipher& ciph
     };
     paused = false;
     const int tail = NetFrame::CutFrames(buffer, totalCount, [&](int32_t id, std::span<const uint8_t> payload) {
-        const auto size = static_cast<int64_t>(payload.size());
-        const bool empty = queuedRecords + records <= 0;  // a frame above the byte bound still goes alone
-        if (queuedRecords + records >= maxRecords || (!empty && queuedBytes + bytes + size > maxBytes)) {
+        if (!room.Fits(records, bytes, static_cast<int64_t>(payload.size()))) {
             paused = true;
             return false;
         }
-        if (spare.Empty() && inbox.HasSpare()) inbox.TakeBack(spare);
-        auto record = spare.Empty() ? ReceiveData::GetOne() : spare.Pop();
+        auto record = inbox.NextRecord(spare);
         FillPayload(*record, payload, decipher, cipher);
         record->MsgId = id;
         record->runFrames = 0;
@@ -360,27 +354,22 @@ FrameLayer::Receiver::Outcome FrameLayer::Receiver::Cut() {
 
 void FrameLayer::Receiver::HandOverRun(bool& paused) {
     Inbox& inbox = *inbox_;
-    const int64_t queuedRecords = inbox.records_.load(std::memory_order_relaxed);
-    const int64_t queuedBytes = inbox.bytes_.load(std::memory_order_relaxed);
-    const int64_t maxRecords = inbox.maxRecords.load(std::memory_order_relaxed);
-    const int64_t maxBytes = inbox.maxBytes.load(std::memory_order_relaxed);
+    const Inbox::Room room = inbox.RoomNow();
     int64_t frames = 0;
     int64_t bytes = 0;
-    const int64_t consumed = NetFrame::FindFrames(
-        Bytes() + begin_, static_cast<int64_t>(Kept()), [&](int32_t, std::span<const uint8_t> payload) {
-            const auto size = static_cast<int64_t>(payload.size());
-            const bool empty = queuedRecords + frames <= 0;  // a frame above the byte bound still goes alone
-            if (queuedRecords + frames >= maxRecords || (!empty && queuedBytes + bytes + size > maxBytes)) {
-                paused = true;
-                return false;
-            }
-            ++frames;
-            bytes += size;
-            return true;
-        });
+    const int64_t consumed = NetFrame::FindFrames(Bytes() + begin_, static_cast<int64_t>(Kept()),
+                                                  [&](int32_t, std::span<const uint8_t> payload) {
+                                                      const auto size = static_cast<int64_t>(payload.size());
+                                                      if (!room.Fits(frames, bytes, size)) {
+                                                          paused = true;
+                                                          return false;
+                                                      }
+                                                      ++frames;
+                                                      bytes += size;
+                                                      return true;
+                                                  });
     if (frames > 0) {
-        if (spare_.Empty() && inbox.HasSpare()) inbox.TakeBack(spare_);
-        auto record = spare_.Empty() ? ReceiveData::GetOne() : spare_.Pop();
+        auto record = inbox.NextRecord(spare_);
         chunk_->refs.fetch_add(1, std::memory_order_relaxed);
         record->data = Payload::Adopt(chunk_.get());
         record->payloadRoom = chunk_->capacity;

@@ -172,6 +172,29 @@ private:
     // A receiver: takes every record given back, in one step.
     void TakeBack(RecordChain& into);
     bool HasSpare() const { return spare_.load(std::memory_order_relaxed) != nullptr; }
+    // A receiver: a record for the next frame, from spare (refilled with what was given back
+    // when it runs dry) or else from the process-wide pool.
+    std::unique_ptr<ReceiveData> NextRecord(RecordChain& spare) {
+        if (spare.Empty() && HasSpare()) TakeBack(spare);
+        return spare.Empty() ? ReceiveData::GetOne() : spare.Pop();
+    }
+    // The queue's fill and bounds as a receiver reads them when it starts to cut.
+    struct Room {
+        int64_t queuedRecords;
+        int64_t queuedBytes;
+        int64_t maxRecords;
+        int64_t maxBytes;
+        // Whether one more frame of `size` payload bytes fits behind the `records` frames of
+        // `bytes` bytes this cut has queued; a frame above the byte bound still goes alone.
+        bool Fits(int64_t records, int64_t bytes, int64_t size) const {
+            const bool empty = queuedRecords + records <= 0;
+            return queuedRecords + records < maxRecords && (empty || queuedBytes + bytes + size <= maxBytes);
+        }
+    };
+    Room RoomNow() const {
+        return {records_.load(std::memory_order_relaxed), bytes_.load(std::memory_order_relaxed),
+                maxRecords.load(std::memory_order_relaxed), maxBytes.load(std::memory_order_relaxed)};
+    }
     // Main thread, before a drain that finds queued records: follows that backlog with the
     // records kept, and lets go of records given back beyond that.
     void KeepFor(int64_t queued);
