@@ -10,10 +10,10 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Player.h"
+#include "engine/core/Screen.h"
 #include "engine/input/Input.h"
 #include "engine/render/RenderDevice.h"
 #include "engine/render/UiRenderer.h"
-#include "engine/ui/Screen.h"
 
 namespace keel::player {
 

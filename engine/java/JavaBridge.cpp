@@ -2,8 +2,8 @@
 
 #include <utility>
 
+#include "engine/core/Installed.h"
 #include "engine/java/InProcessBridge.h"
-#include "engine/sdk/Installed.h"
 
 namespace keel::engine {
 

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/FieldReader.h"
+#include "engine/core/KnownAssets.h"
 #include "engine/core/Time.h"
 #include "engine/scene/SceneFields.h"
-#include "engine/ui/FieldReader.h"
-#include "engine/ui/KnownAssets.h"
 
 namespace keel::engine {
 

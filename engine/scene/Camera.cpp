@@ -5,11 +5,11 @@
 #include <nlohmann/json.hpp>
 #include <numbers>
 
+#include "engine/core/FieldReader.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/Screen.h"
 #include "engine/scene/EnabledList.h"
 #include "engine/scene/SceneFields.h"
-#include "engine/ui/FieldReader.h"
-#include "engine/ui/Screen.h"
 
 namespace keel::engine {
 namespace {

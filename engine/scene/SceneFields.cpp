@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "engine/core/Component.h"
-#include "engine/ui/FieldReader.h"
+#include "engine/core/FieldReader.h"
 
 namespace keel::engine::fields {
 namespace {

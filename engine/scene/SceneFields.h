@@ -1,7 +1,7 @@
 #pragma once
 // Members of a template's field object for the scene components (3-vectors, enumerations, the
-// enabled flag), beside those of engine/ui/FieldReader.h: an absent member leaves the target as it is; one of the
-// wrong form throws std::invalid_argument naming "<component>.<member>".
+// enabled flag), beside those of engine/core/FieldReader.h: an absent member leaves the target as
+// it is; one of the wrong form throws std::invalid_argument naming "<component>.<member>".
 #include <nlohmann/json.hpp>
 #include <string_view>
 

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/FieldReader.h"
 #include "engine/core/Node.h"
 #include "engine/scene/SceneFields.h"
-#include "engine/ui/FieldReader.h"
 
 namespace keel::engine {
 

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/FieldReader.h"
+#include "engine/core/KnownAssets.h"
 #include "engine/core/SceneObject.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/EnabledList.h"
 #include "engine/scene/SceneFields.h"
 #include "engine/scene/VisibilityHandler.h"
-#include "engine/ui/FieldReader.h"
-#include "engine/ui/KnownAssets.h"
 
 namespace keel::engine {
 Vector2 SpriteRenderer::SpriteSize(const Sprite& sprite) {

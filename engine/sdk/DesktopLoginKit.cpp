@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "engine/sdk/Installed.h"
+#include "engine/core/Installed.h"
 #include "engine/sdk/RunInFrames.h"
 #include "engine/sdk/SdkError.h"
 

@@ -4,8 +4,8 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "engine/core/FieldReader.h"
 #include "engine/core/SceneObject.h"
-#include "engine/ui/FieldReader.h"
 #include "engine/ui/UIRect.h"
 
 namespace keel::engine {

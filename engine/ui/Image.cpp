@@ -6,8 +6,8 @@
 #include <stdexcept>
 
 #include "engine/assets/Sprite.h"
-#include "engine/ui/FieldReader.h"
-#include "engine/ui/KnownAssets.h"
+#include "engine/core/FieldReader.h"
+#include "engine/core/KnownAssets.h"
 #include "engine/ui/UIRect.h"
 
 namespace keel::engine {

@@ -6,10 +6,10 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "engine/core/FieldReader.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/ui/Canvas.h"
-#include "engine/ui/FieldReader.h"
 #include "engine/ui/ScreenPoint.h"
 #include "engine/ui/Scrollbar.h"
 #include "engine/ui/SmoothDamp.h"

@@ -5,9 +5,9 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "engine/core/FieldReader.h"
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Canvas.h"
-#include "engine/ui/FieldReader.h"
 #include "engine/ui/ScreenPoint.h"
 #include "engine/ui/UIRect.h"
 

@@ -5,8 +5,8 @@
 
 #include "engine/assets/Font.h"
 #include "engine/assets/Resources.h"
-#include "engine/ui/FieldReader.h"
-#include "engine/ui/KnownAssets.h"
+#include "engine/core/FieldReader.h"
+#include "engine/core/KnownAssets.h"
 
 namespace keel::engine {
 

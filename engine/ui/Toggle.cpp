@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/ui/FieldReader.h"
+#include "engine/core/FieldReader.h"
 #include "engine/ui/Graphic.h"
 
 namespace keel::engine {

@@ -4,11 +4,11 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/FieldReader.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/Screen.h"
 #include "engine/scene/Camera.h"
 #include "engine/ui/Canvas.h"
-#include "engine/ui/FieldReader.h"
-#include "engine/ui/Screen.h"
 
 namespace keel::engine {
 namespace {

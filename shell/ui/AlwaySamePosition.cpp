@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/FieldReader.h"
 #include "engine/scene/Camera.h"
-#include "engine/ui/FieldReader.h"
 
 namespace keel {
 

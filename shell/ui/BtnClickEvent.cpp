@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/assets/ComponentRegistry.h"
+#include "engine/core/FieldReader.h"
 #include "engine/tweening/Tweens.h"
-#include "engine/ui/FieldReader.h"
 
 namespace keel {
 

@@ -3,9 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/assets/ComponentRegistry.h"
+#include "engine/core/FieldReader.h"
 #include "engine/core/Ref.h"
 #include "engine/tweening/Tweens.h"
-#include "engine/ui/FieldReader.h"
 #include "shell/core/Format.h"
 #include "shell/core/SceneHelpers.h"
 

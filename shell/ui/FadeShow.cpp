@@ -2,7 +2,7 @@
 
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/core/SceneObject.h"
-#include "engine/ui/Screen.h"
+#include "engine/core/Screen.h"
 #include "shell/core/RandomNames.h"
 #include "shell/ui/AnimationList.h"
 

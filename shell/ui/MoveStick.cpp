@@ -7,11 +7,11 @@
 #include <string>
 
 #include "engine/assets/ComponentRegistry.h"
+#include "engine/core/FieldReader.h"
 #include "engine/core/SceneObject.h"
 #include "engine/input/Input.h"
 #include "engine/scene/Camera.h"
 #include "engine/ui/Canvas.h"
-#include "engine/ui/FieldReader.h"
 #include "engine/ui/ScreenPoint.h"
 
 namespace keel {

@@ -4,11 +4,11 @@
 
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Resources.h"
+#include "engine/core/FieldReader.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/scene/SpriteRenderer.h"
-#include "engine/ui/FieldReader.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/UIRect.h"
 #include "shell/core/SceneHelpers.h"

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/assets/ComponentRegistry.h"
-#include "engine/ui/FieldReader.h"
+#include "engine/core/FieldReader.h"
 #include "engine/ui/Toggle.h"
 
 namespace keel {

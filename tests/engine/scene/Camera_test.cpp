@@ -6,7 +6,7 @@
 #include "engine/assets/Template.h"
 #include "engine/core/Player.h"
 #include "engine/core/SceneObject.h"
-#include "engine/ui/Screen.h"
+#include "engine/core/Screen.h"
 #include "support/VectorNear.h"
 
 namespace keel::engine {

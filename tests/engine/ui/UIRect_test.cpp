@@ -6,8 +6,8 @@
 #include "engine/assets/Template.h"
 #include "engine/core/Player.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/Screen.h"
 #include "engine/ui/Canvas.h"
-#include "engine/ui/Screen.h"
 
 namespace keel::engine {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/ui/FieldReader.h"
+#include "engine/core/FieldReader.h"
 
 #include <fmt/format.h>
 

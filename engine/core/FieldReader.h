@@ -1,7 +1,7 @@
 #pragma once
-// Reads typed members of a template's field object for UI components. A member that is absent
-// leaves the target unchanged; one of the wrong form throws std::invalid_argument naming
-// "<component>.<member>".
+// Reads typed members of a template's field object for components (UI and scene alike). A
+// member that is absent leaves the target unchanged; one of the wrong form throws
+// std::invalid_argument naming "<component>.<member>".
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
