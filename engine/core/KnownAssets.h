@@ -1,34 +1,28 @@
 #pragma once
-// Assets that UI components have been given, by name, so that a copy of an object (made through
-// its components' field values) gets the same sprite or font back: a component records each
-// asset it is given and resolves a stored name against the record. Only weak references are
-// kept; an asset nobody holds any more no longer resolves. Main thread only.
-#include <map>
+// Assets that components have been given, by name, so that a copy of an object (made through its
+// components' field values) gets the same sprite or font back: a component records each asset it
+// is given and resolves a stored name against the record. Only weak references are kept; an asset
+// nobody holds any more no longer resolves. One table per asset type, kept in KnownAssets.cpp;
+// components write and read it on the main thread only.
 #include <memory>
-#include <string>
 #include <string_view>
+#include <typeindex>
 
 namespace keel::engine {
+
+namespace detail {
+void RememberAsset(std::type_index type, std::string_view name, std::shared_ptr<void> asset);
+std::shared_ptr<void> FindAsset(std::type_index type, std::string_view name);
+}  // namespace detail
 
 template <class T>
 class KnownAssets {
 public:
     static void Remember(const std::shared_ptr<T>& asset) {
-        if (asset) Table()[asset->Name()] = asset;
+        if (asset) detail::RememberAsset(typeid(T), asset->Name(), asset);
     }
     static std::shared_ptr<T> Find(std::string_view name) {
-        auto& table = Table();
-        const auto it = table.find(name);
-        if (it == table.end()) return nullptr;
-        auto asset = it->second.lock();
-        if (!asset) table.erase(it);
-        return asset;
-    }
-
-private:
-    static std::map<std::string, std::weak_ptr<T>, std::less<>>& Table() {
-        static std::map<std::string, std::weak_ptr<T>, std::less<>> table;
-        return table;
+        return std::static_pointer_cast<T>(detail::FindAsset(typeid(T), name));
     }
 };
 

@@ -2,8 +2,8 @@
 // The components of one type that are enabled on active objects, in the order they were enabled.
 // A component adds itself in OnEnable and removes itself in OnDisable (which the frame loop also
 // delivers before destroying it), so a lookup such as "the main camera" or "every collider" never
-// meets a disabled or destroyed one. Main thread only.
-#include <algorithm>
+// meets a disabled or destroyed one. The lists live in EnabledList.cpp, which makes them for
+// Camera, Collider and SpriteRenderer; the components write them on the main thread only.
 #include <vector>
 
 namespace keel::engine {
@@ -11,18 +11,16 @@ namespace keel::engine {
 template <class T>
 class EnabledList {
 public:
-    static void Add(T* component) {
-        auto& list = Items();
-        if (std::find(list.begin(), list.end(), component) == list.end()) list.push_back(component);
-    }
-    static void Remove(T* component) { std::erase(Items(), component); }
-    static const std::vector<T*>& All() { return Items(); }
-
-private:
-    static std::vector<T*>& Items() {
-        static std::vector<T*> items;
-        return items;
-    }
+    static void Add(T* component);
+    static void Remove(T* component);
+    static const std::vector<T*>& All();
 };
+
+class Camera;
+class Collider;
+class SpriteRenderer;
+extern template class EnabledList<Camera>;
+extern template class EnabledList<Collider>;
+extern template class EnabledList<SpriteRenderer>;
 
 }  // namespace keel::engine
