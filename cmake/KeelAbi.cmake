@@ -11,6 +11,9 @@ function(keel_abi_fingerprint target library)
   if(KEEL_SANITIZE)
     string(APPEND _tag " sanitize=${KEEL_SANITIZE}")
   endif()
+  if(KEEL_ASSERTS)
+    string(APPEND _tag " asserts")
+  endif()
   set(_out ${CMAKE_CURRENT_BINARY_DIR}/abi/${library}_abi.cpp)
   add_custom_command(
     OUTPUT ${_out}

@@ -37,3 +37,14 @@ if(KEEL_SANITIZE)
   add_compile_options(${_keel_flags})
   add_link_options(${_keel_flags})
 endif()
+
+# Contract checks at the engine's entry points (engine/core/Assert.h: a dead Ref dereferenced
+# aborts naming its type). On by default where the suite runs (the sanitizer presets) and in
+# Debug builds, off in release builds. keel_engine passes the value on to everything that links
+# it, the installed package included, so one program is built with one value.
+if(KEEL_SANITIZE OR CMAKE_BUILD_TYPE STREQUAL "Debug")
+  set(_keel_asserts_default ON)
+else()
+  set(_keel_asserts_default OFF)
+endif()
+option(KEEL_ASSERTS "Check the engine's contracts at their entry points" ${_keel_asserts_default})

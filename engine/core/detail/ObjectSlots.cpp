@@ -39,7 +39,7 @@ uint32_t TakeUnused(FreeList& list) {
         ++list.chunksMade;
     }
     ++list.unused;
-    SlotAt(index).generation = 1;
+    SlotAt(index).generation.store(1, std::memory_order_release);
     return index;
 }
 
@@ -56,8 +56,8 @@ ObjectHandle AcquireSlot(Object* object) {
     else
         index = TakeUnused(list);
     ObjectSlot& slot = SlotAt(index);
-    slot.object = object;
-    return ObjectHandle{index, slot.generation};
+    slot.object.store(object, std::memory_order_release);
+    return ObjectHandle{index, slot.generation.load(std::memory_order_relaxed)};
 }
 
 void ReleaseSlot(ObjectHandle handle) {
@@ -65,10 +65,12 @@ void ReleaseSlot(ObjectHandle handle) {
     FreeList& list = Free();
     const std::lock_guard lock(list.mutex);
     ObjectSlot& slot = SlotAt(handle.index);
-    if (slot.generation != handle.generation) return;
-    slot.object = nullptr;
+    if (slot.generation.load(std::memory_order_relaxed) != handle.generation) return;
+    slot.object.store(nullptr, std::memory_order_relaxed);
+    const uint32_t next = handle.generation + 1;
+    slot.generation.store(next, std::memory_order_release);
     // A slot at the last generation is retired rather than wrapped around to an old handle's.
-    if (++slot.generation == std::numeric_limits<uint32_t>::max()) return;
+    if (next == std::numeric_limits<uint32_t>::max()) return;
     slot.nextFree = list.head;
     list.head = handle.index;
 }

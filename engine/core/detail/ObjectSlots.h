@@ -5,8 +5,11 @@
 //
 // The table lives for the whole process and is never freed, so a handle kept in a static, or one
 // that outlives every Player, still resolves (to null). Slots come in fixed chunks that never
-// move: resolving reads two words and takes no lock. Acquire and Release lock; a handle may be
-// resolved on any thread as long as its object is not being destroyed meanwhile.
+// move. Acquire and Release lock; resolving takes no lock and may run on any thread at any time:
+// a slot's object and generation are atomics, published with release stores and read with
+// acquire loads, and the generation is read again after the object, so a resolve that races a
+// release and a reuse of the slot gives null, never the slot's next object. What the caller may
+// do with the pointer it gets is the object's owner's rule (Ref.h).
 #include <atomic>
 #include <cstdint>
 
@@ -26,9 +29,9 @@ struct ObjectHandle {
 };
 
 struct ObjectSlot {
-    Object* object = nullptr;
-    uint32_t generation = 0;
-    uint32_t nextFree = 0;  // the next free slot's index while this one is free (0: none)
+    std::atomic<Object*> object{nullptr};
+    std::atomic<uint32_t> generation{0};  // changed only under the table's lock
+    uint32_t nextFree = 0;                // the next free slot's index while this one is free (0: none); under the lock
 };
 
 inline constexpr uint32_t kSlotChunkBits = 12;
@@ -47,7 +50,11 @@ void ReleaseSlot(ObjectHandle handle);
 inline Object* ResolveSlot(ObjectHandle handle) {
     const ObjectSlot* chunk = objectSlotChunks[handle.index >> kSlotChunkBits].load(std::memory_order_acquire);
     const ObjectSlot& slot = chunk[handle.index & (kSlotChunkSize - 1)];
-    return slot.generation == handle.generation ? slot.object : nullptr;
+    if (slot.generation.load(std::memory_order_acquire) != handle.generation) return nullptr;
+    Object* object = slot.object.load(std::memory_order_acquire);
+    // The slot may have been released and handed out again between the two loads; a later
+    // object's store comes after the release's generation bump, so this load sees the bump.
+    return slot.generation.load(std::memory_order_relaxed) == handle.generation ? object : nullptr;
 }
 
 }  // namespace detail

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
 #include <memory>
 #include <set>
 #include <thread>
@@ -126,6 +128,68 @@ TEST(Ref, ObjectsMadeOnSeveralThreadsAtOnceEachGetASlotOfTheirOwn) {
     }
     EXPECT_EQ(slots.size(), static_cast<size_t>(kThreads) * (kPerThread - (kPerThread + 2) / 3));
 }
+
+// One thread ends the lives of assets whose slots the next assets take again at once, while
+// another resolves the old handles: each resolves to its own asset or to null, never to the
+// slot's next asset (the assets' memory stays, so an address cannot be reused meanwhile).
+TEST(Ref, ResolvingOnOneThreadWhileAnotherReusesTheSlotsGivesTheObjectOrNull) {
+    constexpr int kAssets = 3000;
+    std::vector<std::shared_ptr<TextAsset>> old;
+    std::vector<Ref<TextAsset>> refs;
+    for (int i = 0; i < kAssets; ++i) {
+        old.push_back(std::make_shared<TextAsset>("ui_p/old", std::vector<uint8_t>{}));
+        refs.emplace_back(old.back().get());
+    }
+    std::vector<std::shared_ptr<TextAsset>> next;
+    std::atomic<bool> done = false;
+    std::thread reuser([&] {
+        for (auto& asset : old) {
+            asset->Destroy();
+            next.push_back(std::make_shared<TextAsset>("ui_p/next", std::vector<uint8_t>{}));
+        }
+        done = true;
+    });
+    int wrong = 0;
+    bool last = false;
+    while (!last) {
+        last = done;
+        for (int i = 0; i < kAssets; ++i) {
+            const TextAsset* resolved = refs[i].Get();
+            if (resolved != nullptr && resolved != old[i].get()) ++wrong;
+        }
+    }
+    reuser.join();
+    EXPECT_EQ(wrong, 0);
+    for (const auto& ref : refs) EXPECT_FALSE(ref);
+    std::set<uint32_t> reused;
+    for (const auto& asset : next) reused.insert(asset->Handle().index);
+    std::set<uint32_t> released;
+    for (const auto& asset : old) released.insert(asset->Handle().index);
+    EXPECT_EQ(reused, released) << "every next asset took a slot an old one had released";
+}
+
+#if KEEL_ASSERTS
+void DereferenceDestroyed() {
+    Player player;
+    auto* marker = SceneObject::Create("o")->AddComponent<Marker>();
+    const Ref<Marker> ref(marker);
+    Destroy(marker);
+    player.Step(0.1F);
+    std::printf("%d\n", ref->value);
+}
+
+void DereferenceNull() {
+    const Ref<SceneObject> ref;
+    std::printf("%p\n", static_cast<void*>(&*ref));
+}
+
+TEST(RefDeathTest, ArrowOrStarOnARefThatNamesNoLiveObjectAbortsNamingTheType) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(DereferenceDestroyed(),
+                 R"(Ref<keel::engine::\(anonymous namespace\)::Marker> dereferenced while it names no live object)");
+    EXPECT_DEATH(DereferenceNull(), R"(Ref<keel::engine::SceneObject> dereferenced while it names no live object)");
+}
+#endif
 
 #if defined(__SANITIZE_ADDRESS__)
 int ReadAfterFree() {
