@@ -5,6 +5,7 @@
 // stand-ins on the main thread before the work that uses them starts.
 #include <memory>
 #include <typeindex>
+#include <typeinfo>
 #include <utility>
 
 namespace keel::engine::detail {

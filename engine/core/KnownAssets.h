@@ -7,6 +7,7 @@
 #include <memory>
 #include <string_view>
 #include <typeindex>
+#include <typeinfo>
 
 namespace keel::engine {
 
