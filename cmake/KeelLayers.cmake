@@ -3,8 +3,9 @@
 # prints one line per include against the order and fails, or prints nothing and succeeds.
 #
 # Rules (README, Layout):
-# - engine/ never includes shell/; a file below engine/ or shell/ names every project header by
-#   its path from the source root ("engine/core/Ref.h"), so the check sees each dependency;
+# - engine/ never includes shell/; a file below engine/ or shell/ includes no other project
+#   headers and names each by its path from the source root ("engine/core/Ref.h"), so the check
+#   sees every dependency;
 # - inside a layer a folder includes only itself and the folders before it in the order below;
 #   a file directly in the layer's folder (shell/Version.h) stands below all of its folders;
 #   a folder missing from the order fails until it is given its place;
@@ -68,7 +69,7 @@ foreach(file IN LISTS _sources)
     set(where "${file}: includes \"${target}\"")
     _keel_rank(${target} to_layer to_folder to_rank)
     if(from_layer AND NOT to_layer)
-      list(APPEND _faults "${where}: name project headers by their path from the source root")
+      list(APPEND _faults "${where}: a layer includes only engine/ and shell/ headers, by their path from the source root")
       continue()
     endif()
     if(from_layer STREQUAL "engine" AND to_layer STREQUAL "shell")

@@ -34,6 +34,7 @@ _put(shell/net/TcpNet.cpp "  #  include \"shell/net/detail/FrameReader.h\"" "#in
 _put(shell/ui/Window.cpp "#include \"shell/Version.h\"" "#include \"shell/startup/HotUpdate.h\"")
 _put(apps/server/Main.cpp "#include \"shell/ui/Window.h\"" "#include \"Local.h\"")
 _put(tests/shell/net/Frame_test.cpp "#include \"shell/net/detail/FrameReader.h\"" "#include \"support/TempDir.h\"")
+file(WRITE ${KEEL_FIXTURE}/engine/render/Draw.cpp "#include \"engine/ui/UIRect.h\"  // rectangles; masks\n")
 _put(fuzz/Frame_fuzz.cpp "#include \"shell/net/detail/FrameReader.h\"")
 _put(bench/tcp_bench.cpp "#include \"shell/net/detail/FrameReader.h\"")
 _check()
@@ -53,7 +54,8 @@ set(_cases
     "apps/server/Session.cpp|#include \"shell/net/detail/FrameReader.h\"|shell/net/detail/ is internal to shell/net/"
     "shell/ui/Chat.cpp|#include \"shell/net/detail/FrameReader.h\"|shell/net/detail/ is internal to shell/net/"
     "engine/ui/Ray.cpp|#include \"engine/core/detail/Slots.h\"|engine/core/detail/ is internal to engine/core/"
-    "engine/ui/Ray.cpp|#include \"../scene/Camera.h\"|name project headers by their path from the source root"
+    "engine/ui/Ray.cpp|#include \"../scene/Camera.h\"|by their path from the source root"
+    "shell/ui/Test.cpp|#include \"tests/support/TempDir.h\"|a layer includes only engine/ and shell/ headers"
     "engine/physics/World.h|#pragma once|engine/physics/ is not in the folder order"
     "shell/core/Chat.cpp|#include \"shell/chat/Room.h\"|shell/chat/ is not in the folder order")
 foreach(case IN LISTS _cases)
