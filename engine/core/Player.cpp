@@ -8,12 +8,14 @@ namespace keel::engine {
 namespace {
 
 Player* current = nullptr;
+uint64_t playersMade = 0;  // main thread, like the Players themselves
 
 }  // namespace
 
 Player::Player() {
     if (current != nullptr) throw std::logic_error("a Player is already running");
     current = this;
+    serial_ = ++playersMade;
 }
 
 Player::~Player() {

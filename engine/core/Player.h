@@ -48,12 +48,16 @@ public:
     SceneManager& Scenes() { return scenes_; }
     // Counts frames begun: a wait begun in frame n is over from frame n + 1 on.
     uint64_t StepSerial() const { return stepSerial_; }
+    // Which Player this is: 1 for the process's first, one more for each later one, so state
+    // kept for a Player tells a new one apart from an old one built at the same address.
+    uint64_t Serial() const { return serial_; }
 
 private:
     TimeState time_;
     SceneManager scenes_;
     World world_;
     uint64_t stepSerial_ = 0;
+    uint64_t serial_ = 0;
     int frameRateCap_ = 0;
     bool hasFocus_ = true;
     bool quitRequested_ = false;

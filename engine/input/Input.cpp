@@ -24,7 +24,7 @@ struct Switch {
 };
 
 struct State {
-    const Player* owner = nullptr;
+    uint64_t owner = 0;  // the owning Player's Serial (0: none)
     std::vector<TouchRecord> records;
     std::vector<Touch> visible;
     int64_t visibleFrame = kNever;
@@ -39,9 +39,11 @@ struct State {
 State& Current() {
     static State state;
     // Input belongs to one running Player; a new one starts clean.
-    if (state.owner != Player::CurrentOrNull()) {
+    const Player* player = Player::CurrentOrNull();
+    const uint64_t owner = player != nullptr ? player->Serial() : 0;
+    if (state.owner != owner) {
         state = State{};
-        state.owner = Player::CurrentOrNull();
+        state.owner = owner;
     }
     return state;
 }
