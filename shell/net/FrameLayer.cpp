@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/core/Log.h"
-#include "shell/net/detail/FrameReader.h"
+#include "shell/net/NetFrame.h"
 
 namespace keel {
 namespace {

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "apps/keel-gameserver/GameServerSession.h"
-#include "shell/net/detail/FrameReader.h"
+#include "shell/net/NetFrame.h"
 #include "tests/shell/net/TcpNetFixture.h"
 
 namespace keel::test {
@@ -36,7 +36,7 @@ TEST_F(TcpNetTest, UpdaterObjectBecomesAPersistentRoot) {
 TEST_F(TcpNetTest, EmptyAddressQuitsTheApplication) {
     Connect("");
     EXPECT_TRUE(player.QuitRequested());
-    EXPECT_EQ(client->socket, nullptr);
+    EXPECT_FALSE(client->HasSocket());
 }
 
 TEST_F(TcpNetTest, ReconnectAfterLossReArmsTheDisconnectedHandler) {
@@ -311,7 +311,7 @@ TEST_F(TcpNetTest, UnansweredHeartbeatsDisconnectAndClose) {
     // The last heartbeat may still be on its way to the server when the client gives up.
     EXPECT_TRUE(StepUntil([&] { return server->CountFrames(TcpNet::heartBeatId) >= 4; }, std::chrono::seconds(5)));
     EXPECT_EQ(server->CountFrames(TcpNet::heartBeatId), 4U);
-    EXPECT_EQ(client->socket, nullptr);
+    EXPECT_FALSE(client->HasSocket());
     EXPECT_EQ(log->Count("network is closed!"), 1U);
 }
 
@@ -324,7 +324,7 @@ TEST_F(TcpNetTest, AnsweredHeartbeatsKeepTheConnection) {
         },
         std::chrono::seconds(20)));
     StepFor(50ms);
-    EXPECT_NE(client->socket, nullptr);
+    EXPECT_TRUE(client->HasSocket());
     EXPECT_LT(Updater()->HeartBeatNoReply, 4);
 }
 
@@ -343,7 +343,7 @@ TEST_F(TcpNetTest, CloseAllTwiceClosesOnce) {
     ASSERT_TRUE(ConnectAndWait());
     client->CloseAll();
     client->CloseAll();
-    EXPECT_EQ(client->socket, nullptr);
+    EXPECT_FALSE(client->HasSocket());
     EXPECT_EQ(log->Count("network is closed!"), 1U);
     Frame();
     EXPECT_EQ(netObject->GetComponent<TcpNet::Updater>(), nullptr);
@@ -362,14 +362,44 @@ TEST_F(TcpNetTest, OversizedFrameClosesTheConnectionWithAnError) {
     EXPECT_EQ(log->Lines(engine::LogLevel::Error).size(), 1U);
 }
 
-TEST_F(TcpNetTest, AddressMustBeAnIpLiteral) {
-    netObject = engine::SceneObject::Create("Net");
-    EXPECT_THROW(TcpNet::NewInstance("game.example", 4000, *netObject, {}), std::invalid_argument);
-    client = std::make_unique<TcpNet>();
-    client->Addr = "127.0.0.1";
-    client->Port = 70000;
-    EXPECT_THROW(client->ConnectToServer({}), std::out_of_range);
-    EXPECT_EQ(client->socket, nullptr);
+// A connect that cannot start is reported like one the server refuses, never thrown: the same
+// behaviour as the KCP client's for a host that does not resolve.
+TEST_F(TcpNetTest, AnAddressOrPortItCannotUseIsLoggedReportedAndClosed) {
+    struct Case {
+        std::string addr;
+        int port;
+    };
+    for (const Case& c : {Case{"game.example", 4000}, Case{"127.0.0.1", 70000}, Case{"127.0.0.1", -1}}) {
+        SCOPED_TRACE(c.addr + ":" + std::to_string(c.port));
+        log->Clear();
+        client = std::make_unique<TcpNet>();
+        int disconnected = 0;
+        client->OnDisconnected([&] { ++disconnected; });
+        client->Addr = c.addr;
+        client->Port = c.port;
+        EXPECT_NO_THROW(client->ConnectToServer({}));
+        EXPECT_EQ(disconnected, 1);
+        EXPECT_FALSE(client->HasSocket());
+        EXPECT_EQ(client->GetNetPort(), c.port);
+        ASSERT_EQ(log->Lines(engine::LogLevel::Error).size(), 1U);
+        EXPECT_NE(log->Lines(engine::LogLevel::Error)[0].find("\n连接超时，服务器没有响应！线程终结\n" + c.addr + ":" +
+                                                              std::to_string(c.port)),
+                  std::string::npos);
+    }
+}
+
+TEST_F(TcpNetTest, ASendOnALostConnectionDoesNotRaiseAndDisconnectedFiresOnce) {
+    ASSERT_TRUE(ConnectAndWait());
+    int disconnected = 0;
+    client->OnDisconnected([&] { ++disconnected; });
+    server->CloseClients();
+    ASSERT_TRUE(StepUntil([&] { return client->GetSocketState() != TcpNet::SocketState::Connected; }));
+    EXPECT_NO_THROW(client->SendDataToServer(MakeFrame(5, {})));
+    ASSERT_TRUE(StepUntil([&] { return disconnected > 0; }));
+    Frame();
+    EXPECT_EQ(disconnected, 1);
+    client->CloseAll();
+    EXPECT_NO_THROW(client->SendDataToServer(MakeFrame(5, {})));
 }
 
 TEST_F(TcpNetTest, ConnectsOverIpv6) {
