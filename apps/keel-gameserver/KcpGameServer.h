@@ -2,19 +2,20 @@
 // The sample game server's KCP transport: a KcpListener on its own thread, one GameServerSession
 // per conversation, with the TCP side's behaviour (heartbeat replies, enciphered echoes, the test
 // script). Usable in-process (tests, benchmarks) and by the program. Every public call is
-// thread-safe.
+// thread-safe; the script, the heartbeat switch and the frames received are GameServerBase's.
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "apps/keel-gameserver/GameServerLedger.h"
 #include "apps/keel-gameserver/GameServerSession.h"
 #include "engine/kcp/KcpSettings.h"
 
 namespace keel::gameserver {
 
-class KcpGameServer {
+class KcpGameServer : public GameServerBase {
 public:
     // Listens on address:port (port 0 = a free port, see Port()). Throws std::system_error when
     // the address cannot be bound. rawEcho: send every byte back as it came, frames or not.
@@ -25,17 +26,12 @@ public:
     KcpGameServer& operator=(const KcpGameServer&) = delete;
 
     uint16_t Port() const;
-    void SetScript(GameServerScript script);
-    void SetAnswerHeartbeats(bool answer);
     // Sends raw bytes to every client, cut at the given offsets with a pause between the pieces.
     void SendRaw(std::span<const uint8_t> bytes, std::vector<size_t> splitOffsets = {});
     // Ends every conversation (the server keeps listening).
     void CloseClients();
 
     size_t ClientCount() const;
-    size_t ConnectionsAccepted() const;
-    std::vector<ReceivedFrame> Frames() const;
-    size_t CountFrames(int32_t id) const;
 
     struct State;
 

@@ -1,5 +1,5 @@
 // clang-format off
-#include "shell/net/detail/AsioPrelude.h"  // before every other header (TcpNet's link uses Asio)
+#include "shell/net/AsioPrelude.h"  // before every other header (TcpNet's link uses Asio)
 // clang-format on
 #include "shell/net/detail/NetClient.h"
 
