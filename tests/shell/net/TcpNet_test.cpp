@@ -17,7 +17,7 @@ class TcpNetTest : public TcpNetFixture {};
 
 TEST_F(TcpNetTest, ConnectedFiresOnceOnTheMainThread) {
     ASSERT_TRUE(ConnectAndWait());
-    StepFor(50ms);
+    ASSERT_TRUE(RoundTrip(*client));
     EXPECT_EQ(connectedCalls, 1);
     EXPECT_EQ(connectedOnThread, std::this_thread::get_id());
     EXPECT_EQ(log->Count("服务器连接成功"), 1U);
@@ -51,7 +51,7 @@ TEST_F(TcpNetTest, ReconnectAfterLossReArmsTheDisconnectedHandler) {
     EXPECT_EQ(netObject->GetComponents<TcpNet::Updater>().size(), 1U);
     server->CloseClients();
     ASSERT_TRUE(StepUntil([&] { return disconnected == 2; }));
-    StepFor(50ms);
+    StepFrames(10);
     EXPECT_EQ(disconnected, 2);
     EXPECT_EQ(reconnected, 1);
 }
@@ -60,7 +60,7 @@ TEST_F(TcpNetTest, ReconnectWhileConnectedDoesNothing) {
     ASSERT_TRUE(ConnectAndWait());
     auto* before = Updater();
     client->Reconnect([] {});
-    StepFor(50ms);
+    ASSERT_TRUE(RoundTrip(*client));
     EXPECT_EQ(Updater(), before);
     EXPECT_EQ(server->ConnectionsAccepted(), 1U);
 }
@@ -201,7 +201,7 @@ TEST_P(TcpNetSplitTest, SplitFrameIsDispatchedOnceComplete) {
     stream.insert(stream.end(), next.begin(), next.begin() + 1);
     server->SendRaw(stream, GetParam());
     ASSERT_TRUE(StepUntil([&] { return !got.empty(); }));
-    StepFor(50ms);
+    StepFrames(10);
     ASSERT_EQ(got.size(), 1U);
     EXPECT_EQ(got[0], plain);
     // The kept byte and the rest of the next frame complete it.
@@ -265,7 +265,7 @@ TEST_F(TcpNetTest, ConnectionRefusedFiresDisconnectedOnce) {
     int disconnected = 0;
     client->OnDisconnected([&] { ++disconnected; });
     ASSERT_TRUE(StepUntil([&] { return disconnected > 0; }));
-    StepFor(50ms);
+    StepFrames(10);
     EXPECT_EQ(disconnected, 1);
     EXPECT_EQ(connectedCalls, 0);
     EXPECT_TRUE(log->Contains("(127.0.0.1:" + std::to_string(port) + ")连接失败"));
@@ -277,7 +277,7 @@ TEST_F(TcpNetTest, ServerClosingFiresDisconnectedOnce) {
     client->OnDisconnected([&] { ++disconnected; });
     server->CloseClients();
     ASSERT_TRUE(StepUntil([&] { return disconnected > 0; }));
-    StepFor(50ms);
+    StepFrames(10);
     EXPECT_EQ(disconnected, 1);
 }
 
@@ -323,7 +323,7 @@ TEST_F(TcpNetTest, AnsweredHeartbeatsKeepTheConnection) {
             return server->CountFrames(TcpNet::heartBeatId) >= 5;
         },
         std::chrono::seconds(20)));
-    StepFor(50ms);
+    ASSERT_TRUE(RoundTrip(*client));
     EXPECT_TRUE(client->HasSocket());
     EXPECT_LT(Updater()->HeartBeatNoReply, 4);
 }
@@ -335,7 +335,7 @@ TEST_F(TcpNetTest, RegainingFocusSendsOneHeartbeat) {
     player.SetFocus(true);
     EXPECT_EQ(Updater()->HeartBeatNoReply, 1);
     ASSERT_TRUE(StepUntil([&] { return server->CountFrames(TcpNet::heartBeatId) == 1; }));
-    StepFor(50ms);
+    ASSERT_TRUE(RoundTrip(*client));
     EXPECT_EQ(server->CountFrames(TcpNet::heartBeatId), 1U);
 }
 
@@ -422,7 +422,7 @@ TEST_F(TcpNetTest, DestroyingAConnectedClientWhileDataFlowsIsSafe) {
     server->SendRaw(burst);
     ASSERT_TRUE(StepUntil([&] { return received > 0; }));
     client.reset();
-    StepFor(20ms);
+    EXPECT_TRUE(StepUntil([&] { return server->ClientCount() == 0; }));
 }
 
 }  // namespace

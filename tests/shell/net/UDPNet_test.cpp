@@ -69,7 +69,7 @@ TEST_F(UDPNetTest, ConnectedFiresOnceOnTheFirstFrameOnTheMainThread) {
     Frame();
     EXPECT_EQ(connectedCalls, 1);
     EXPECT_EQ(connectedOnThread, std::this_thread::get_id());
-    StepFor(30ms);
+    ASSERT_TRUE(RoundTrip(*client));
     EXPECT_EQ(connectedCalls, 1);
     EXPECT_TRUE(Updater()->init);
 }
@@ -90,7 +90,7 @@ TEST_F(UDPNetTest, MessageLargerThanOneReadIsDispatchedOnceComplete) {
     client->RegisterFunc(50, [&](std::optional<Bytes> payload) { got.push_back(std::move(payload)); });
     client->SendDataToServer(MakeFrame(50, plain));
     ASSERT_TRUE(StepUntil([&] { return !got.empty(); }));
-    StepFor(30ms);
+    ASSERT_TRUE(RoundTrip(*client));
     ASSERT_EQ(got.size(), 1U);
     EXPECT_EQ(got[0], plain);
 }
@@ -108,7 +108,7 @@ TEST_F(UDPNetTest, FrameSplitAcrossServerWritesIsDispatchedOnceComplete) {
     both.insert(both.end(), a.begin(), a.end());
     server->SendRaw(both, {3, 7, 30, 51});
     ASSERT_TRUE(StepUntil([&] { return calls == 2; }));
-    StepFor(30ms);
+    ASSERT_TRUE(RoundTrip(*client));
     EXPECT_EQ(calls, 2);
 }
 
@@ -118,7 +118,7 @@ TEST_F(UDPNetTest, HeartbeatReplyResetsCounterAndNeverReachesAHandler) {
     int received = 0;
     client->RegisterFunc(UDPNet::heartBeatId, [&](std::optional<Bytes>) { ++handlerCalls; });
     client->SetReceiveInvoke([&] { ++received; });
-    StepFor(30ms);  // the echo of the first frame is in
+    ASSERT_TRUE(RoundTrip(*client));
     received = 0;
     Updater()->HeartBeatNoReply = 2;
     client->SendDataToServer(UDPNet::heartBeatBytes);
@@ -142,7 +142,7 @@ TEST_F(UDPNetTest, WithNoServerConnectedStillFiresAndThreeUnansweredHeartbeatsDi
             return disconnected > 0;
         },
         20s));
-    StepFor(30ms);
+    StepFrames(10);
     EXPECT_EQ(disconnected, 1);
     EXPECT_FALSE(client->HasSocket());
     EXPECT_EQ(log->Count("close"), 1U);
@@ -156,7 +156,7 @@ TEST_F(UDPNetTest, AnsweredHeartbeatsKeepTheSession) {
             return server->CountFrames(UDPNet::heartBeatId) >= 4;
         },
         20s));
-    StepFor(30ms);
+    ASSERT_TRUE(RoundTrip(*client));
     EXPECT_TRUE(client->HasSocket());
     EXPECT_LT(Updater()->HeartBeatNoReply, UDPNet::Updater::MaxHeartBeatNoReply);
 }
@@ -170,7 +170,7 @@ TEST_F(UDPNetTest, FailedSendSetsTheErrorFlagAndDisconnectedFollows) {
     Frame();
     EXPECT_EQ(disconnected, 1);
     EXPECT_EQ(connectedCalls, 0);
-    StepFor(30ms);
+    StepFrames(10);
     EXPECT_EQ(disconnected, 1);
 }
 
@@ -265,7 +265,7 @@ TEST_F(UDPNetTest, DestroyingAClientWhileDataFlowsIsSafe) {
     for (int i = 0; i < 300; ++i) client->SendDataToServer(MakeFrame(80, Bytes(64, static_cast<uint8_t>(i))));
     ASSERT_TRUE(StepUntil([&] { return received > 0; }));
     client.reset();
-    StepFor(20ms);
+    EXPECT_TRUE(StepUntil([&] { return server->ClientCount() == 0; }));
 }
 
 }  // namespace
