@@ -32,8 +32,8 @@ void UDPNet::OpenTransport(uint16_t port, Action onConnected) {
         socket = session;
         session->Connect(Addr, port);
     }
-    StartReceiving();
     StartHeartBeat([this] { return TrySend(heartBeatBytes); });
+    StartReceiving();
     if (lastComponent) lastComponent->connected = std::move(onConnected);
     Log::Info("服务器连接成功");
 }

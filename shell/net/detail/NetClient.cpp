@@ -58,8 +58,6 @@ void NetClient<Derived, UpdaterT>::ConnectToServer(Action onConnected) {
         engine::Application::Quit();
         return;
     }
-    // A failed send of an earlier attempt says nothing about this one.
-    sendFailed_.store(false, std::memory_order_relaxed);
     try {
         if (Port < 0 || Port > 65535) throw std::out_of_range("port " + std::to_string(Port) + " is out of range");
         Self().OpenTransport(static_cast<uint16_t>(Port), std::move(onConnected));
@@ -141,6 +139,9 @@ int NetClient<Derived, UpdaterT>::ReadBuffer(std::span<uint8_t> newBuffer, int t
 
 template <class Derived, class UpdaterT>
 void NetClient<Derived, UpdaterT>::StartHeartBeat(HeartBeat::Send send, HeartBeat::Prelude prelude) {
+    // The earlier attempt's threads have ended: a send of theirs that failed says nothing about
+    // this attempt.
+    sendFailed_.store(false, std::memory_order_relaxed);
     const HeartBeatCount unbound;
     heartBeat.Start(lastSendSec, (lastComponent ? lastComponent->HeartBeatNoReply : unbound).Share(), std::move(send),
                     std::move(prelude));

@@ -6,7 +6,7 @@
 //   transport cannot use, a port outside 0..65535, a socket that cannot be set up) is logged at
 //   error level, reported through disEvent and followed by CloseAll; nothing is thrown;
 // - a send never raises: a failure, or a send without a socket, sets the error flag, and the
-//   Updater fires `disconnected` on its next frame. A new attempt clears the flag.
+//   Updater fires `disconnected` on its next frame. A new attempt's threads start with it clear.
 //
 // The transport is the derived class (CRTP). It gives, privately (befriending NetClient):
 //   bool TransportOpen() const;                      an attempt exists (main thread)
@@ -116,7 +116,8 @@ protected:
     void Register(int msgId, Handler func) { invokeFuncPool[msgId] = std::move(func); }
     // Sends; false (and the error flag set) when it failed. Any thread.
     bool TrySend(std::span<const uint8_t> bytes);
-    // Starts the heartbeat thread for the current Updater (main thread).
+    // Clears the error flag and starts the heartbeat thread for the current Updater (main thread),
+    // once the earlier attempt's threads have ended and before this attempt's others start.
     void StartHeartBeat(HeartBeat::Send send, HeartBeat::Prelude prelude = {});
     // Marks the connection as failed for the Updater's next frame. Any thread.
     void RaiseError() { sendFailed_.store(true, std::memory_order_release); }
