@@ -53,7 +53,6 @@ public:
 
 private:
     friend class detail::NetClient<TcpNet, TcpNetUpdater>;
-    friend struct test::NetClientProbe;
     static constexpr const char* ClientName = "TcpNet";
 
     // --- the transport, for the client half ---

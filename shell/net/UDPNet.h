@@ -29,6 +29,10 @@ namespace keel {
 class UDPNet;
 class UDPNetUpdater;
 
+namespace test {
+struct NetClientProbe;  // tests close the session underneath a client (a send that fails)
+}
+
 class UDPNet : public detail::NetClient<UDPNet, UDPNetUpdater> {
 public:
     using Updater = UDPNetUpdater;

@@ -36,10 +36,6 @@
 #include "shell/net/NetFrame.h"
 #include "shell/net/ReceiveData.h"
 
-namespace keel::test {
-struct NetClientProbe;  // tests reach the transport through it (a send failing underneath)
-}
-
 namespace keel::detail {
 
 template <class Client, class Self, int MaxNoReply>
@@ -128,7 +124,6 @@ protected:
 private:
     template <class, class, int>
     friend class NetUpdater;
-    friend struct keel::test::NetClientProbe;
 
     Derived& Self() { return static_cast<Derived&>(*this); }
     const Derived& Self() const { return static_cast<const Derived&>(*this); }
