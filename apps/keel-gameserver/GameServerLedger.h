@@ -38,8 +38,23 @@ private:
     size_t accepted_ = 0;
 };
 
+// What a caller can do with either server.
 class GameServerBase {
 public:
+    virtual ~GameServerBase() = default;
+    GameServerBase(const GameServerBase&) = delete;
+    GameServerBase& operator=(const GameServerBase&) = delete;
+
+    // The port it listens on.
+    virtual uint16_t Port() const = 0;
+    // Sends raw bytes to every client, cut at the given offsets with a pause between the pieces.
+    void SendRaw(std::span<const uint8_t> bytes, std::vector<size_t> splitOffsets = {}) {
+        SendPieces(SplitAt(bytes, splitOffsets));
+    }
+    // Ends every client connection (the server keeps listening).
+    virtual void CloseClients() = 0;
+    virtual size_t ClientCount() const = 0;
+
     // The script for connections accepted from now on, and the heartbeat switch for all.
     void SetScript(GameServerScript script) { ledger_->SetScript(std::move(script)); }
     void SetAnswerHeartbeats(bool answer) { ledger_->SetAnswerHeartbeats(answer); }
@@ -50,9 +65,8 @@ public:
 
 protected:
     explicit GameServerBase(GameServerScript script) : ledger_(std::make_shared<GameServerLedger>(std::move(script))) {}
-    ~GameServerBase() = default;
-    GameServerBase(const GameServerBase&) = delete;
-    GameServerBase& operator=(const GameServerBase&) = delete;
+    // The pieces of one write, to every client.
+    virtual void SendPieces(std::vector<Bytes> pieces) = 0;
 
     std::shared_ptr<GameServerLedger> ledger_;
 };

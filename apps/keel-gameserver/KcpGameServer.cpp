@@ -95,9 +95,9 @@ KcpGameServer::~KcpGameServer() { state_->server.reset(); }
 
 uint16_t KcpGameServer::Port() const { return state_->server->Port(); }
 
-void KcpGameServer::SendRaw(std::span<const uint8_t> bytes, std::vector<size_t> splitOffsets) {
+void KcpGameServer::SendPieces(std::vector<Bytes> pieces) {
     KcpListener& listener = *state_->server;
-    listener.Post([s = state_.get(), &listener, pieces = SplitAt(bytes, splitOffsets)] {
+    listener.Post([s = state_.get(), &listener, pieces = std::move(pieces)] {
         for (auto& [id, client] : s->clients) s->Queue(listener, id, pieces);
     });
 }

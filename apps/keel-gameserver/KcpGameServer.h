@@ -15,27 +15,23 @@
 
 namespace keel::gameserver {
 
-class KcpGameServer : public GameServerBase {
+class KcpGameServer final : public GameServerBase {
 public:
     // Listens on address:port (port 0 = a free port, see Port()). Throws std::system_error when
     // the address cannot be bound. rawEcho: send every byte back as it came, frames or not.
     KcpGameServer(GameServerScript script, const std::string& address = "127.0.0.1", uint16_t port = 0,
                   engine::KcpSettings settings = {}, bool rawEcho = false);
-    ~KcpGameServer();
-    KcpGameServer(const KcpGameServer&) = delete;
-    KcpGameServer& operator=(const KcpGameServer&) = delete;
+    ~KcpGameServer() override;
 
-    uint16_t Port() const;
-    // Sends raw bytes to every client, cut at the given offsets with a pause between the pieces.
-    void SendRaw(std::span<const uint8_t> bytes, std::vector<size_t> splitOffsets = {});
-    // Ends every conversation (the server keeps listening).
-    void CloseClients();
+    uint16_t Port() const override;
+    void CloseClients() override;  // ends every conversation
+    size_t ClientCount() const override;
 
-    size_t ClientCount() const;
-
-    struct State;
+    struct State;  // the transport's internals, shared with its listener thread
 
 private:
+    void SendPieces(std::vector<Bytes> pieces) override;
+
     std::shared_ptr<State> state_;
 };
 

@@ -182,8 +182,8 @@ TcpGameServer::~TcpGameServer() {
 
 uint16_t TcpGameServer::Port() const { return state_->acceptor.local_endpoint().port(); }
 
-void TcpGameServer::SendRaw(std::span<const uint8_t> bytes, std::vector<size_t> splitOffsets) {
-    asio::post(state_->context, [s = state_.get(), pieces = SplitAt(bytes, splitOffsets)] {
+void TcpGameServer::SendPieces(std::vector<Bytes> pieces) {
+    asio::post(state_->context, [s = state_.get(), pieces = std::move(pieces)] {
         for (auto& c : s->connections) c->Send(pieces);
     });
 }
