@@ -87,6 +87,7 @@ void UDPNet::StepSession() {
 
 void UDPNet::StartReceiving() {
     receiver_.emplace(MakeReceiver());
+    receiveUrl_ = GetNetUrl();  // the receive thread's own copy: ChangeAddrPort may run meanwhile
     receiveThread = std::jthread([this](std::stop_token stop) { ReceiveLoop(stop); });
 }
 
@@ -126,7 +127,7 @@ bool UDPNet::ReadFromServer(int& index) {
     }
     if (outcome == Receiver::Outcome::Overflow) {
         Log::Error("a frame of " + std::to_string(receiver_->PendingLength()) +
-                   " bytes cannot fit the receive buffer; closing the connection to " + GetNetUrl());
+                   " bytes cannot fit the receive buffer; closing the connection to " + receiveUrl_);
         RaiseError();
         index = -1;
         return false;

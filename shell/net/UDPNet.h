@@ -82,6 +82,7 @@ private:
     std::mutex locker;                               // serialises every call on the session
     std::array<uint8_t, ReadLength> buffer_cache{};  // one read from the session (receive thread)
     std::optional<Receiver> receiver_;               // the receive thread's while it runs
+    std::string receiveUrl_;                         // the session's server, for the receive thread
     std::jthread receiveThread;
 };
 
