@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "engine/core/Log.h"
+#include "shell/net/NetFrame.h"
 #include "shell/net/PayloadCipher.h"
-#include "shell/net/detail/FrameReader.h"
 
 namespace keel::gameserver {
 namespace {

@@ -1,10 +1,8 @@
 #include "apps/keel-gameserver/KcpGameServer.h"
 
-#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <map>
-#include <mutex>
 
 #include "engine/kcp/KcpListener.h"
 
@@ -31,36 +29,21 @@ struct KcpGameServer::State {
         bool closeAfterWrites = false;
     };
 
+    explicit State(std::shared_ptr<GameServerLedger> l) : ledger(std::move(l)) {}
+
+    std::shared_ptr<GameServerLedger> ledger;
     std::unique_ptr<KcpListener> server;  // the callers' (the listener thread reaches it through its peers)
     bool rawEcho = false;
     std::map<uint64_t, Client> clients;  // by peer id; listener thread only
 
-    mutable std::mutex mutex;  // guards what follows
-    GameServerScript script;
-    bool answerHeartbeats = true;
-    std::vector<ReceivedFrame> frames;
-    size_t accepted = 0;
-
-    void Opened(KcpListener::Peer& peer) {
-        std::lock_guard lock(mutex);
-        ++accepted;
-        clients.emplace(peer.Id(), Client(script));
-    }
+    void Opened(KcpListener::Peer& peer) { clients.emplace(peer.Id(), Client(ledger->Accept())); }
 
     void Received(KcpListener::Peer& peer, std::span<const uint8_t> bytes) {
         if (rawEcho) return peer.Send(bytes);
         auto it = clients.find(peer.Id());
         if (it == clients.end()) return;
         Client& client = it->second;
-        {
-            std::lock_guard lock(mutex);
-            client.session.SetAnswerHeartbeats(answerHeartbeats);
-        }
-        auto out = client.session.Receive(bytes);
-        {
-            std::lock_guard lock(mutex);
-            for (auto& f : out.frames) frames.push_back(std::move(f));
-        }
+        auto out = ledger->Receive(client.session, bytes);
         for (auto& w : out.writes) Queue(peer.Listener(), peer.Id(), std::move(w.pieces));
         if (out.close) {
             client.closeAfterWrites = true;
@@ -97,10 +80,8 @@ struct KcpGameServer::State {
 
 KcpGameServer::KcpGameServer(GameServerScript script, const std::string& address, uint16_t port,
                              engine::KcpSettings settings, bool rawEcho)
-    : state_(std::make_shared<State>()) {
+    : GameServerBase(std::move(script)), state_(std::make_shared<State>(ledger_)) {
     state_->rawEcho = rawEcho;
-    state_->answerHeartbeats = script.answerHeartbeats;
-    state_->script = std::move(script);
     State* s = state_.get();
     state_->server = std::make_unique<KcpListener>(
         settings,
@@ -114,20 +95,9 @@ KcpGameServer::~KcpGameServer() { state_->server.reset(); }
 
 uint16_t KcpGameServer::Port() const { return state_->server->Port(); }
 
-void KcpGameServer::SetScript(GameServerScript script) {
-    std::lock_guard lock(state_->mutex);
-    state_->answerHeartbeats = script.answerHeartbeats;
-    state_->script = std::move(script);
-}
-
-void KcpGameServer::SetAnswerHeartbeats(bool answer) {
-    std::lock_guard lock(state_->mutex);
-    state_->answerHeartbeats = answer;
-}
-
-void KcpGameServer::SendRaw(std::span<const uint8_t> bytes, std::vector<size_t> splitOffsets) {
+void KcpGameServer::SendPieces(std::vector<Bytes> pieces) {
     KcpListener& listener = *state_->server;
-    listener.Post([s = state_.get(), &listener, pieces = SplitAt(bytes, splitOffsets)] {
+    listener.Post([s = state_.get(), &listener, pieces = std::move(pieces)] {
         for (auto& [id, client] : s->clients) s->Queue(listener, id, pieces);
     });
 }
@@ -137,21 +107,5 @@ void KcpGameServer::CloseClients() {
 }
 
 size_t KcpGameServer::ClientCount() const { return state_->server->PeerCount(); }
-
-size_t KcpGameServer::ConnectionsAccepted() const {
-    std::lock_guard lock(state_->mutex);
-    return state_->accepted;
-}
-
-std::vector<ReceivedFrame> KcpGameServer::Frames() const {
-    std::lock_guard lock(state_->mutex);
-    return state_->frames;
-}
-
-size_t KcpGameServer::CountFrames(int32_t id) const {
-    std::lock_guard lock(state_->mutex);
-    return static_cast<size_t>(
-        std::count_if(state_->frames.begin(), state_->frames.end(), [id](const auto& f) { return f.id == id; }));
-}
 
 }  // namespace keel::gameserver

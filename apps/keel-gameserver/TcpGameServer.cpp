@@ -1,5 +1,5 @@
 // clang-format off
-#include "shell/net/detail/AsioPrelude.h"  // before every other header
+#include "shell/net/AsioPrelude.h"  // before every other header
 // clang-format on
 #include "apps/keel-gameserver/TcpGameServer.h"
 
@@ -22,15 +22,14 @@ constexpr auto PieceGap = std::chrono::milliseconds(15);
 class Connection;
 
 struct TcpGameServer::State {
+    explicit State(std::shared_ptr<GameServerLedger> l) : ledger(std::move(l)) {}
+
+    std::shared_ptr<GameServerLedger> ledger;
     asio::io_context context;
     asio::ip::tcp::acceptor acceptor{context};
     std::thread thread;
 
-    mutable std::mutex mutex;  // guards what follows (the I/O thread and callers share it)
-    GameServerScript script;
-    bool answerHeartbeats = true;
-    std::vector<ReceivedFrame> frames;
-    size_t accepted = 0;
+    mutable std::mutex mutex;                            // guards connectionCount (the I/O thread and callers share it)
     std::list<std::shared_ptr<Connection>> connections;  // I/O thread only
     size_t connectionCount = 0;
     std::atomic<size_t> unsent{0};
@@ -83,23 +82,13 @@ private:
     }
 
     void OnBytes(size_t n) {
-        session_.SetAnswerHeartbeats(ScriptAnswersHeartbeats());
-        auto out = session_.Receive(std::span<const uint8_t>(readBuffer_.data(), n));
-        {
-            std::lock_guard lock(server_.mutex);
-            for (auto& f : out.frames) server_.frames.push_back(std::move(f));
-        }
+        auto out = server_.ledger->Receive(session_, std::span<const uint8_t>(readBuffer_.data(), n));
         for (auto& w : out.writes) Send(std::move(w.pieces));
         if (out.close) {
             closeAfterWrites_ = true;
             if (!writing_) return Drop();
         }
         Read();
-    }
-
-    bool ScriptAnswersHeartbeats() {
-        std::lock_guard lock(server_.mutex);
-        return server_.answerHeartbeats;
     }
 
     void WriteNext() {
@@ -156,13 +145,7 @@ void Accept(const std::shared_ptr<TcpGameServer::State>& state) {
         if (!s || ec) return;
         asio::error_code ignored;
         socket.set_option(asio::ip::tcp::no_delay(true), ignored);
-        GameServerScript script;
-        {
-            std::lock_guard lock(s->mutex);
-            script = s->script;
-            ++s->accepted;
-        }
-        auto connection = std::make_shared<Connection>(std::move(socket), *s, std::move(script));
+        auto connection = std::make_shared<Connection>(std::move(socket), *s, s->ledger->Accept());
         s->connections.push_back(connection);
         {
             std::lock_guard lock(s->mutex);
@@ -176,9 +159,7 @@ void Accept(const std::shared_ptr<TcpGameServer::State>& state) {
 }  // namespace
 
 TcpGameServer::TcpGameServer(GameServerScript script, const std::string& address, uint16_t port)
-    : state_(std::make_shared<State>()) {
-    state_->answerHeartbeats = script.answerHeartbeats;
-    state_->script = std::move(script);
+    : GameServerBase(std::move(script)), state_(std::make_shared<State>(ledger_)) {
     const asio::ip::tcp::endpoint ep(asio::ip::make_address(address), port);
     state_->acceptor.open(ep.protocol());
     state_->acceptor.set_option(asio::socket_base::reuse_address(true));
@@ -201,19 +182,8 @@ TcpGameServer::~TcpGameServer() {
 
 uint16_t TcpGameServer::Port() const { return state_->acceptor.local_endpoint().port(); }
 
-void TcpGameServer::SetScript(GameServerScript script) {
-    std::lock_guard lock(state_->mutex);
-    state_->answerHeartbeats = script.answerHeartbeats;
-    state_->script = std::move(script);
-}
-
-void TcpGameServer::SetAnswerHeartbeats(bool answer) {
-    std::lock_guard lock(state_->mutex);
-    state_->answerHeartbeats = answer;
-}
-
-void TcpGameServer::SendRaw(std::span<const uint8_t> bytes, std::vector<size_t> splitOffsets) {
-    asio::post(state_->context, [s = state_.get(), pieces = SplitAt(bytes, splitOffsets)] {
+void TcpGameServer::SendPieces(std::vector<Bytes> pieces) {
+    asio::post(state_->context, [s = state_.get(), pieces = std::move(pieces)] {
         for (auto& c : s->connections) c->Send(pieces);
     });
 }
@@ -233,21 +203,5 @@ size_t TcpGameServer::ClientCount() const {
 }
 
 size_t TcpGameServer::UnsentBytes() const { return state_->unsent.load(); }
-
-size_t TcpGameServer::ConnectionsAccepted() const {
-    std::lock_guard lock(state_->mutex);
-    return state_->accepted;
-}
-
-std::vector<ReceivedFrame> TcpGameServer::Frames() const {
-    std::lock_guard lock(state_->mutex);
-    return state_->frames;
-}
-
-size_t TcpGameServer::CountFrames(int32_t id) const {
-    std::lock_guard lock(state_->mutex);
-    return static_cast<size_t>(
-        std::count_if(state_->frames.begin(), state_->frames.end(), [id](const auto& f) { return f.id == id; }));
-}
 
 }  // namespace keel::gameserver

@@ -6,7 +6,8 @@
 #include <string>
 
 #include "engine/core/Log.h"
-#include "shell/net/detail/FrameReader.h"
+#include "shell/net/NetFrame.h"
+#include "shell/net/detail/InboxRecords.h"
 
 namespace keel {
 namespace {
@@ -52,7 +53,9 @@ void FillPayload(ReceiveData& record, std::span<const uint8_t> payload, bool dec
 
 }  // namespace
 
-// --- RecordChain ---
+// --- the inbox's internals (detail/InboxRecords.h), here so that the receive path inlines them ---
+
+namespace detail {
 
 RecordChain::~RecordChain() {
     while (!Empty()) ReceiveData::Return(Pop());
@@ -95,14 +98,12 @@ void RecordChain::Adopt(ReceiveData* first, size_t count) {
     size_ = count;
 }
 
-// --- Inbox ---
-
-FrameLayer::Inbox::~Inbox() {
+InboxRecords::~InboxRecords() {
     RecordChain spare;
     TakeBack(spare);
 }
 
-void FrameLayer::Inbox::GiveBack(ReceiveData* first, ReceiveData* last, int64_t count) {
+void InboxRecords::GiveBack(ReceiveData* first, ReceiveData* last, int64_t count) {
     // What is above the inbox's share goes to the process-wide pool.
     while (count > 0 && spareCount_.load(std::memory_order_relaxed) + count > Keep()) {
         ReceiveData* extra = std::exchange(first, first->next.load(std::memory_order_relaxed));
@@ -117,10 +118,10 @@ void FrameLayer::Inbox::GiveBack(ReceiveData* first, ReceiveData* last, int64_t 
     } while (!spare_.compare_exchange_weak(head, first, std::memory_order_release, std::memory_order_relaxed));
 }
 
-void FrameLayer::Inbox::KeepFor(int64_t queued) {
+void InboxRecords::KeepFor(int64_t queued, int64_t maxRecords) {
     const int64_t keep = Keep();
     const int64_t wanted =
-        std::min(std::max({KeptRecords, queued, keep - keep / 8}), std::max(KeptRecords, maxRecords.load()));
+        std::min(std::max({KeptRecords, queued, keep - keep / 8}), std::max(KeptRecords, maxRecords));
     keep_.store(wanted, std::memory_order_relaxed);
     if (spareCount_.load(std::memory_order_relaxed) <= wanted) return;
     // Takes the given-back records whole (a receiver taking them meanwhile finds none and uses
@@ -140,24 +141,28 @@ void FrameLayer::Inbox::KeepFor(int64_t queued) {
     GiveBack(first, last, kept);
 }
 
-void FrameLayer::Inbox::TakeBack(RecordChain& into) {
+void InboxRecords::TakeBack(RecordChain& into) {
     ReceiveData* first = spare_.exchange(nullptr, std::memory_order_acquire);
     if (!first) return;
     into.Adopt(first, static_cast<size_t>(spareCount_.exchange(0, std::memory_order_relaxed)));
 }
 
-int FrameLayer::Deliver(Inbox& inbox, RecordChain& spare, DesCbc::Decipher& cipher, std::span<uint8_t> buffer,
+}  // namespace detail
+
+// --- FrameLayer ---
+
+int FrameLayer::Deliver(Inbox& inbox, detail::RecordChain& spare, DesCbc::Decipher& cipher, std::span<uint8_t> buffer,
                         int totalCount, bool& paused) {
     const bool decipher = inbox.needCode.load(std::memory_order_relaxed);
-    const Inbox::Room room = inbox.RoomNow();
+    const auto room = inbox.RoomNow();
     int64_t records = 0;
     int64_t bytes = 0;
     int64_t published = 0;
     int64_t publishedBytes = 0;
     ReceiveDataQueue::Batch batch;
     auto publish = [&] {
-        inbox.records_.fetch_add(records - published, std::memory_order_relaxed);
-        inbox.bytes_.fetch_add(bytes - publishedBytes, std::memory_order_relaxed);
+        inbox.stock_.records.fetch_add(records - published, std::memory_order_relaxed);
+        inbox.stock_.bytes.fetch_add(bytes - publishedBytes, std::memory_order_relaxed);
         published = records;
         publishedBytes = bytes;
         inbox.queue.Publish(batch);
@@ -168,7 +173,7 @@ int FrameLayer::Deliver(Inbox& inbox, RecordChain& spare, DesCbc::Decipher& ciph
             paused = true;
             return false;
         }
-        auto record = inbox.NextRecord(spare);
+        auto record = inbox.stock_.NextRecord(spare);
         FillPayload(*record, payload, decipher, cipher);
         record->MsgId = id;
         record->runFrames = 0;
@@ -179,7 +184,7 @@ int FrameLayer::Deliver(Inbox& inbox, RecordChain& spare, DesCbc::Decipher& ciph
         return true;
     });
     publish();
-    if (paused) inbox.paused_.store(true, std::memory_order_release);
+    if (paused) inbox.stock_.paused.store(true, std::memory_order_release);
     return tail;
 }
 
@@ -196,10 +201,10 @@ public:
     explicit Drain(Inbox& inbox) : inbox_(inbox) {}
     ~Drain() {
         if (records_ == 0) return;
-        inbox_.records_.fetch_sub(frames_, std::memory_order_relaxed);
-        inbox_.bytes_.fetch_sub(bytes_, std::memory_order_relaxed);
+        inbox_.stock_.records.fetch_sub(frames_, std::memory_order_relaxed);
+        inbox_.stock_.bytes.fetch_sub(bytes_, std::memory_order_relaxed);
         last_->next.store(nullptr, std::memory_order_relaxed);
-        inbox_.GiveBack(first_, last_, records_);
+        inbox_.stock_.GiveBack(first_, last_, records_);
     }
     Drain(const Drain&) = delete;
     Drain& operator=(const Drain&) = delete;
@@ -227,7 +232,8 @@ private:
 };
 
 void FrameLayer::Dispatch() {
-    if (const int64_t queued = inbox_->QueuedRecords(); queued > 0) inbox_->KeepFor(queued);
+    if (const int64_t queued = inbox_->QueuedRecords(); queued > 0)
+        inbox_->stock_.KeepFor(queued, inbox_->maxRecords.load());
     {
         Drain drain(*inbox_);
         for (;;) {
@@ -295,7 +301,7 @@ void FrameLayer::ResumeIfDrained() {
     if (!inbox.Paused() || inbox.QueuedRecords() > inbox.maxRecords.load(std::memory_order_relaxed) / 2 ||
         inbox.QueuedBytes() > inbox.maxBytes.load(std::memory_order_relaxed) / 2)
         return;
-    inbox.paused_.store(false, std::memory_order_relaxed);
+    inbox.stock_.paused.store(false, std::memory_order_relaxed);
     if (resumeReading_) resumeReading_();
 }
 
@@ -303,7 +309,7 @@ FrameLayer::Receiver FrameLayer::MakeReceiver() const { return Receiver(inbox_, 
 
 int FrameLayer::CutFrames(std::span<uint8_t> buffer, int totalCount) {
     DesCbc::Decipher cipher(key, iv);
-    RecordChain spare;
+    detail::RecordChain spare;
     bool paused = false;
     return Deliver(*inbox_, spare, cipher, buffer, totalCount, paused);
 }
@@ -335,7 +341,7 @@ int32_t FrameLayer::Receiver::PendingLength() const {
 
 FrameLayer::Receiver::Outcome FrameLayer::Receiver::Cut() {
     // Records beyond the inbox's share since its backlog went go back to the process-wide pool.
-    for (const auto keep = static_cast<size_t>(inbox_->Keep()); spare_.Size() > keep;)
+    for (const auto keep = static_cast<size_t>(inbox_->stock_.Keep()); spare_.Size() > keep;)
         ReceiveData::Return(spare_.Pop());
     bool paused = false;
     if (inbox_->needCode.load(std::memory_order_relaxed)) {
@@ -354,7 +360,7 @@ FrameLayer::Receiver::Outcome FrameLayer::Receiver::Cut() {
 
 void FrameLayer::Receiver::HandOverRun(bool& paused) {
     Inbox& inbox = *inbox_;
-    const Inbox::Room room = inbox.RoomNow();
+    const auto room = inbox.RoomNow();
     int64_t frames = 0;
     int64_t bytes = 0;
     const int64_t consumed = NetFrame::FindFrames(Bytes() + begin_, static_cast<int64_t>(Kept()),
@@ -369,7 +375,7 @@ void FrameLayer::Receiver::HandOverRun(bool& paused) {
                                                       return true;
                                                   });
     if (frames > 0) {
-        auto record = inbox.NextRecord(spare_);
+        auto record = inbox.stock_.NextRecord(spare_);
         chunk_->refs.fetch_add(1, std::memory_order_relaxed);
         record->data = Payload::Adopt(chunk_.get());
         record->payloadRoom = chunk_->capacity;
@@ -377,15 +383,15 @@ void FrameLayer::Receiver::HandOverRun(bool& paused) {
         record->runFrames = static_cast<uint32_t>(frames);
         record->runBegin = static_cast<uint32_t>(begin_);
         record->runEnd = static_cast<uint32_t>(begin_ + static_cast<size_t>(consumed));
-        inbox.records_.fetch_add(frames, std::memory_order_relaxed);
-        inbox.bytes_.fetch_add(bytes, std::memory_order_relaxed);
+        inbox.stock_.records.fetch_add(frames, std::memory_order_relaxed);
+        inbox.stock_.bytes.fetch_add(bytes, std::memory_order_relaxed);
         ReceiveDataQueue::Batch batch;
         batch.Add(std::move(record));
         inbox.queue.Publish(batch);
     }
     // Bytes skipped before the first frame, or after the last, are consumed all the same.
     begin_ += static_cast<size_t>(consumed);
-    if (paused) inbox.paused_.store(true, std::memory_order_release);
+    if (paused) inbox.stock_.paused.store(true, std::memory_order_release);
 }
 
 void FrameLayer::Receiver::Reserve(size_t room) {

@@ -29,33 +29,9 @@
 #include "shell/net/Payload.h"
 #include "shell/net/ReceiveData.h"
 #include "shell/net/ReceiveDataQueue.h"
+#include "shell/net/detail/InboxRecords.h"
 
 namespace keel {
-
-// Records linked through their `next` field, owned by the chain: a free list one thread uses on
-// its own, or a run of records to hand to another thread in one step. What is left when the
-// chain goes returns to the process-wide record pool.
-class RecordChain {
-public:
-    RecordChain() = default;
-    ~RecordChain();
-    RecordChain(RecordChain&& other) noexcept
-        : first_(std::exchange(other.first_, nullptr)), size_(std::exchange(other.size_, 0)) {}
-    RecordChain& operator=(RecordChain&& other) noexcept;
-
-    void Push(std::unique_ptr<ReceiveData> record);
-    std::unique_ptr<ReceiveData> Pop();
-    bool Empty() const { return first_ == nullptr; }
-    size_t Size() const { return size_; }
-    // Hands the whole chain over (first, count); the chain is empty after.
-    std::pair<ReceiveData*, size_t> Release() { return {std::exchange(first_, nullptr), std::exchange(size_, 0)}; }
-    // Takes over a chain of count records linked through next.
-    void Adopt(ReceiveData* first, size_t count);
-
-private:
-    ReceiveData* first_ = nullptr;
-    size_t size_ = 0;
-};
 
 class FrameLayer {
 public:
@@ -122,7 +98,7 @@ private:
     void ResumeIfDrained();
     // Cuts buffer[0, totalCount) into the inbox, taking records from spare first; paused reports
     // a stop for a full queue.
-    static int Deliver(Inbox& inbox, RecordChain& spare, DesCbc::Decipher& cipher, std::span<uint8_t> buffer,
+    static int Deliver(Inbox& inbox, detail::RecordChain& spare, DesCbc::Decipher& cipher, std::span<uint8_t> buffer,
                        int totalCount, bool& paused);
 
     Action resumeReading_;
@@ -138,14 +114,10 @@ class FrameLayer::Inbox {
 public:
     static constexpr int64_t DefaultMaxRecords = 65536;
     static constexpr int64_t DefaultMaxBytes = int64_t{16} << 20;
-    // Records kept for the receivers once a backlog has drained; the rest go to the process-wide
-    // pool. While a backlog lasts the inbox keeps as many as were queued at once (up to
-    // maxRecords), so a burst recycles its own records instead of allocating, and it lets that
-    // share shrink back by an eighth per drain once the queue stays short.
-    static constexpr int64_t KeptRecords = 4096;
+    // Records kept for the receivers once a backlog has drained (detail::InboxRecords).
+    static constexpr int64_t KeptRecords = detail::InboxRecords::KeptRecords;
 
     Inbox() = default;
-    ~Inbox();
     Inbox(const Inbox&) = delete;
     Inbox& operator=(const Inbox&) = delete;
 
@@ -157,60 +129,20 @@ public:
     std::atomic<int64_t> maxBytes{DefaultMaxBytes};
 
     // Records and payload bytes waiting for the main thread (approximate while traffic flows).
-    int64_t QueuedRecords() const { return records_.load(std::memory_order_relaxed); }
-    int64_t QueuedBytes() const { return bytes_.load(std::memory_order_relaxed); }
+    int64_t QueuedRecords() const { return stock_.records.load(std::memory_order_relaxed); }
+    int64_t QueuedBytes() const { return stock_.bytes.load(std::memory_order_relaxed); }
     // A receiver stopped for a full queue and waits to be resumed.
-    bool Paused() const { return paused_.load(std::memory_order_acquire); }
+    bool Paused() const { return stock_.paused.load(std::memory_order_acquire); }
 
 private:
     friend class FrameLayer;
     friend class FrameLayer::Drain;
 
-    // Main thread, after a drain: the records it is done with, count of them linked from first
-    // to last, pushed as one chain.
-    void GiveBack(ReceiveData* first, ReceiveData* last, int64_t count);
-    // A receiver: takes every record given back, in one step.
-    void TakeBack(RecordChain& into);
-    bool HasSpare() const { return spare_.load(std::memory_order_relaxed) != nullptr; }
-    // A receiver: a record for the next frame, from spare (refilled with what was given back
-    // when it runs dry) or else from the process-wide pool.
-    std::unique_ptr<ReceiveData> NextRecord(RecordChain& spare) {
-        if (spare.Empty() && HasSpare()) TakeBack(spare);
-        return spare.Empty() ? ReceiveData::GetOne() : spare.Pop();
+    detail::InboxRecords::Room RoomNow() const {
+        return stock_.RoomNow(maxRecords.load(std::memory_order_relaxed), maxBytes.load(std::memory_order_relaxed));
     }
-    // The queue's fill and bounds as a receiver reads them when it starts to cut.
-    struct Room {
-        int64_t queuedRecords;
-        int64_t queuedBytes;
-        int64_t maxRecords;
-        int64_t maxBytes;
-        // Whether one more frame of `size` payload bytes fits behind the `records` frames of
-        // `bytes` bytes this cut has queued; a frame above the byte bound still goes alone.
-        bool Fits(int64_t records, int64_t bytes, int64_t size) const {
-            const bool empty = queuedRecords + records <= 0;
-            return queuedRecords + records < maxRecords && (empty || queuedBytes + bytes + size <= maxBytes);
-        }
-    };
-    Room RoomNow() const {
-        return {records_.load(std::memory_order_relaxed), bytes_.load(std::memory_order_relaxed),
-                maxRecords.load(std::memory_order_relaxed), maxBytes.load(std::memory_order_relaxed)};
-    }
-    // Main thread, before a drain that finds queued records: follows that backlog with the
-    // records kept, and lets go of records given back beyond that.
-    void KeepFor(int64_t queued);
-    // Records the receivers may hold on to now.
-    int64_t Keep() const { return keep_.load(std::memory_order_relaxed); }
 
-    // Counted once per hand-over and once per drain, not per message; a drain may briefly run
-    // ahead of the count, hence signed.
-    std::atomic<int64_t> records_{0};
-    std::atomic<int64_t> bytes_{0};
-    std::atomic<bool> paused_{false};
-    // Records on their way back to the receivers: chains pushed once per drain and taken whole,
-    // so neither side pays an atomic per message.
-    std::atomic<ReceiveData*> spare_{nullptr};
-    std::atomic<int64_t> spareCount_{0};
-    std::atomic<int64_t> keep_{KeptRecords};
+    detail::InboxRecords stock_;  // the counts and the records on their way back to the receivers
 };
 
 // The receiving side of one connection: its reassembly buffer and its cipher state. The transport
@@ -268,7 +200,7 @@ private:
     size_t begin_ = 0;  // the first byte not yet cut
     size_t end_ = 0;    // the end of the bytes read
     DesCbc::Decipher decipher_;
-    RecordChain spare_;  // records taken back from the main thread, for the next frames
+    detail::RecordChain spare_;  // records taken back from the main thread, for the next frames
 };
 
 }  // namespace keel

@@ -3,7 +3,7 @@
 // pool of I/O threads. Connect completions and receive chains run there, never on the main
 // thread. Internal to the shell (it exposes Asio).
 // clang-format off
-#include "shell/net/detail/AsioPrelude.h"  // before every other header
+#include "shell/net/AsioPrelude.h"  // before every other header
 // clang-format on
 #include <asio/io_context.hpp>
 

@@ -1,5 +1,5 @@
 // clang-format off
-#include "shell/net/detail/AsioPrelude.h"  // before every other header
+#include "shell/net/AsioPrelude.h"  // before every other header
 // clang-format on
 #include "shell/net/detail/TcpLink.h"
 

@@ -4,7 +4,7 @@
 // The handlers hold the link alive, so what they touch stays valid whether or not the client is
 // still there; the client holds it too, to send on it and close it.
 // clang-format off
-#include "shell/net/detail/AsioPrelude.h"  // before every other header
+#include "shell/net/AsioPrelude.h"  // before every other header
 // clang-format on
 #include <asio/ip/tcp.hpp>
 #include <asio/strand.hpp>

@@ -241,8 +241,13 @@ TEST(KcpListener, ClosedConversationStaysClosed) {
     session.Send(Bytes{1});
     ASSERT_TRUE(WaitFor([&] { return closed == 1; }));
     session.Send(Bytes{2});
-    std::this_thread::sleep_for(50ms);  // time for a datagram that must have no effect
-    EXPECT_EQ(opened, 1);
+    // A second session from another port, sent after: once the listener has opened and closed
+    // it, it has read the datagram before it, which must have opened nothing.
+    KcpSession marker;
+    marker.Connect("127.0.0.1", listener.Port());
+    marker.Send(Bytes{3});
+    ASSERT_TRUE(WaitFor([&] { return closed == 2; }));
+    EXPECT_EQ(opened, 2);
     EXPECT_EQ(listener.PeerCount(), 0U);
 }
 

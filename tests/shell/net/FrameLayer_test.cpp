@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "apps/keel-gameserver/GameServerSession.h"
+#include "shell/net/NetFrame.h"
 #include "shell/net/PayloadCipher.h"
-#include "shell/net/detail/FrameReader.h"
 #include "support/LogCapture.h"
 
 namespace keel {

@@ -87,13 +87,33 @@ protected:
         return false;
     }
 
-    // Runs frames for a short while, for checks that something does not happen.
-    void StepFor(std::chrono::milliseconds span) {
-        const auto end = std::chrono::steady_clock::now() + span;
-        while (std::chrono::steady_clock::now() < end) {
-            Frame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+    // Runs n frames at once. For checks that the Updater does nothing more once the socket's
+    // state is final: what it does then depends only on the frames it runs.
+    void StepFrames(int n) {
+        for (int i = 0; i < n; ++i) Frame();
+    }
+
+    // Sends a marker frame and runs frames until the server's echo of it has been dispatched:
+    // then the server has read everything the client sent before it, and the client has
+    // dispatched everything the server sent before the echo. Checks that something did not
+    // happen wait for this instead of for a span of time.
+    template <class Net>
+    bool RoundTrip(Net& net) {
+        constexpr int MarkerId = 98;
+        bool back = false;
+        auto handler = [&back](const Payload&) { back = true; };
+        if constexpr (requires { net.RegistFunc(MarkerId, handler); })
+            net.RegistFunc(MarkerId, handler);
+        else
+            net.RegisterFunc(MarkerId, handler);
+        net.SendDataToServer(gameserver::MakeFrame(MarkerId, Bytes{1}));
+        const bool ok = StepUntil([&] { return back; });
+        const typename Net::Handler ignore = [](const Payload&) {};
+        if constexpr (requires { net.RegistFunc(MarkerId, ignore); })
+            net.RegistFunc(MarkerId, ignore);
+        else
+            net.RegisterFunc(MarkerId, ignore);
+        return ok;
     }
 
     bool ConnectAndWait() {

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "apps/keel-gameserver/GameServerSession.h"
-#include "shell/net/detail/FrameReader.h"
+#include "shell/net/NetFrame.h"
 #include "tests/shell/net/TcpNetFixture.h"
 
 namespace keel::test {
@@ -17,7 +17,7 @@ class TcpNetTest : public TcpNetFixture {};
 
 TEST_F(TcpNetTest, ConnectedFiresOnceOnTheMainThread) {
     ASSERT_TRUE(ConnectAndWait());
-    StepFor(50ms);
+    ASSERT_TRUE(RoundTrip(*client));
     EXPECT_EQ(connectedCalls, 1);
     EXPECT_EQ(connectedOnThread, std::this_thread::get_id());
     EXPECT_EQ(log->Count("服务器连接成功"), 1U);
@@ -36,7 +36,7 @@ TEST_F(TcpNetTest, UpdaterObjectBecomesAPersistentRoot) {
 TEST_F(TcpNetTest, EmptyAddressQuitsTheApplication) {
     Connect("");
     EXPECT_TRUE(player.QuitRequested());
-    EXPECT_EQ(client->socket, nullptr);
+    EXPECT_FALSE(client->HasSocket());
 }
 
 TEST_F(TcpNetTest, ReconnectAfterLossReArmsTheDisconnectedHandler) {
@@ -51,7 +51,7 @@ TEST_F(TcpNetTest, ReconnectAfterLossReArmsTheDisconnectedHandler) {
     EXPECT_EQ(netObject->GetComponents<TcpNet::Updater>().size(), 1U);
     server->CloseClients();
     ASSERT_TRUE(StepUntil([&] { return disconnected == 2; }));
-    StepFor(50ms);
+    StepFrames(10);
     EXPECT_EQ(disconnected, 2);
     EXPECT_EQ(reconnected, 1);
 }
@@ -60,7 +60,7 @@ TEST_F(TcpNetTest, ReconnectWhileConnectedDoesNothing) {
     ASSERT_TRUE(ConnectAndWait());
     auto* before = Updater();
     client->Reconnect([] {});
-    StepFor(50ms);
+    ASSERT_TRUE(RoundTrip(*client));
     EXPECT_EQ(Updater(), before);
     EXPECT_EQ(server->ConnectionsAccepted(), 1U);
 }
@@ -201,7 +201,7 @@ TEST_P(TcpNetSplitTest, SplitFrameIsDispatchedOnceComplete) {
     stream.insert(stream.end(), next.begin(), next.begin() + 1);
     server->SendRaw(stream, GetParam());
     ASSERT_TRUE(StepUntil([&] { return !got.empty(); }));
-    StepFor(50ms);
+    StepFrames(10);
     ASSERT_EQ(got.size(), 1U);
     EXPECT_EQ(got[0], plain);
     // The kept byte and the rest of the next frame complete it.
@@ -265,7 +265,7 @@ TEST_F(TcpNetTest, ConnectionRefusedFiresDisconnectedOnce) {
     int disconnected = 0;
     client->OnDisconnected([&] { ++disconnected; });
     ASSERT_TRUE(StepUntil([&] { return disconnected > 0; }));
-    StepFor(50ms);
+    StepFrames(10);
     EXPECT_EQ(disconnected, 1);
     EXPECT_EQ(connectedCalls, 0);
     EXPECT_TRUE(log->Contains("(127.0.0.1:" + std::to_string(port) + ")连接失败"));
@@ -277,7 +277,7 @@ TEST_F(TcpNetTest, ServerClosingFiresDisconnectedOnce) {
     client->OnDisconnected([&] { ++disconnected; });
     server->CloseClients();
     ASSERT_TRUE(StepUntil([&] { return disconnected > 0; }));
-    StepFor(50ms);
+    StepFrames(10);
     EXPECT_EQ(disconnected, 1);
 }
 
@@ -311,7 +311,7 @@ TEST_F(TcpNetTest, UnansweredHeartbeatsDisconnectAndClose) {
     // The last heartbeat may still be on its way to the server when the client gives up.
     EXPECT_TRUE(StepUntil([&] { return server->CountFrames(TcpNet::heartBeatId) >= 4; }, std::chrono::seconds(5)));
     EXPECT_EQ(server->CountFrames(TcpNet::heartBeatId), 4U);
-    EXPECT_EQ(client->socket, nullptr);
+    EXPECT_FALSE(client->HasSocket());
     EXPECT_EQ(log->Count("network is closed!"), 1U);
 }
 
@@ -323,8 +323,8 @@ TEST_F(TcpNetTest, AnsweredHeartbeatsKeepTheConnection) {
             return server->CountFrames(TcpNet::heartBeatId) >= 5;
         },
         std::chrono::seconds(20)));
-    StepFor(50ms);
-    EXPECT_NE(client->socket, nullptr);
+    ASSERT_TRUE(RoundTrip(*client));
+    EXPECT_TRUE(client->HasSocket());
     EXPECT_LT(Updater()->HeartBeatNoReply, 4);
 }
 
@@ -335,7 +335,7 @@ TEST_F(TcpNetTest, RegainingFocusSendsOneHeartbeat) {
     player.SetFocus(true);
     EXPECT_EQ(Updater()->HeartBeatNoReply, 1);
     ASSERT_TRUE(StepUntil([&] { return server->CountFrames(TcpNet::heartBeatId) == 1; }));
-    StepFor(50ms);
+    ASSERT_TRUE(RoundTrip(*client));
     EXPECT_EQ(server->CountFrames(TcpNet::heartBeatId), 1U);
 }
 
@@ -343,7 +343,7 @@ TEST_F(TcpNetTest, CloseAllTwiceClosesOnce) {
     ASSERT_TRUE(ConnectAndWait());
     client->CloseAll();
     client->CloseAll();
-    EXPECT_EQ(client->socket, nullptr);
+    EXPECT_FALSE(client->HasSocket());
     EXPECT_EQ(log->Count("network is closed!"), 1U);
     Frame();
     EXPECT_EQ(netObject->GetComponent<TcpNet::Updater>(), nullptr);
@@ -362,14 +362,44 @@ TEST_F(TcpNetTest, OversizedFrameClosesTheConnectionWithAnError) {
     EXPECT_EQ(log->Lines(engine::LogLevel::Error).size(), 1U);
 }
 
-TEST_F(TcpNetTest, AddressMustBeAnIpLiteral) {
-    netObject = engine::SceneObject::Create("Net");
-    EXPECT_THROW(TcpNet::NewInstance("game.example", 4000, *netObject, {}), std::invalid_argument);
-    client = std::make_unique<TcpNet>();
-    client->Addr = "127.0.0.1";
-    client->Port = 70000;
-    EXPECT_THROW(client->ConnectToServer({}), std::out_of_range);
-    EXPECT_EQ(client->socket, nullptr);
+// A connect that cannot start is reported like one the server refuses, never thrown: the same
+// behaviour as the KCP client's for a host that does not resolve.
+TEST_F(TcpNetTest, AnAddressOrPortItCannotUseIsLoggedReportedAndClosed) {
+    struct Case {
+        std::string addr;
+        int port;
+    };
+    for (const Case& c : {Case{"game.example", 4000}, Case{"127.0.0.1", 70000}, Case{"127.0.0.1", -1}}) {
+        SCOPED_TRACE(c.addr + ":" + std::to_string(c.port));
+        log->Clear();
+        client = std::make_unique<TcpNet>();
+        int disconnected = 0;
+        client->OnDisconnected([&] { ++disconnected; });
+        client->Addr = c.addr;
+        client->Port = c.port;
+        EXPECT_NO_THROW(client->ConnectToServer({}));
+        EXPECT_EQ(disconnected, 1);
+        EXPECT_FALSE(client->HasSocket());
+        EXPECT_EQ(client->GetNetPort(), c.port);
+        ASSERT_EQ(log->Lines(engine::LogLevel::Error).size(), 1U);
+        EXPECT_NE(log->Lines(engine::LogLevel::Error)[0].find("\n连接超时，服务器没有响应！线程终结\n" + c.addr + ":" +
+                                                              std::to_string(c.port)),
+                  std::string::npos);
+    }
+}
+
+TEST_F(TcpNetTest, ASendOnALostConnectionDoesNotRaiseAndDisconnectedFiresOnce) {
+    ASSERT_TRUE(ConnectAndWait());
+    int disconnected = 0;
+    client->OnDisconnected([&] { ++disconnected; });
+    server->CloseClients();
+    ASSERT_TRUE(StepUntil([&] { return client->GetSocketState() != TcpNet::SocketState::Connected; }));
+    EXPECT_NO_THROW(client->SendDataToServer(MakeFrame(5, {})));
+    ASSERT_TRUE(StepUntil([&] { return disconnected > 0; }));
+    Frame();
+    EXPECT_EQ(disconnected, 1);
+    client->CloseAll();
+    EXPECT_NO_THROW(client->SendDataToServer(MakeFrame(5, {})));
 }
 
 TEST_F(TcpNetTest, ConnectsOverIpv6) {
@@ -392,7 +422,7 @@ TEST_F(TcpNetTest, DestroyingAConnectedClientWhileDataFlowsIsSafe) {
     server->SendRaw(burst);
     ASSERT_TRUE(StepUntil([&] { return received > 0; }));
     client.reset();
-    StepFor(20ms);
+    EXPECT_TRUE(StepUntil([&] { return server->ClientCount() == 0; }));
 }
 
 }  // namespace

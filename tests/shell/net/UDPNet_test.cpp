@@ -1,5 +1,5 @@
 // UDPNet against the sample game server's KCP side on loopback: session life, dispatch of frames
-// that span several reads, heartbeats, the error flag and the 16-bit port.
+// that span several reads, heartbeats, the error flag and the port range.
 #include "shell/net/UDPNet.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,15 @@
 #include "tests/shell/net/TcpNetFixture.h"
 
 namespace keel::test {
+
+// Reaches the session underneath a client, which no public operation does.
+struct NetClientProbe {
+    static void CloseSession(UDPNet& client) {
+        std::lock_guard lock(client.locker);
+        client.socket->Close();
+    }
+};
+
 namespace {
 
 using gameserver::MakeFrame;
@@ -60,7 +69,7 @@ TEST_F(UDPNetTest, ConnectedFiresOnceOnTheFirstFrameOnTheMainThread) {
     Frame();
     EXPECT_EQ(connectedCalls, 1);
     EXPECT_EQ(connectedOnThread, std::this_thread::get_id());
-    StepFor(30ms);
+    ASSERT_TRUE(RoundTrip(*client));
     EXPECT_EQ(connectedCalls, 1);
     EXPECT_TRUE(Updater()->init);
 }
@@ -81,7 +90,7 @@ TEST_F(UDPNetTest, MessageLargerThanOneReadIsDispatchedOnceComplete) {
     client->RegisterFunc(50, [&](std::optional<Bytes> payload) { got.push_back(std::move(payload)); });
     client->SendDataToServer(MakeFrame(50, plain));
     ASSERT_TRUE(StepUntil([&] { return !got.empty(); }));
-    StepFor(30ms);
+    ASSERT_TRUE(RoundTrip(*client));
     ASSERT_EQ(got.size(), 1U);
     EXPECT_EQ(got[0], plain);
 }
@@ -99,7 +108,7 @@ TEST_F(UDPNetTest, FrameSplitAcrossServerWritesIsDispatchedOnceComplete) {
     both.insert(both.end(), a.begin(), a.end());
     server->SendRaw(both, {3, 7, 30, 51});
     ASSERT_TRUE(StepUntil([&] { return calls == 2; }));
-    StepFor(30ms);
+    ASSERT_TRUE(RoundTrip(*client));
     EXPECT_EQ(calls, 2);
 }
 
@@ -109,7 +118,7 @@ TEST_F(UDPNetTest, HeartbeatReplyResetsCounterAndNeverReachesAHandler) {
     int received = 0;
     client->RegisterFunc(UDPNet::heartBeatId, [&](std::optional<Bytes>) { ++handlerCalls; });
     client->SetReceiveInvoke([&] { ++received; });
-    StepFor(30ms);  // the echo of the first frame is in
+    ASSERT_TRUE(RoundTrip(*client));
     received = 0;
     Updater()->HeartBeatNoReply = 2;
     client->SendDataToServer(UDPNet::heartBeatBytes);
@@ -133,9 +142,9 @@ TEST_F(UDPNetTest, WithNoServerConnectedStillFiresAndThreeUnansweredHeartbeatsDi
             return disconnected > 0;
         },
         20s));
-    StepFor(30ms);
+    StepFrames(10);
     EXPECT_EQ(disconnected, 1);
-    EXPECT_EQ(client->socket, nullptr);
+    EXPECT_FALSE(client->HasSocket());
     EXPECT_EQ(log->Count("close"), 1U);
 }
 
@@ -147,8 +156,8 @@ TEST_F(UDPNetTest, AnsweredHeartbeatsKeepTheSession) {
             return server->CountFrames(UDPNet::heartBeatId) >= 4;
         },
         20s));
-    StepFor(30ms);
-    EXPECT_NE(client->socket, nullptr);
+    ASSERT_TRUE(RoundTrip(*client));
+    EXPECT_TRUE(client->HasSocket());
     EXPECT_LT(Updater()->HeartBeatNoReply, UDPNet::Updater::MaxHeartBeatNoReply);
 }
 
@@ -156,15 +165,12 @@ TEST_F(UDPNetTest, FailedSendSetsTheErrorFlagAndDisconnectedFollows) {
     Connect();
     int disconnected = 0;
     client->OnDisconnected([&] { ++disconnected; });
-    {
-        std::lock_guard lock(client->locker);
-        client->socket->Close();  // the session's socket is gone underneath the client
-    }
+    NetClientProbe::CloseSession(*client);  // the session's socket is gone underneath the client
     EXPECT_NO_THROW(client->SendDataToServer(MakeFrame(5, {})));
     Frame();
     EXPECT_EQ(disconnected, 1);
     EXPECT_EQ(connectedCalls, 0);
-    StepFor(30ms);
+    StepFrames(10);
     EXPECT_EQ(disconnected, 1);
 }
 
@@ -174,27 +180,30 @@ TEST_F(UDPNetTest, SendWithoutASessionDoesNotRaise) {
     EXPECT_NO_THROW(client->SendDataToServer(MakeFrame(5, {})));
 }
 
-TEST_F(UDPNetTest, PortAboveSixteenBitsKeepsItsLowBits) {
-    std::unique_ptr<gameserver::KcpGameServer> at4464;
-    try {
-        at4464 = std::make_unique<gameserver::KcpGameServer>(Script(), "127.0.0.1", 4464);
-    } catch (const std::system_error&) {
-        GTEST_SKIP() << "port 4464 is taken on this machine";
+// A port outside 16 bits fails the attempt, as on TCP, instead of reaching another port.
+TEST_F(UDPNetTest, PortOutsideSixteenBitsFailsTheAttemptInsteadOfNarrowing) {
+    for (const int port : {65536 + 17, -1}) {
+        SCOPED_TRACE(port);
+        log->Clear();
+        client = std::make_unique<UDPNet>();
+        int disconnected = 0;
+        client->OnDisconnected([&] { ++disconnected; });
+        client->ChangeAddrPort("127.0.0.1", port);
+        EXPECT_EQ(client->GetNetPort(), port);
+        EXPECT_EQ(client->GetNetUrl(), "127.0.0.1:" + std::to_string(port));
+        client->ConnectToServer({});
+        EXPECT_EQ(disconnected, 1);
+        EXPECT_FALSE(client->HasSocket());
+        ASSERT_EQ(log->Lines(engine::LogLevel::Error).size(), 1U);
+        EXPECT_NE(log->Lines(engine::LogLevel::Error)[0].find("out of range"), std::string::npos);
     }
-    Connect("127.0.0.1", 70000);
-    EXPECT_EQ(client->GetNetPort(), 4464);
-    EXPECT_EQ(client->GetNetUrl(), "127.0.0.1:4464");
-    client->SendDataToServer(MakeFrame(9, {}));
-    EXPECT_TRUE(StepUntil([&] { return at4464->CountFrames(9) == 1; }));
-    client->ChangeAddrPort("localhost", 65536 + 17);
-    EXPECT_EQ(client->GetNetUrl(), "localhost:17");
 }
 
 TEST_F(UDPNetTest, CloseSendsTheCloseFrameLogsAndClosesOnce) {
     ASSERT_TRUE(ConnectAndWait());
     client->CloseAll();
     client->CloseAll();
-    EXPECT_EQ(client->socket, nullptr);
+    EXPECT_FALSE(client->HasSocket());
     EXPECT_EQ(log->Count("close"), 1U);
     EXPECT_EQ(log->Lines(engine::LogLevel::Error).size(), 1U);
     Frame();
@@ -227,7 +236,7 @@ TEST_F(UDPNetTest, HostThatDoesNotResolveIsLoggedReportedAndClosed) {
     client->Port = 4000;
     client->ConnectToServer([] {});
     EXPECT_EQ(disconnected, 1);
-    EXPECT_EQ(client->socket, nullptr);
+    EXPECT_FALSE(client->HasSocket());
     ASSERT_EQ(log->Lines(engine::LogLevel::Error).size(), 1U);
     EXPECT_NE(
         log->Lines(engine::LogLevel::Error)[0].find("\n连接超时，服务器没有响应！线程终结\nno-such-host.invalid:4000"),
@@ -237,7 +246,7 @@ TEST_F(UDPNetTest, HostThatDoesNotResolveIsLoggedReportedAndClosed) {
 TEST_F(UDPNetTest, EmptyAddressQuitsTheApplication) {
     Connect("");
     EXPECT_TRUE(player.QuitRequested());
-    EXPECT_EQ(client->socket, nullptr);
+    EXPECT_FALSE(client->HasSocket());
 }
 
 TEST_F(UDPNetTest, RegainingFocusSendsOneHeartbeat) {
@@ -256,7 +265,7 @@ TEST_F(UDPNetTest, DestroyingAClientWhileDataFlowsIsSafe) {
     for (int i = 0; i < 300; ++i) client->SendDataToServer(MakeFrame(80, Bytes(64, static_cast<uint8_t>(i))));
     ASSERT_TRUE(StepUntil([&] { return received > 0; }));
     client.reset();
-    StepFor(20ms);
+    EXPECT_TRUE(StepUntil([&] { return server->ClientCount() == 0; }));
 }
 
 }  // namespace
