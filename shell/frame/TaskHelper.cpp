@@ -192,11 +192,19 @@ void TaskHelper::RunTasks(double t) {
         for (int k = 0; k < tail; ++k) items[to + k] = items[from + k];
         list.size = to + tail;
     };
+    // The chunk table and the list's buffer as locals: only a callback can move either (by
+    // scheduling tasks), so they are looked up again after each.
+    const std::unique_ptr<Chunk>* table = tasks.chunks.data();
+    uint32_t* items = list.buffer.data.get();
+    const auto lookUpAgain = [&] {
+        table = tasks.chunks.data();
+        items = list.buffer.data.get();
+    };
     try {
         while (read < n) {
-            const uint32_t id = list.buffer.data[read++];
+            const uint32_t id = items[read++];
             // Chunks never move, even when a callback schedules more tasks.
-            Chunk& chunk = tasks.ChunkOf(id);
+            Chunk& chunk = *table[id >> kChunkBits];
             Slot& slot = chunk.slots[id & (kChunkSize - 1)];
             Callback& callback = chunk.callbacks[id & (kChunkSize - 1)];
             GameTaskCell& cell = slot.cell;
@@ -204,16 +212,20 @@ void TaskHelper::RunTasks(double t) {
                 tasks.ReleaseSlot(id, slot, callback);
                 continue;
             }
-            if (t < cell.lastInvokeMills) {
-                list.buffer.data[write++] = id;
+            // Most tasks in a step wait for a later one.
+            if (t < cell.lastInvokeMills) [[likely]] {
+                items[write++] = id;
                 continue;
             }
             // A callback may have changed its cell's roundTask; the slot's kind says which function
             // it holds.
             if (cell.roundTask) {
                 cell.lastInvokeMills = t + cell.invokeGap;
-                list.buffer.data[write++] = id;
-                if (slot.kind == Kind::kRepeating && callback.call) callback.call(cell);
+                items[write++] = id;
+                if (slot.kind == Kind::kRepeating && callback.call) {
+                    callback.call(cell);
+                    lookUpAgain();
+                }
                 continue;
             }
             if (slot.kind != Kind::kOnce) {
@@ -228,6 +240,7 @@ void TaskHelper::RunTasks(double t) {
                 throw;
             }
             tasks.ReleaseOnce(id, slot, callback);
+            lookUpAgain();
         }
     } catch (...) {
         closeGap(read, write);
