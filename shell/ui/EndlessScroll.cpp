@@ -31,15 +31,16 @@ int32_t SlotOf(int32_t item, int32_t length) { return item % length; }
 
 UIRect& RectOf(SceneObject& object) { return *object.GetOrAddComponent<UIRect>(); }
 
-[[noreturn]] void Gone(const EndlessScroll& list, const std::string& what) {
-    throw std::logic_error("EndlessScroll \"" + list.GetSceneObject().Name() + "\": " + what + " is gone");
+// The error of an operation that needs a part the list no longer has; `gone` says which.
+[[noreturn]] void Gone(const EndlessScroll& list, const std::string& gone) {
+    throw std::logic_error("EndlessScroll \"" + list.GetSceneObject().Name() + "\": " + gone);
 }
 
 // What ref names, resolved once; a part that is gone is an error naming it.
 template <class T>
-T& Live(const engine::Ref<T>& ref, const EndlessScroll& list, const char* what) {
+T& Live(const engine::Ref<T>& ref, const EndlessScroll& list, const char* gone) {
     if (T* object = ref.Get()) return *object;
-    Gone(list, what);
+    Gone(list, gone);
 }
 
 }  // namespace
@@ -72,19 +73,19 @@ SceneObject* EndlessScroll::Cell(int32_t slot) const {
     return (*_views)[static_cast<size_t>(slot)].Get();
 }
 
-engine::ScrollView& EndlessScroll::Scroll() const { return Live(_scroll, *this, "its scroll view"); }
+engine::ScrollView& EndlessScroll::Scroll() const { return Live(_scroll, *this, "its scroll view is gone"); }
 
-UIRect& EndlessScroll::Content() const { return Live(_content, *this, "its content"); }
+UIRect& EndlessScroll::Content() const { return Live(_content, *this, "its content is gone"); }
 
 // Slots are below the pool length wherever these are called.
 SceneObject& EndlessScroll::CellAt(int32_t slot) const {
     if (SceneObject* cell = Cell(slot)) return *cell;
-    Gone(*this, "the cell of slot " + std::to_string(slot));
+    Gone(*this, "the cell of slot " + std::to_string(slot) + " is gone");
 }
 
 UIRect& EndlessScroll::RectAt(int32_t slot) const {
     if (UIRect* rect = _rects[static_cast<size_t>(slot)].Get()) return *rect;
-    Gone(*this, "the rectangle of slot " + std::to_string(slot));
+    Gone(*this, "the rectangle of slot " + std::to_string(slot) + " is gone");
 }
 
 bool EndlessScroll::HasKey(int32_t index) const { return index >= 0 && static_cast<size_t>(index) < _positions.size(); }
@@ -116,7 +117,7 @@ void EndlessScroll::CreateViews() {
     const std::vector<int32_t>& sizes = Sizes();
     if (sizes.empty()) return;  // no average without items: the pool waits for the first items
     // Both checked before the first cell is made, so a missing one leaves no half pool.
-    const SceneObject& prefab = Live(Prefab, *this, "its Prefab (unset or destroyed)");
+    const SceneObject& prefab = Live(Prefab, *this, "its Prefab is unset or gone");
     engine::Node& parent = Content().GetNode();
     int64_t total = 0;
     for (int32_t s : sizes) total += s;
@@ -153,7 +154,7 @@ void EndlessScroll::CreateLabel(engine::Ref<engine::TextLabel>& label, const cha
                                 int which) {
     // which: 0 top, 1 bottom, 2 left, 3 right.
     UIRect* viewport = Scroll().Viewport();
-    if (viewport == nullptr) Gone(*this, "its scroll view's viewport");
+    if (viewport == nullptr) Gone(*this, "its scroll view's viewport is gone");
     SceneObject* object = SceneObject::Create(name, &viewport->GetSceneObject());
     UIRect* rect = object->AddComponent<UIRect>();
     auto* text_label = object->AddComponent<engine::TextLabel>();

@@ -410,7 +410,12 @@ TEST_F(EndlessScrollTest, AnOperationWhosePartIsGoneThrowsNamingIt) {
 
 TEST_F(EndlessScrollTest, WithoutAPrefabTheFirstInitialisationThrowsAndMakesNoPool) {
     EndlessScroll* endless = Make({600, 1000}, true, [](EndlessScroll& e) { e.Prefab = nullptr; });
-    EXPECT_THROW(endless->InitData(10), std::logic_error);
+    try {
+        endless->InitData(10);
+        ADD_FAILURE() << "no error";
+    } catch (const std::logic_error& e) {
+        EXPECT_EQ(std::string(e.what()), "EndlessScroll \"List\": its Prefab is unset or gone");
+    }
     EXPECT_FALSE(endless->PoolExists());
     endless->Prefab = prefab;  // a later initialisation makes it
     endless->InitData(10);
