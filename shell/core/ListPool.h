@@ -28,6 +28,7 @@ template <class T>
 class ListPool {
 public:
     static constexpr size_t kSlots = 1024;
+    // The logic module's interface: SetCapacity (or a store to it) from any thread, hence atomic.
     static inline std::atomic<int> Capacity{100};
 
     ListPool() = delete;
@@ -77,6 +78,8 @@ private:
         std::deque<std::vector<T>> overflow;  // guarded by mutex
     };
 
+    // One per element type; a template's state cannot leave the header, so it stays private
+    // here, made on first use.
     static Pool& pool() {
         static Pool instance;
         return instance;

@@ -195,12 +195,12 @@ void OnEnd(AnimationState& state, std::function<void()> call, AnimationStatePlay
 }
 
 animationStepper& PlayStagelet() {
-    if (!animationListenerObj) {
-        SceneObject* host = SceneObject::Create("[AnimationObj]");
-        animationListenerObj = host->AddComponent<animationStepper>();
-        host->DontDestroyOnLoad();
-    }
-    return *animationListenerObj;
+    if (animationStepper* live = animationListenerObj.Get()) return *live;
+    SceneObject* host = SceneObject::Create("[AnimationObj]");
+    auto* stepper = host->AddComponent<animationStepper>();
+    animationListenerObj = stepper;
+    host->DontDestroyOnLoad();
+    return *stepper;
 }
 
 Routine ListenEnd(std::shared_ptr<PortraitPlayback> animPlayData, std::function<void()> action) {

@@ -80,6 +80,7 @@ void OnEnd(engine::AnimationState& state, std::function<void()> call, engine::An
 // The shared host of the portrait listeners: a component with no behaviour, so routines can run
 // on an object that survives scene loads.
 class animationStepper : public engine::Component {};
+// The logic module's interface: the host, written by PlayStagelet (main thread).
 inline engine::Ref<animationStepper> animationListenerObj;
 // The host, made on the object "[AnimationObj]" (kept across scene loads) when missing.
 animationStepper& PlayStagelet();

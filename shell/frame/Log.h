@@ -11,6 +11,7 @@ namespace keel {
 
 class Log {
 public:
+    // The logic module's switch, read and written by name from any thread (hence atomic).
     static inline std::atomic<bool> show{true};
 
     template <typename... Values>

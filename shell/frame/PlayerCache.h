@@ -68,16 +68,16 @@ std::optional<std::string> Restore(std::string_view key);
 class PlayerCache {
 public:
     // Type descriptors, kept for callers that name them; the operations do not use them.
-    static inline const std::type_info& typeInt = typeid(int32_t);
-    static inline const std::type_info& typeIntArray = typeid(std::vector<int32_t>);
-    static inline const std::type_info& typeLong = typeid(int64_t);
-    static inline const std::type_info& typeLongArray = typeid(std::vector<int64_t>);
-    static inline const std::type_info& typeFloat = typeid(float);
-    static inline const std::type_info& typeFloatArray = typeid(std::vector<float>);
-    static inline const std::type_info& typeDouble = typeid(double);
-    static inline const std::type_info& typeDoubleArray = typeid(std::vector<double>);
-    static inline const std::type_info& typeBytes = typeid(uint8_t);
-    static inline const std::type_info& typeBytesArray = typeid(std::vector<uint8_t>);
+    static constexpr const std::type_info& typeInt = typeid(int32_t);
+    static constexpr const std::type_info& typeIntArray = typeid(std::vector<int32_t>);
+    static constexpr const std::type_info& typeLong = typeid(int64_t);
+    static constexpr const std::type_info& typeLongArray = typeid(std::vector<int64_t>);
+    static constexpr const std::type_info& typeFloat = typeid(float);
+    static constexpr const std::type_info& typeFloatArray = typeid(std::vector<float>);
+    static constexpr const std::type_info& typeDouble = typeid(double);
+    static constexpr const std::type_info& typeDoubleArray = typeid(std::vector<double>);
+    static constexpr const std::type_info& typeBytes = typeid(uint8_t);
+    static constexpr const std::type_info& typeBytesArray = typeid(std::vector<uint8_t>);
 
     template <typename T>
     static void StoreInQuarn(std::string_view key, const T& value) {

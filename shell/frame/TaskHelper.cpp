@@ -1,5 +1,6 @@
 #include "shell/frame/TaskHelper.h"
 
+#include <memory>
 #include <new>
 #include <stdexcept>
 
@@ -8,6 +9,7 @@
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/scene/AudioSource.h"
+#include "shell/core/BetterList.h"
 
 namespace keel {
 
@@ -24,11 +26,115 @@ bool IsZero(Vector2 v) { return v.x * v.x + v.y * v.y < 1e-10F; }
 
 }  // namespace
 
+// ---- the task table ----
+
+namespace {
+
+using GameTaskCell = TaskHelper::GameTaskCell;
+
+// Which member of a slot's Callback is alive.
+enum class Kind : uint8_t { kFree, kOnce, kRepeating };
+
+struct Slot {
+    GameTaskCell cell;
+    uint32_t generation = 0;
+    Kind kind = Kind::kFree;
+};
+
+// A slot's callback, one function wide: the member its slot's kind names is alive (an empty
+// function when the task was given none); a free slot holds neither.
+union Callback {
+    Callback() {}   // NOLINT(modernize-use-equals-default): the members' lives are managed by hand
+    ~Callback() {}  // NOLINT(modernize-use-equals-default)
+    Callback(const Callback&) = delete;
+    Callback& operator=(const Callback&) = delete;
+    std::function<void(GameTaskCell&)> call;  // repeating tasks
+    std::function<void()> once;               // one-shot tasks
+};
+
+void EndCallback(Slot& slot, Callback& callback) {
+    if (slot.kind == Kind::kOnce) callback.once.~function();
+    if (slot.kind == Kind::kRepeating) callback.call.~function();
+    slot.kind = Kind::kFree;
+}
+
+// Slots live in fixed chunks, so a cell never moves while its callback runs (callbacks may
+// schedule more tasks) and neighbouring tasks sit next to each other in memory.
+constexpr uint32_t kChunkBits = 10;
+constexpr uint32_t kChunkSize = 1U << kChunkBits;
+
+struct Chunk {
+    Slot slots[kChunkSize];
+    Callback callbacks[kChunkSize];
+    Chunk() = default;
+    Chunk(const Chunk&) = delete;
+    Chunk& operator=(const Chunk&) = delete;
+    // Ends the callbacks still alive.
+    ~Chunk() {
+        for (uint32_t i = 0; i < kChunkSize; ++i) EndCallback(slots[i], callbacks[i]);
+    }
+};
+
+// The scheduler's state, shared by every TaskHelper; main thread only. Everything here has
+// internal linkage, so the step's calls go straight to their code.
+struct TaskTable {
+    // Slot indices in scheduling order.
+    BetterList<uint32_t> roundTaskList;
+    std::vector<std::unique_ptr<Chunk>> chunks;
+    uint32_t slotCount = 0;
+    // Released slots; its capacity always covers every slot, so releasing never allocates.
+    std::vector<uint32_t> freeSlots;
+
+    Chunk& ChunkOf(uint32_t id) { return *chunks[id >> kChunkBits]; }
+    Slot& SlotAt(uint32_t id) { return ChunkOf(id).slots[id & (kChunkSize - 1)]; }
+    Callback& CallbackAt(uint32_t id) { return ChunkOf(id).callbacks[id & (kChunkSize - 1)]; }
+
+    // A slot for a new task with that cell, entered in the list; its callback is for the caller
+    // to make.
+    uint32_t Schedule(GameTaskCell cell, Kind kind) {
+        uint32_t id = 0;
+        if (!freeSlots.empty()) {
+            id = freeSlots.back();
+            freeSlots.pop_back();
+        } else {
+            if ((slotCount & (kChunkSize - 1)) == 0) {
+                chunks.push_back(std::make_unique<Chunk>());
+                freeSlots.reserve(chunks.size() * kChunkSize);
+            }
+            id = slotCount++;
+        }
+        Slot& slot = SlotAt(id);
+        slot.cell = cell;
+        slot.kind = kind;
+        roundTaskList.Add(id);
+        return id;
+    }
+    void ReleaseSlot(uint32_t id, Slot& slot, Callback& callback) {
+        EndCallback(slot, callback);
+        slot.cell.end = false;
+        ++slot.generation;
+        freeSlots.push_back(id);
+    }
+    void ReleaseSlot(uint32_t id) { ReleaseSlot(id, SlotAt(id), CallbackAt(id)); }
+    // ReleaseSlot for a slot known to hold a one-shot callback.
+    void ReleaseOnce(uint32_t id, Slot& slot, Callback& callback) {
+        callback.once.~function();
+        slot.kind = Kind::kFree;
+        slot.cell.end = false;
+        ++slot.generation;
+        freeSlots.push_back(id);
+    }
+};
+
+TaskTable tasks;
+
+}  // namespace
+
 // ---- handles ----
 
 TaskHelper::GameTaskCell* TaskHelper::TaskRef::Get() const {
-    if (slot_ >= slotCount) return nullptr;
-    Slot& slot = SlotAt(slot_);
+    if (slot_ >= tasks.slotCount) return nullptr;
+    Slot& slot = tasks.SlotAt(slot_);
     return slot.generation == generation_ ? &slot.cell : nullptr;
 }
 
@@ -38,35 +144,12 @@ void TaskHelper::TaskRef::Cancel() const {
 
 // ---- scheduling ----
 
-TaskHelper::Chunk::~Chunk() {
-    for (uint32_t i = 0; i < kChunkSize; ++i) EndCallback(slots[i], callbacks[i]);
-}
-
-uint32_t TaskHelper::Schedule(GameTaskCell cell, Kind kind) {
-    uint32_t id = 0;
-    if (!freeSlots.empty()) {
-        id = freeSlots.back();
-        freeSlots.pop_back();
-    } else {
-        if ((slotCount & (kChunkSize - 1)) == 0) {
-            chunks.push_back(std::make_unique<Chunk>());
-            freeSlots.reserve(chunks.size() * kChunkSize);
-        }
-        id = slotCount++;
-    }
-    Slot& slot = SlotAt(id);
-    slot.cell = cell;
-    slot.kind = kind;
-    roundTaskList.Add(id);
-    return id;
-}
-
 TaskHelper::TaskRef TaskHelper::NewTask(float waitMills, std::function<void()> call) {
     GameTaskCell cell;
     cell.lastInvokeMills = Time::RealtimeSinceStartupAsDouble() + static_cast<double>(waitMills) / 1000.0;
-    const uint32_t id = Schedule(cell, Kind::kOnce);
-    new (&CallbackAt(id).once) std::function<void()>(std::move(call));
-    return {id, SlotAt(id).generation};
+    const uint32_t id = tasks.Schedule(cell, Kind::kOnce);
+    new (&tasks.CallbackAt(id).once) std::function<void()>(std::move(call));
+    return {id, tasks.SlotAt(id).generation};
 }
 
 TaskHelper::TaskRef TaskHelper::NewTask(std::function<void()> call) { return NewTask(0, std::move(call)); }
@@ -76,14 +159,16 @@ TaskHelper::TaskRef TaskHelper::NewRoundTask(float gap, std::function<void(GameT
     cell.invokeGap = static_cast<double>(gap) / 1000.0;
     cell.lastInvokeMills = Time::RealtimeSinceStartupAsDouble() + cell.invokeGap;
     cell.roundTask = true;
-    const uint32_t id = Schedule(cell, Kind::kRepeating);
-    new (&CallbackAt(id).call) std::function<void(GameTaskCell&)>(std::move(call));
-    return {id, SlotAt(id).generation};
+    const uint32_t id = tasks.Schedule(cell, Kind::kRepeating);
+    new (&tasks.CallbackAt(id).call) std::function<void(GameTaskCell&)>(std::move(call));
+    return {id, tasks.SlotAt(id).generation};
 }
 
+int TaskHelper::TaskCount() { return tasks.roundTaskList.size; }
+
 void TaskHelper::Reset() {
-    for (int i = 0; i < roundTaskList.size; ++i) ReleaseSlot(roundTaskList[i]);
-    roundTaskList.Clear();
+    for (int i = 0; i < tasks.roundTaskList.size; ++i) tasks.ReleaseSlot(tasks.roundTaskList[i]);
+    tasks.roundTaskList.Clear();
     escapeAction = nullptr;
     DragDelta.Clear();
     sourceList.clear();
@@ -97,7 +182,7 @@ void TaskHelper::Reset() {
 // read from the list's buffer directly (every index is below the size read at the start), and
 // the buffer is looked up again after each callback, which may have grown it.
 void TaskHelper::RunTasks(double t) {
-    BetterList<uint32_t>& list = roundTaskList;
+    BetterList<uint32_t>& list = tasks.roundTaskList;
     const int n = list.size;
     int read = 0;
     int write = 0;
@@ -107,42 +192,55 @@ void TaskHelper::RunTasks(double t) {
         for (int k = 0; k < tail; ++k) items[to + k] = items[from + k];
         list.size = to + tail;
     };
+    // The chunk table and the list's buffer as locals: only a callback can move either (by
+    // scheduling tasks), so they are looked up again after each.
+    const std::unique_ptr<Chunk>* table = tasks.chunks.data();
+    uint32_t* items = list.buffer.data.get();
+    const auto lookUpAgain = [&] {
+        table = tasks.chunks.data();
+        items = list.buffer.data.get();
+    };
     try {
         while (read < n) {
-            const uint32_t id = list.buffer.data[read++];
+            const uint32_t id = items[read++];
             // Chunks never move, even when a callback schedules more tasks.
-            Chunk& chunk = ChunkOf(id);
+            Chunk& chunk = *table[id >> kChunkBits];
             Slot& slot = chunk.slots[id & (kChunkSize - 1)];
             Callback& callback = chunk.callbacks[id & (kChunkSize - 1)];
             GameTaskCell& cell = slot.cell;
             if (cell.end) {
-                ReleaseSlot(id, slot, callback);
+                tasks.ReleaseSlot(id, slot, callback);
                 continue;
             }
-            if (t < cell.lastInvokeMills) {
-                list.buffer.data[write++] = id;
+            // Most tasks in a step wait for a later one.
+            if (t < cell.lastInvokeMills) [[likely]] {
+                items[write++] = id;
                 continue;
             }
             // A callback may have changed its cell's roundTask; the slot's kind says which function
             // it holds.
             if (cell.roundTask) {
                 cell.lastInvokeMills = t + cell.invokeGap;
-                list.buffer.data[write++] = id;
-                if (slot.kind == Kind::kRepeating && callback.call) callback.call(cell);
+                items[write++] = id;
+                if (slot.kind == Kind::kRepeating && callback.call) {
+                    callback.call(cell);
+                    lookUpAgain();
+                }
                 continue;
             }
             if (slot.kind != Kind::kOnce) {
-                ReleaseSlot(id, slot, callback);
+                tasks.ReleaseSlot(id, slot, callback);
                 continue;
             }
             // Already out of the list; the slot is freed after its run, also when the run throws.
             try {
                 if (callback.once) callback.once();
             } catch (...) {
-                ReleaseOnce(id, slot, callback);
+                tasks.ReleaseOnce(id, slot, callback);
                 throw;
             }
-            ReleaseOnce(id, slot, callback);
+            tasks.ReleaseOnce(id, slot, callback);
+            lookUpAgain();
         }
     } catch (...) {
         closeGap(read, write);

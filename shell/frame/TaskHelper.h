@@ -11,13 +11,11 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/math/Vector.h"
-#include "shell/core/BetterList.h"
 
 namespace keel::engine {
 class AudioSource;
@@ -105,7 +103,7 @@ public:
     // counted from the step that ran it.
     static TaskRef NewRoundTask(float gap, std::function<void(GameTaskCell&)> call);
     // Number of cells in the list (ended ones included until the step removes them).
-    static int TaskCount() { return roundTaskList.size; }
+    static int TaskCount();
     // Forgets every task, the escape action, the drag subscribers and the audio pool (not from
     // inside a task callback).
     static void Reset();
@@ -116,8 +114,12 @@ public:
     void OnTouch();
     void OnMouseMove();
 
-    static inline std::function<void()> escapeAction;
+    // The logic module's interface, read and written by name. The task list itself is private to
+    // the scheduler (TaskCount and the handles are its public view).
+    static inline std::function<void()> escapeAction;  // the logic module; main thread
+    // Subscribers: Add and Remove from any thread; the step invokes it on the main thread.
     static inline DragDeltaEvent DragDelta;
+    // The audio pool: GetAudioSource adds to it, main thread.
     static inline std::vector<engine::Ref<engine::AudioSource>> sourceList;
 
     int64_t openPageSec = 0;
@@ -129,70 +131,6 @@ public:
     void Update() override;
     // The task walk alone, at time t (seconds of real time since start-up).
     static void RunTasks(double t);
-
-private:
-    // Which member of a slot's Callback is alive.
-    enum class Kind : uint8_t { kFree, kOnce, kRepeating };
-    struct Slot {
-        GameTaskCell cell;
-        uint32_t generation = 0;
-        Kind kind = Kind::kFree;
-    };
-    // A slot's callback, one function wide: the member its slot's kind names is alive (an empty
-    // function when the task was given none); a free slot holds neither.
-    union Callback {
-        Callback() {}   // NOLINT(modernize-use-equals-default): the members' lives are managed by hand
-        ~Callback() {}  // NOLINT(modernize-use-equals-default)
-        Callback(const Callback&) = delete;
-        Callback& operator=(const Callback&) = delete;
-        std::function<void(GameTaskCell&)> call;  // repeating tasks
-        std::function<void()> once;               // one-shot tasks
-    };
-    // Slots live in fixed chunks, so a cell never moves while its callback runs (callbacks may
-    // schedule more tasks) and neighbouring tasks sit next to each other in memory.
-    static constexpr uint32_t kChunkBits = 10;
-    static constexpr uint32_t kChunkSize = 1U << kChunkBits;
-    struct Chunk {
-        Slot slots[kChunkSize];
-        Callback callbacks[kChunkSize];
-        Chunk() = default;
-        Chunk(const Chunk&) = delete;
-        Chunk& operator=(const Chunk&) = delete;
-        ~Chunk();  // ends the callbacks still alive
-    };
-    static Chunk& ChunkOf(uint32_t id) { return *chunks[id >> kChunkBits]; }
-    static Slot& SlotAt(uint32_t id) { return ChunkOf(id).slots[id & (kChunkSize - 1)]; }
-    static Callback& CallbackAt(uint32_t id) { return ChunkOf(id).callbacks[id & (kChunkSize - 1)]; }
-    // A slot for a new task with that cell, entered in the list; its callback is for the caller to make.
-    static uint32_t Schedule(GameTaskCell cell, Kind kind);
-    static void EndCallback(Slot& slot, Callback& callback) {
-        if (slot.kind == Kind::kOnce) callback.once.~function();
-        if (slot.kind == Kind::kRepeating) callback.call.~function();
-        slot.kind = Kind::kFree;
-    }
-    // Inline, so the step's calls are not made through the shared library's symbol table.
-    static void ReleaseSlot(uint32_t id, Slot& slot, Callback& callback) {
-        EndCallback(slot, callback);
-        slot.cell.end = false;
-        ++slot.generation;
-        freeSlots.push_back(id);
-    }
-    static void ReleaseSlot(uint32_t id) { ReleaseSlot(id, SlotAt(id), CallbackAt(id)); }
-    // ReleaseSlot for a slot known to hold a one-shot callback.
-    static void ReleaseOnce(uint32_t id, Slot& slot, Callback& callback) {
-        callback.once.~function();
-        slot.kind = Kind::kFree;
-        slot.cell.end = false;
-        ++slot.generation;
-        freeSlots.push_back(id);
-    }
-
-    // Slot indices in scheduling order.
-    static inline BetterList<uint32_t> roundTaskList;
-    static inline std::vector<std::unique_ptr<Chunk>> chunks;
-    static inline uint32_t slotCount = 0;
-    // Released slots; its capacity always covers every slot, so releasing never allocates.
-    static inline std::vector<uint32_t> freeSlots;
 };
 
 }  // namespace keel

@@ -20,16 +20,18 @@ class AdHelper final : public engine::Component {
 public:
     using ErrorHandler = std::function<void(const std::string&)>;
 
-    static inline std::string UnitID;
-    static inline std::function<void()> onCached;
-    static inline engine::Ref<AdHelper> instance;
-    static inline bool initSdk = false;
-    static inline engine::AdInitConfig initCnf;
-    static inline std::string AppId;
-    static inline std::string AppName;
-    static inline ErrorHandler adError;
-    static inline int64_t RetrySec = 15;
-    static inline int _retryTime = 2;
+    // The logic module's interface: these statics are read and written by name. Everything here
+    // runs on the main thread, the SDK's callbacks included.
+    static inline std::string UnitID;              // setting: the logic module, before the first load
+    static inline std::function<void()> onCached;  // the logic module; called after every load
+    static inline engine::Ref<AdHelper> instance;  // Awake of each new component (the last one made)
+    static inline bool initSdk = false;            // InitSDK sets it; the logic module may read it
+    static inline engine::AdInitConfig initCnf;    // InitSDK; held for the logic module, unused here
+    static inline std::string AppId;               // setting: the logic module, before InitSDK
+    static inline std::string AppName;             // the logic module; held, unused here
+    static inline ErrorHandler adError;            // ListenError or the logic module directly
+    static inline int64_t RetrySec = 15;           // the logic module may tune it; read by the reload
+    static inline int _retryTime = 2;              // the logic module may tune it; read by the reload
 
     std::function<void()> played;
     int64_t lastLoadTime = 0;

@@ -3,12 +3,18 @@
 #include <utility>
 
 #include "engine/core/Log.h"
+#include "engine/core/Ref.h"
 #include "engine/core/SceneObject.h"
 #include "engine/java/JavaBridge.h"
 
 namespace keel {
 
-engine::Ref<AndroidDelegate> AndroidDelegate::_instance;
+namespace {
+
+// The singleton behind Instance(); written by Instance only, main thread.
+engine::Ref<AndroidDelegate> _instance;
+
+}  // namespace
 
 AndroidDelegate& AndroidDelegate::Instance() {
     if (AndroidDelegate* live = _instance.Get(); live != nullptr && !live->IsDestroying()) return *live;

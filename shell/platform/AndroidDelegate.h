@@ -10,7 +10,6 @@
 #include <string>
 
 #include "engine/core/Component.h"
-#include "engine/core/Ref.h"
 #include "engine/java/JavaMessages.h"
 #include "engine/java/JavaValue.h"
 #include "shell/platform/RoleInfo.h"
@@ -52,7 +51,6 @@ private:
     void StoreLoginHandlers(LoginHandler loginSucc, LoginHandler loginFail);
     void Verified(VerifyResultType result, const std::string& info) const;
 
-    static engine::Ref<AndroidDelegate> _instance;
     engine::JavaObject _mainActivity;
     engine::JavaObject _libMainInstance;
     LoginHandler _loginSuccHandler;

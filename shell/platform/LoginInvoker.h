@@ -17,10 +17,13 @@ namespace keel {
 
 class LoginInvoker {
 public:
-    static inline std::string clientId;
+    // The logic module's interface: these statics are read and written by name, on the main
+    // thread (the kit completes there too).
+    static inline std::string clientId;  // setting: the logic module, before the first Login
+    // The logic module; called with the token and profile of a successful login.
     static inline std::function<void(const engine::AccessToken&, const engine::LoginProfile&)> tapCallBack;
-    static inline bool loginInit = false;
-    static inline std::function<void(const std::string&)> onError;
+    static inline bool loginInit = false;                           // TryTapLogin, once the kit is initialised
+    static inline std::function<void(const std::string&)> onError;  // the logic module
 
     // Starts TryTapLogin on the process's routine runner and returns at once.
     static void Login();

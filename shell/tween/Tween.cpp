@@ -2,12 +2,18 @@
 
 #include <utility>
 
+#include "engine/core/Ref.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 
 namespace keel::MyTween {
 
-engine::Ref<Tween> Tween::instance;
+namespace {
+
+// The singleton behind Instance(); written by Instance and OnDestroy, main thread only.
+engine::Ref<Tween> instance;
+
+}  // namespace
 
 Tween& Tween::Instance() {
     if (Tween* t = instance.Get(); t != nullptr && !t->IsDestroying()) return *t;

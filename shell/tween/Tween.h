@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "engine/core/Component.h"
-#include "engine/core/Ref.h"
 #include "shell/tween/TweenState.h"
 
 namespace keel::MyTween {
@@ -40,7 +39,6 @@ private:
     void RetireScheduled();
     void DropRetired();
 
-    static engine::Ref<Tween> instance;
     bool retiredAny_ = false;
 };
 

@@ -31,29 +31,61 @@ int32_t SlotOf(int32_t item, int32_t length) { return item % length; }
 
 UIRect& RectOf(SceneObject& object) { return *object.GetOrAddComponent<UIRect>(); }
 
+// The error of an operation that needs a part the list no longer has; `gone` says which.
+[[noreturn]] void Gone(const EndlessScroll& list, const std::string& gone) {
+    throw std::logic_error("EndlessScroll \"" + list.GetSceneObject().Name() + "\": " + gone);
+}
+
+// What ref names, resolved once; a part that is gone is an error naming it.
+template <class T>
+T& Live(const engine::Ref<T>& ref, const EndlessScroll& list, const char* gone) {
+    if (T* object = ref.Get()) return *object;
+    Gone(list, gone);
+}
+
 }  // namespace
 
 void EndlessScroll::Awake() { SetUp(); }
 
 void EndlessScroll::SetUp() {
-    if (init) return;
-    // Added in code before its scroll view: set up at the first initialisation instead.
+    if (_init) return;
+    // Added in code before its scroll view (or the viewport's content): set up at the first
+    // initialisation instead. Everything is looked up here, in this frame, so the raw pointers
+    // are alive; only the Refs are kept.
     auto* scroll = GetSceneObject().GetComponent<engine::ScrollView>();
     const UIRect* own = UIRect::Of(GetSceneObject());
     if (scroll == nullptr || own == nullptr || scroll->Viewport() == nullptr) return;
-    init = true;
+    const engine::Node* first = scroll->Viewport()->GetNode().GetChild(0);
+    UIRect* content = first == nullptr ? nullptr : UIRect::Of(first->GetSceneObject());
+    if (content == nullptr) return;
+    _init = true;
     _container = own->GetRect();
     _scroll = scroll;
-    _scroll->OnValueChanged().AddListener([this, life = engine::Ref<EndlessScroll>(this)](Vector2 v) {
+    scroll->OnValueChanged().AddListener([this, life = engine::Ref<EndlessScroll>(this)](Vector2 v) {
         if (life) OnScrollChange(v);
     });
-    _content = UIRect::Of(_scroll->Viewport()->GetNode().GetChild(0)->GetSceneObject());
+    _content = content;
     CreateLabels();
 }
 
 SceneObject* EndlessScroll::Cell(int32_t slot) const {
     if (!_views || slot < 0 || static_cast<size_t>(slot) >= _views->size()) return nullptr;
     return (*_views)[static_cast<size_t>(slot)].Get();
+}
+
+engine::ScrollView& EndlessScroll::Scroll() const { return Live(_scroll, *this, "its scroll view is gone"); }
+
+UIRect& EndlessScroll::Content() const { return Live(_content, *this, "its content is gone"); }
+
+// Slots are below the pool length wherever these are called.
+SceneObject& EndlessScroll::CellAt(int32_t slot) const {
+    if (SceneObject* cell = Cell(slot)) return *cell;
+    Gone(*this, "the cell of slot " + std::to_string(slot) + " is gone");
+}
+
+UIRect& EndlessScroll::RectAt(int32_t slot) const {
+    if (UIRect* rect = _rects[static_cast<size_t>(slot)].Get()) return *rect;
+    Gone(*this, "the rectangle of slot " + std::to_string(slot) + " is gone");
 }
 
 bool EndlessScroll::HasKey(int32_t index) const { return index >= 0 && static_cast<size_t>(index) < _positions.size(); }
@@ -80,10 +112,13 @@ float EndlessScroll::CalcSizesPositions(int32_t count) {
 
 void EndlessScroll::CreateViews() {
     if (_views) return;
-    if (!Prefab && !prefabPath_.empty())
-        if (const engine::Node* node = GetSceneObject().GetNode().Find(prefabPath_)) Prefab = &node->GetSceneObject();
+    if (!Prefab && !_prefabPath.empty())
+        if (const engine::Node* node = GetSceneObject().GetNode().Find(_prefabPath)) Prefab = &node->GetSceneObject();
     const std::vector<int32_t>& sizes = Sizes();
     if (sizes.empty()) return;  // no average without items: the pool waits for the first items
+    // Both checked before the first cell is made, so a missing one leaves no half pool.
+    const SceneObject& prefab = Live(Prefab, *this, "its Prefab is unset or gone");
+    engine::Node& parent = Content().GetNode();
     int64_t total = 0;
     for (int32_t s : sizes) total += s;
     const auto average = static_cast<int32_t>(total / static_cast<int64_t>(sizes.size()));
@@ -93,9 +128,9 @@ void EndlessScroll::CreateViews() {
     _views.emplace();
     _rects.clear();
     for (int32_t i = 0; i < length; ++i) {
-        SceneObject* cell = engine::Instantiate(*Prefab);
+        SceneObject* cell = engine::Instantiate(prefab);
         engine::Node& node = cell->GetNode();
-        node.SetParent(&_content->GetNode(), false);
+        node.SetParent(&parent, false);
         node.SetLocalScale({1, 1, 1});
         node.SetLocalPosition({0, 0, 0});
         UIRect& rect = RectOf(*cell);
@@ -118,7 +153,9 @@ void EndlessScroll::CreateViews() {
 void EndlessScroll::CreateLabel(engine::Ref<engine::TextLabel>& label, const char* name, const std::string& text,
                                 int which) {
     // which: 0 top, 1 bottom, 2 left, 3 right.
-    SceneObject* object = SceneObject::Create(name, &_scroll->Viewport()->GetSceneObject());
+    UIRect* viewport = Scroll().Viewport();
+    if (viewport == nullptr) Gone(*this, "its scroll view's viewport is gone");
+    SceneObject* object = SceneObject::Create(name, &viewport->GetSceneObject());
     UIRect* rect = object->AddComponent<UIRect>();
     auto* text_label = object->AddComponent<engine::TextLabel>();
     label = text_label;
@@ -181,20 +218,22 @@ void EndlessScroll::AssignDefaultFont() {
 // --- content and cell coordinates along the axis -------------------------------------------
 
 float EndlessScroll::ContentCoordinate() const {
-    const Vector2 p = _content->AnchoredPosition();
+    const Vector2 p = Content().AnchoredPosition();
     return Vertical() ? p.y : p.x;
 }
 
 void EndlessScroll::SetContentCoordinate(float value) {
-    Vector2 p = _content->AnchoredPosition();
+    UIRect& content = Content();
+    Vector2 p = content.AnchoredPosition();
     (Vertical() ? p.y : p.x) = value;
-    _content->SetAnchoredPosition(p);
+    content.SetAnchoredPosition(p);
 }
 
 void EndlessScroll::SetContentLength(float value) {
-    Vector2 size = _content->SizeDelta();
+    UIRect& content = Content();
+    Vector2 size = content.SizeDelta();
     (Vertical() ? size.y : size.x) = value;
-    _content->SetSizeDelta(size);
+    content.SetSizeDelta(size);
 }
 
 float EndlessScroll::Offset() const {
@@ -203,16 +242,17 @@ float EndlessScroll::Offset() const {
 }
 
 float EndlessScroll::AxisVelocity() const {
-    const Vector2 v = _scroll->Velocity();
+    const Vector2 v = Scroll().Velocity();
     return Vertical() ? v.y : v.x;
 }
 
 float EndlessScroll::NormalizedAxis() const {
-    return Vertical() ? _scroll->VerticalNormalizedPosition() : _scroll->HorizontalNormalizedPosition();
+    const engine::ScrollView& scroll = Scroll();
+    return Vertical() ? scroll.VerticalNormalizedPosition() : scroll.HorizontalNormalizedPosition();
 }
 
 void EndlessScroll::Place(int32_t slot, int32_t item) {
-    UIRect& rect = *_rects[static_cast<size_t>(slot)];
+    UIRect& rect = RectAt(slot);
     const float position = _positions[static_cast<size_t>(item)];
     const auto size = static_cast<float>(Sizes()[static_cast<size_t>(item)]);
     Vector2 anchored = rect.AnchoredPosition();
@@ -229,9 +269,9 @@ void EndlessScroll::Place(int32_t slot, int32_t item) {
 }
 
 void EndlessScroll::Bind(int32_t slot, int32_t item) {
-    SceneObject* cell = (*_views)[static_cast<size_t>(slot)].Get();
-    cell->SetName(std::to_string(item));
-    OnFill(item, cell);
+    SceneObject& cell = CellAt(slot);
+    cell.SetName(std::to_string(item));
+    OnFill(item, &cell);
 }
 
 // Past the far edge of the first item moves the window forward, otherwise back.
@@ -249,15 +289,16 @@ void EndlessScroll::InitAxis(int32_t count) {
     SetUp();
     const float total = CalcSizesPositions(count);
     CreateViews();
+    (void)Content();  // before any state changes
     _previousPosition = 0;
     _count = count;
     SetContentLength(total);
     SetContentCoordinate(0);
     for (int32_t i = 0; i < PoolLength(); ++i) {
-        SceneObject* cell = (*_views)[static_cast<size_t>(i)].Get();
-        cell->SetActive(i < count);
+        SceneObject& cell = CellAt(i);
+        cell.SetActive(i < count);
         if (i >= count) continue;
-        UIRect& rect = *_rects[static_cast<size_t>(i)];
+        UIRect& rect = RectAt(i);
         const float position = _positions[static_cast<size_t>(i)];
         rect.SetAnchoredPosition(Vertical() ? Vector2{0, position} : Vector2{position, 0});
         Vector2 size = rect.SizeDelta();
@@ -270,10 +311,12 @@ void EndlessScroll::InitAxis(int32_t count) {
 void EndlessScroll::Update() { UpdateAxis(); }
 
 void EndlessScroll::UpdateAxis() {
-    if (_count == 0) return;
+    // No caller could take an error here: a list whose scroll parts are gone stands still. A
+    // pool cell that is gone is an error (the engine logs it with this object's name).
+    if (_count == 0 || !_scroll || !_content) return;
     const float p = Offset();
     if (p <= 0 && !_rects.empty()) {
-        const Vector2 first = _rects[0]->AnchoredPosition();
+        const Vector2 first = RectAt(0).AnchoredPosition();
         const bool drifted = Vertical() ? first.y < static_cast<float>(-TopPadding - 10)
                                         : first.x > static_cast<float>(LeftPadding + 10);
         if (drifted) {
@@ -344,7 +387,7 @@ void EndlessScroll::ApplyDataToAxis(int32_t count, int32_t newCount, Direction d
     const int32_t length = PoolLength();
     for (int32_t round = 0; round < length; ++round) {
         const int32_t slot = SlotOf(n, length);
-        (*_views)[static_cast<size_t>(slot)]->SetActive(true);
+        CellAt(slot).SetActive(true);
         Bind(slot, n);
         Place(slot, n);
         ++n;
@@ -358,15 +401,15 @@ void EndlessScroll::MoveDataTo(int32_t index, float size) {
     const int32_t length = PoolLength();
     for (int32_t round = 0; round < length; ++round) {
         const int32_t slot = SlotOf(k, length);
-        SceneObject* cell = (*_views)[static_cast<size_t>(slot)].Get();
-        cell->SetName(std::to_string(k));
+        SceneObject& cell = CellAt(slot);
+        cell.SetName(std::to_string(k));
         if (k < _count) {
-            cell->SetActive(true);
-            OnFill(k, cell);
+            cell.SetActive(true);
+            OnFill(k, &cell);
             Place(slot, k);
             ++k;
         } else {
-            cell->SetActive(false);
+            cell.SetActive(false);
         }
     }
 }
@@ -377,9 +420,9 @@ void EndlessScroll::Recycle(int32_t index) {
     if (!_views) throw std::logic_error("EndlessScroll.Recycle: the list has no cells");
     const std::string name = std::to_string(index);
     for (int32_t i = 0; i < PoolLength(); ++i) {
-        SceneObject* cell = (*_views)[static_cast<size_t>(i)].Get();
-        if (cell->Name() != name) continue;
-        cell->SetActive(false);
+        SceneObject& cell = CellAt(i);
+        if (cell.Name() != name) continue;
+        cell.SetActive(false);
         MoveDataTo(i, total);
         return;
     }
@@ -387,25 +430,28 @@ void EndlessScroll::Recycle(int32_t index) {
 
 void EndlessScroll::UpdateVisible() {
     for (int32_t i = 0; i < PoolLength(); ++i) {
-        SceneObject* cell = (*_views)[static_cast<size_t>(i)].Get();
-        cell->SetActive(i < _count);
+        SceneObject& cell = CellAt(i);
+        cell.SetActive(i < _count);
         if (i >= _count) continue;
-        const std::string& name = cell->Name();
+        const std::string& name = cell.Name();
         int32_t item = 0;
         const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), item);
         if (error != std::errc{} || end != name.data() + name.size())
             throw std::invalid_argument("EndlessScroll.UpdateVisible: cell \"" + name + "\" shows no item index");
-        OnFill(item, cell);
+        OnFill(item, &cell);
     }
 }
 
 void EndlessScroll::RecycleAll() {
     _count = 0;
     if (!_views) return;
-    for (const auto& cell : *_views) cell->SetActive(false);
+    // A cell that is gone is hidden already.
+    for (const auto& ref : *_views)
+        if (SceneObject* cell = ref.Get()) cell->SetActive(false);
 }
 
 void EndlessScroll::Clear() {
+    // A cell that is gone reads as null, which Destroy passes over.
     if (_views)
         for (const auto& cell : *_views) engine::Destroy(cell.Get());
     _count = 0;
@@ -445,9 +491,12 @@ bool ShowPull(engine::TextLabel* label, bool past, bool release, const std::stri
 void EndlessScroll::ScrollChangeVertical() {
     _isCanLoadUp = false;
     _isCanLoadDown = false;
-    if (!_views) return;
-    const float v = _scroll->VerticalNormalizedPosition();
-    const float y = _content->AnchoredPosition().y;
+    // Called by the scroll view itself, which the content may have left.
+    const engine::ScrollView* scroll = _scroll.Get();
+    const UIRect* content = _content.Get();
+    if (!_views || scroll == nullptr || content == nullptr) return;
+    const float v = scroll->VerticalNormalizedPosition();
+    const float y = content->AnchoredPosition().y;
     float far = 0;
     if (v == 1 || v == 0) {
         far = y;
@@ -467,9 +516,11 @@ void EndlessScroll::ScrollChangeVertical() {
 void EndlessScroll::ScrollChangeHorizontal() {
     _isCanLoadLeft = false;
     _isCanLoadRight = false;
-    if (!_views) return;
-    const float h = _scroll->HorizontalNormalizedPosition();
-    const float x = _content->AnchoredPosition().x;
+    const engine::ScrollView* scroll = _scroll.Get();
+    const UIRect* content = _content.Get();
+    if (!_views || scroll == nullptr || content == nullptr) return;
+    const float h = scroll->HorizontalNormalizedPosition();
+    const float x = content->AnchoredPosition().x;
     float far = 0;
     if (h == 1 || h == 0) {
         far = x;
@@ -514,33 +565,43 @@ void EndlessScroll::MoveToSide(Direction direction) {
     if (_lastMoveTime != engine::Clock::time_point::min() &&
         std::chrono::duration_cast<std::chrono::milliseconds>(now - _lastMoveTime).count() < UPDATE_TIME_DIFF)
         return;
+    (void)Scroll();  // the caller hears of a missing scroll view; the jump would do nothing
     _lastMoveTime = now;
     StartRoutine(MoveTo(direction));
 }
 
+// The list and its scroll view are looked up again after every wait, so that the jump ends when
+// either is destroyed meanwhile (whoever runs the routine); between waits both are alive.
 engine::Routine EndlessScroll::MoveTo(Direction direction) {
+    const engine::Ref<EndlessScroll> self = this;
+    engine::ScrollView* scroll = _scroll.Get();
+    if (scroll == nullptr) co_return;
     float speed = SCROLL_SPEED;
     float timer = 0;
-    const float start = NormalizedAxis();
-    const bool toZero = Vertical() ? direction == Direction::Bottom : direction == Direction::Left;
+    const bool vertical = Vertical();
+    const float start = vertical ? scroll->VerticalNormalizedPosition() : scroll->HorizontalNormalizedPosition();
+    const bool toZero = vertical ? direction == Direction::Bottom : direction == Direction::Left;
     const float end = toZero ? 0.0F : 1.0F;
     const auto push = [&](float magnitude) {
-        if (Vertical())
-            _scroll->SetVelocity({0, direction == Direction::Top ? -magnitude : magnitude});
+        if (vertical)
+            scroll->SetVelocity({0, direction == Direction::Top ? -magnitude : magnitude});
         else
-            _scroll->SetVelocity({direction == Direction::Left ? magnitude : -magnitude, 0});
+            scroll->SetVelocity({direction == Direction::Left ? magnitude : -magnitude, 0});
     };
     while (timer <= 1) {
         const float t = std::clamp(timer, 0.0F, 1.0F);
         speed = speed + t * (0 - speed);
         const float value = start + t * (end - start);
-        if (Vertical())
-            _scroll->SetVerticalNormalizedPosition(value);
+        if (vertical)
+            scroll->SetVerticalNormalizedPosition(value);
         else
-            _scroll->SetHorizontalNormalizedPosition(value);
+            scroll->SetHorizontalNormalizedPosition(value);
         push(speed);
         timer += engine::Time::DeltaTime() * 4;
         co_await engine::NextFrame{};
+        if (!self) co_return;
+        scroll = _scroll.Get();
+        if (scroll == nullptr) co_return;
     }
     push(SCROLL_SPEED);
 }
@@ -577,7 +638,7 @@ void EndlessScroll::Deserialize(const nlohmann::json& fields) {
         Type = static_cast<ScrollType>(type);
     }
     // The template's children are built after its components: the path is resolved at first use.
-    f::ReadString(fields, kTypeName, "Prefab", prefabPath_);
+    f::ReadString(fields, kTypeName, "Prefab", _prefabPath);
 }
 
 namespace {

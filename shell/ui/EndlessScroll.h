@@ -18,6 +18,17 @@
 //   LeftPadding + 10) re-initialises the list.
 // - Horizontal ApplyDataTo measures its candidate first index with the horizontal per-frame
 //   offset, -(content x) - ItemSpacing, as the vertical mode uses its own per-frame offset.
+//
+// Names: the public members (the author's settings and the labels in upper camel case, the
+// callbacks, the constants in capitals such as UPDATE_TIME_DIFF, the operations) are the list's
+// interface to the logic module and to templates and keep their spelling, mixed as it is. All
+// other state is private and named _lowerCamel.
+//
+// Liveness: the scroll view, the content, Prefab, the pool cells and the labels are held as
+// Refs, which read as missing once their object is destroyed. An operation the caller runs throws
+// std::logic_error naming the part that is gone (its state stays as far as it got); the per-frame
+// step and the scroll view's value-changed handler do nothing while the scroll view or the
+// content is gone, and a running end jump ends. RecycleAll and Clear pass over cells already gone.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -79,10 +90,12 @@ public:
     engine::Ref<engine::TextLabel> TopLabel, BottomLabel, LeftLabel, RightLabel;
     ScrollType Type = ScrollType::Vertical;
 
+    // Each operation below throws std::logic_error when a part it needs is gone (see above).
     void InitData(int32_t count);
     void ApplyDataTo(int32_t count, int32_t newCount, Direction direction);
     void MoveDataTo(int32_t index, float size);
     void MoveToSide(Direction direction);
+    // Ends early when the scroll view or this list is destroyed while it runs.
     engine::Routine MoveTo(Direction direction);
     void RecycleAll();
     // Throws std::logic_error when there is no pool (the count is lowered first).
@@ -108,6 +121,7 @@ public:
 
     // State, named as the list keeps it; read by tests and tools.
     int32_t PoolLength() const { return _views ? static_cast<int32_t>(_views->size()) : 0; }
+    // nullptr when there is no such slot or its cell is gone.
     engine::SceneObject* Cell(int32_t slot) const;
     int32_t FirstIndex() const { return _previousPosition; }
     int32_t Count() const { return _count; }
@@ -128,8 +142,14 @@ private:
     std::vector<int32_t>& Sizes() { return Vertical() ? _heights : _widths; }
     const std::vector<int32_t>& Sizes() const { return Vertical() ? _heights : _widths; }
     bool HasKey(int32_t index) const;
-    // Moves slot's cell to item n: coordinate and size along the axis, name, then OnFill.
+    // The live parts, or std::logic_error naming the one that is gone.
+    engine::ScrollView& Scroll() const;
+    engine::UIRect& Content() const;
+    engine::SceneObject& CellAt(int32_t slot) const;
+    engine::UIRect& RectAt(int32_t slot) const;
+    // Moves slot's cell to the item's coordinate and size along the axis.
     void Place(int32_t slot, int32_t item);
+    // Names slot's cell after the item, then OnFill.
     void Bind(int32_t slot, int32_t item);
     float ContentCoordinate() const;
     void SetContentCoordinate(float value);
@@ -157,8 +177,8 @@ private:
     engine::Clock::time_point _lastMoveTime = engine::Clock::time_point::min();
     float _previousScrollPosition = 0;
     int32_t _saveStepPosition = 0;
-    bool init = false;
-    std::string prefabPath_;
+    bool _init = false;
+    std::string _prefabPath;  // "Prefab" of a template: a path below this object, found at first use
 };
 
 }  // namespace keel

@@ -8,6 +8,19 @@ namespace keel {
 
 using namespace engine;
 
+namespace {
+
+// The bounds behind minSize and maxSize, with the view's half extents folded in.
+Vector3 _minSize;
+Vector3 _maxSize;
+
+}  // namespace
+
+Vector3 LookAt::minSize() { return _minSize; }
+void LookAt::minSize(Vector3 value) { _minSize = value + cameraSize; }
+Vector3 LookAt::maxSize() { return _maxSize; }
+void LookAt::maxSize(Vector3 value) { _maxSize = value - cameraSize; }
+
 void LookAt::Flash() {
     const Camera* main = Camera::Main();
     if (main == nullptr) return;

@@ -18,17 +18,17 @@ public:
     static constexpr std::string_view kTypeName = "LookAt";
 
     engine::Ref<engine::SceneObject> _target;
+    // The logic module's interface: the view's half extents, written by Flash (main thread).
     static inline engine::Vector3 cameraSize;
-    static inline engine::Vector3 _minSize;
-    static inline engine::Vector3 _maxSize;
     int32_t per = 0;
 
     engine::SceneObject* target() const { return _target.Get(); }
     void target(engine::SceneObject* value) { _target = value; }
-    static engine::Vector3 minSize() { return _minSize; }
-    static void minSize(engine::Vector3 value) { _minSize = value + cameraSize; }
-    static engine::Vector3 maxSize() { return _maxSize; }
-    static void maxSize(engine::Vector3 value) { _maxSize = value - cameraSize; }
+    // The bounds, shared by every follower; set and read on the main thread.
+    static engine::Vector3 minSize();
+    static void minSize(engine::Vector3 value);
+    static engine::Vector3 maxSize();
+    static void maxSize(engine::Vector3 value);
 
     // The main camera's half extents (nothing without a main camera).
     static void Flash();

@@ -56,8 +56,9 @@ public:
     bool drag = false;
     // Where the followed touch started (z = 0).
     engine::Vector3 lastClickPosition;
-    // The screen distance a followed touch must move before the drag begins.
-    static inline float deltaMin = 0.5F;
+    // The screen distance a followed touch must move before the drag begins (a constant: nothing
+    // tunes it).
+    static constexpr float deltaMin = 0.5F;
 
     float GetRadius() const { return radius; }
     // Nothing else: a drag in progress is neither ended nor reset.

@@ -4,7 +4,7 @@ namespace keel {
 
 using namespace engine;
 
-namespace _StageletActiveListener {
+namespace StageletActiveListenerExtensions {
 
 StageletActiveListener& ListenActiveEvent(SceneObject& obj, std::function<void(bool)> active) {
     auto* listener = obj.GetOrAddComponent<StageletActiveListener>();
@@ -16,6 +16,6 @@ StageletActiveListener& ListenActiveEvent(Node& obj, std::function<void(bool)> a
     return ListenActiveEvent(obj.GetSceneObject(), std::move(active));
 }
 
-}  // namespace _StageletActiveListener
+}  // namespace StageletActiveListenerExtensions
 
 }  // namespace keel

@@ -1,6 +1,7 @@
 #pragma once
 // Reports the component's enabling and disabling (its object's activation included) through
-// enableEvent(true / false). _StageletActiveListener::ListenActiveEvent puts one on an object.
+// enableEvent(true / false). StageletActiveListenerExtensions::ListenActiveEvent puts one on an
+// object; the logic module calls it by the name _StageletActiveListener::ListenActiveEvent.
 #include <functional>
 
 #include "engine/core/Component.h"
@@ -25,13 +26,18 @@ public:
     }
 };
 
-namespace _StageletActiveListener {
+namespace StageletActiveListenerExtensions {
 
 // Finds the object's StageletActiveListener (adding one when missing) and sets its callback,
 // replacing any earlier one.
 StageletActiveListener& ListenActiveEvent(engine::SceneObject& obj, std::function<void(bool)> active);
 StageletActiveListener& ListenActiveEvent(engine::Node& obj, std::function<void(bool)> active);
 
-}  // namespace _StageletActiveListener
+}  // namespace StageletActiveListenerExtensions
+
+// The logic module's interface fixes this spelling, although an underscore followed by a capital
+// is reserved to the implementation in every scope. It is kept as an alias only, so that code of
+// our own can use the conforming name above and this is the one declaration that uses it.
+namespace _StageletActiveListener = StageletActiveListenerExtensions;  // NOLINT(bugprone-reserved-identifier)
 
 }  // namespace keel

@@ -127,15 +127,14 @@ protected:
         return window.output.substr(0, window.output.find('\n'));
     }
 
-    // Waits for the dialog (up once the first request has failed) and clicks its OK, which sits
-    // 140 px right of and 80 px below the centre of the 1280 x 720 window.
-    static void ClickOk(const XServer& x, const std::string& window, const keel::test::ContentServer& server) {
-        Eventually(
-            [&] {
-                return server.Hits("Android/UpdateManifest.txt") + server.Hits("Android/UpdateManifest.txt.sig") >= 1;
-            },
-            4);
-        usleep(300'000);
+    // Waits for the dialog and clicks its OK, which sits 140 px right of and 80 px below the
+    // centre of the 1280 x 720 window. The player reports the failure on the frame that shows the
+    // dialog (with its buttons listening), so the click, read from the window on a later frame,
+    // finds it up.
+    void ClickOk(const XServer& x, const std::string& window, const keel::test::ContentServer& server) const {
+        ASSERT_TRUE(Eventually([&] { return Logged("keel-player: update failed"); }, 30))
+            << "no dialog; manifest requests: " << server.Hits("Android/UpdateManifest.txt") << "\n"
+            << (fs::exists(Log()) ? ReadText(Log()) : std::string());
         EXPECT_EQ(x.Run(fmt::format("xdotool mousemove --window {} 780 440 click 1", window)).exitCode, 0);
     }
 

@@ -155,6 +155,30 @@ TEST_F(TaskHelperTest, ManyEndingCellsInOneStepKeepTheOthersInOrder) {
     EXPECT_EQ(TaskHelper::TaskCount(), 0);
 }
 
+// Callbacks that schedule thousands of tasks grow the slot table (new chunks) and the list's
+// buffer while the walk runs: the cells after them are still walked, in order, and the new tasks
+// wait for the next step.
+TEST_F(TaskHelperTest, CallbacksThatGrowTheTableMidWalkLeaveTheRestOfTheWalkIntact) {
+    int added = 0;
+    const auto addMany = [&added] {
+        for (int i = 0; i < 1500; ++i) TaskHelper::NewTask([&added] { ++added; });
+    };
+    TaskHelper::NewTask(addMany);
+    TaskHelper::NewTask(Record("a"));
+    TaskHelper::NewRoundTask(0, [addMany](Cell& self) {
+        addMany();
+        self.Cancel();
+    });
+    TaskHelper::NewTask(Record("b"));
+    Frames(1);
+    EXPECT_EQ(runs, (std::vector<std::string>{"1:a", "1:b"}));
+    EXPECT_EQ(added, 0);
+    EXPECT_EQ(TaskHelper::TaskCount(), 3001) << "the new tasks and the cancelled repeating one";
+    Frames(1);
+    EXPECT_EQ(added, 3000);
+    EXPECT_EQ(TaskHelper::TaskCount(), 0);
+}
+
 TEST_F(TaskHelperTest, AThrowingCallbackLeavesTheRestOfTheWalkForTheNextStep) {
     TaskHelper::NewRoundTask(0, [this](Cell&) { Record("repeat")(); });
     TaskHelper::NewTask([] { throw std::runtime_error("task failed"); });

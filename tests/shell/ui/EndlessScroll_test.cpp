@@ -10,6 +10,7 @@
 #include "engine/assets/Template.h"
 #include "engine/core/Clock.h"
 #include "shell/ui/FloatToInt.h"
+#include "support/LogCapture.h"
 #include "tests/shell/ui/ListFixture.h"
 
 namespace keel {
@@ -363,6 +364,98 @@ TEST_F(EndlessScrollTest, AStepDivisorOfZeroKeepsTheGateShutWhileTheOffsetIsPosi
     Frames(60);
     EXPECT_GT(content->AnchoredPosition().y, 600);
     EXPECT_LE(fills.size(), 1U);
+}
+
+// The operations the caller runs need every part they touch; one that is gone is an error that
+// names it, never a null dereference.
+TEST_F(EndlessScrollTest, AnOperationWhosePartIsGoneThrowsNamingIt) {
+    struct Case {
+        const char* name;
+        std::function<void(EndlessScroll&)> breakIt;  // after InitData(30)
+        std::function<void(EndlessScroll&)> operation;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a destroyed cell", [](EndlessScroll& e) { engine::Destroy(e.Cell(3)); },
+         [](EndlessScroll& e) { e.UpdateVisible(); }, "the cell of slot 3 is gone"},
+        {"a destroyed cell, re-initialised", [](EndlessScroll& e) { engine::Destroy(e.Cell(0)); },
+         [](EndlessScroll& e) { e.InitData(10); }, "the cell of slot 0 is gone"},
+        {"a destroyed cell, recycled", [](EndlessScroll& e) { engine::Destroy(e.Cell(1)); },
+         [](EndlessScroll& e) { e.Recycle(5); }, "the cell of slot 1 is gone"},
+        {"the destroyed content", [this](EndlessScroll&) { engine::Destroy(&content->GetSceneObject()); },
+         [](EndlessScroll& e) { e.InitData(10); }, "its content is gone"},
+        {"the destroyed scroll view", [this](EndlessScroll&) { engine::Destroy(scroll); },
+         [](EndlessScroll& e) { e.MoveToSide(Direction::Bottom); }, "its scroll view is gone"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EndlessScroll* endless = Make({600, 1000});
+        endless->InitData(30);
+        c.breakIt(*endless);
+        player.Step(kFrame);
+        try {
+            c.operation(*endless);
+            ADD_FAILURE() << "no error";
+        } catch (const std::logic_error& e) {
+            EXPECT_EQ(std::string(e.what()), std::string("EndlessScroll \"List\": ") + c.message);
+        }
+        // Hiding and clearing pass over what is gone.
+        endless->RecycleAll();
+        endless->Clear();
+        EXPECT_FALSE(endless->PoolExists());
+        engine::Destroy(list);
+        player.Step(kFrame);
+    }
+}
+
+TEST_F(EndlessScrollTest, WithoutAPrefabTheFirstInitialisationThrowsAndMakesNoPool) {
+    EndlessScroll* endless = Make({600, 1000}, true, [](EndlessScroll& e) { e.Prefab = nullptr; });
+    try {
+        endless->InitData(10);
+        ADD_FAILURE() << "no error";
+    } catch (const std::logic_error& e) {
+        EXPECT_EQ(std::string(e.what()), "EndlessScroll \"List\": its Prefab is unset or gone");
+    }
+    EXPECT_FALSE(endless->PoolExists());
+    endless->Prefab = prefab;  // a later initialisation makes it
+    endless->InitData(10);
+    EXPECT_EQ(endless->PoolLength(), 14);
+}
+
+// Where no caller could take an error (the per-frame step, the scroll view's value changes, a
+// running end jump), a list whose scroll parts are gone stands still; a destroyed cell the step
+// would re-bind is logged with the list's name.
+TEST_F(EndlessScrollTest, WithItsScrollPartsGoneTheListStandsStillAndAGoneCellIsLogged) {
+    const test::LogCapture log;
+    EndlessScroll* endless = Make({600, 1000}, true, [](EndlessScroll& e) { e.IsPullTop = true; });
+    endless->InitData(200);
+    endless->MoveToSide(Direction::Bottom);
+    Frames(3);
+    engine::Destroy(&content->GetSceneObject());  // the cells with it
+    Frames(1);
+    Frames(60);  // the jump runs on without its content, the step does nothing
+    EXPECT_TRUE(log->Lines(engine::LogLevel::Error).empty()) << log->Lines().front();
+
+    engine::Destroy(list);
+    player.Step(kFrame);
+    endless = Make({600, 1000});
+    endless->InitData(200);
+    endless->MoveToSide(Direction::Bottom);
+    Frames(3);
+    engine::Destroy(scroll);
+    Frames(60);  // the jump ends, the step does nothing
+    EXPECT_TRUE(log->Lines(engine::LogLevel::Error).empty()) << log->Lines().front();
+
+    engine::Destroy(list);
+    player.Step(kFrame);
+    endless = Make({600, 1000});
+    endless->InitData(200);
+    for (int slot = 0; slot < endless->PoolLength(); ++slot) engine::Destroy(endless->Cell(slot));
+    Drag({300, 100}, {300, 700}, 12);
+    bool named = false;
+    for (const std::string& line : log->Lines(engine::LogLevel::Error))
+        named = named || line.find("EndlessScroll \"List\": the ") != std::string::npos;
+    EXPECT_TRUE(named) << "the step's error names the list";
 }
 
 TEST_F(EndlessScrollTest, AListFromATemplateFindsItsCellTemplateByPath) {

@@ -242,6 +242,14 @@ TEST_F(SmallBehavioursTest, ListenActiveEventReportsActivationWithTheLatestCallb
     stage->SetActive(true);
     again.SetEnabled(false);
     EXPECT_EQ(seen, (std::vector<std::string>{"off", "on", "off"}));
+    // The conforming name is the same function.
+    seen.clear();
+    auto& third = StageletActiveListenerExtensions::ListenActiveEvent(
+        *stage, [&](bool on) { seen.push_back(on ? "3 on" : "3 off"); });
+    EXPECT_EQ(&third, &listener);
+    again.SetEnabled(true);
+    again.SetEnabled(false);  // disabled, so the teardown calls nothing
+    EXPECT_EQ(seen, (std::vector<std::string>{"3 on", "3 off"}));
 }
 
 TEST_F(SmallBehavioursTest, ListenVisableTellsWhenTheRendererEntersAndLeavesTheView) {
