@@ -1,4 +1,4 @@
-#include "shell/net/DesCbc.h"
+#include "shell/core/DesCbc.h"
 
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -8,6 +8,8 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+
+#include "engine/core/Log.h"
 
 namespace keel::DesCbc {
 namespace {
@@ -79,6 +81,16 @@ std::vector<uint8_t> Transform(bool encrypt, std::span<const uint8_t> input, std
         Fail("Padding is invalid and cannot be removed.");
     out.resize(static_cast<size_t>(written + tail));
     return out;
+}
+
+std::optional<std::vector<uint8_t>> TryTransform(bool encrypt, std::span<const uint8_t> input,
+                                                 std::span<const uint8_t> key, std::span<const uint8_t> iv) {
+    try {
+        return Transform(encrypt, input, key, iv);
+    } catch (const std::exception& e) {
+        engine::Log::Error(e.what());
+        return std::nullopt;
+    }
 }
 
 struct Decipher::State {
