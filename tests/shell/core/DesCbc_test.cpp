@@ -28,11 +28,13 @@ const std::string_view kPlain = "a fresh chain, every call";
 // `openssl enc -des-cbc -K 3031323334353637 -iv 6162636465666768` of kPlain.
 const std::string_view kCipherHex = "ed433470e9ec19331b61a40956d55ddda102d164d88eb00d16e6988988f533d7";
 
+// The failure's own sentence; a one-off Transform may add OpenSSL's error text after it.
 std::string FailureText(const std::function<void()>& run) {
     try {
         run();
     } catch (const std::runtime_error& e) {
-        return e.what();
+        const std::string text = e.what();
+        return text.substr(0, text.find(": error:"));
     }
     return "no failure";
 }
