@@ -3,6 +3,7 @@
 // The single-DES block functions are marked deprecated in OpenSSL 3 in favour of the EVP layer;
 // the kept-schedule decipher below uses them on purpose (see Decipher::State).
 #define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/crypto.h>
 #include <openssl/des.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -105,6 +106,12 @@ struct Decipher::State {
     DES_key_schedule schedule{};
     DES_cblock iv{};
     std::string keyError;  // a bad key or IV fails every message with this text
+
+    State() = default;
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+    // The schedule is the key in another form: wiped, as the EVP context wipes its own.
+    ~State() { OPENSSL_cleanse(&schedule, sizeof schedule); }
 };
 
 Decipher::Decipher(std::span<const uint8_t> key, std::span<const uint8_t> iv) : state_(std::make_unique<State>()) {

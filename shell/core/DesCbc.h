@@ -32,8 +32,9 @@ public:
     Decipher(Decipher&&) noexcept;
     Decipher& operator=(Decipher&&) noexcept;
 
-    // Writes the plain bytes of input to out, which must hold input.size() + 8 bytes, and returns
-    // their count. Throws std::runtime_error with Transform's texts.
+    // Writes the plain bytes of input to out, which must hold input.size() bytes (out may be
+    // input.data() itself), and returns their count. Throws std::runtime_error with Transform's
+    // sentences (without the OpenSSL error text Transform may add to a padding failure).
     size_t Run(std::span<const uint8_t> input, uint8_t* out);
 
 private:

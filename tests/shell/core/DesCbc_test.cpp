@@ -62,6 +62,10 @@ TEST(DesCbc, KeptScheduleGivesTransformsBytesForEveryMessage) {
     out.assign(40, 0);
     out.resize(decipher.Run(FromHex(kCipherHex), out.data()));
     EXPECT_EQ(out, Of(kPlain));
+    // In place: the ciphertext's own bytes become the plain text.
+    ByteVector inPlace = FromHex(kCipherHex);
+    inPlace.resize(decipher.Run(inPlace, inPlace.data()));
+    EXPECT_EQ(inPlace, Of(kPlain));
 }
 
 // A failure of one message leaves the next one whole, and its text is Transform's.
