@@ -195,8 +195,8 @@ struct BareReader {
     // incomplete frame, finding where each frame ends, and keeping the incomplete tail.
     double ReadRate(const Stream& stream) {
         size_t frames = 0;
+        server.SendRaw(stream.bytes);  // outside the timing, as the subject's
         const double rate = Rate([&] {
-            server.SendRaw(stream.bytes);
             size_t total = 0;
             size_t kept = 0;
             while (total < stream.bytes.size()) {
@@ -256,12 +256,12 @@ struct TcpNetReader {
     uint64_t allocations = 0;
 
     explicit TcpNetReader(bool needCode) : client(server.Port(), needCode) {}
+    // The server copies the whole stream on the calling thread before it starts sending it (80
+    // MB, tens of milliseconds); that copy is no part of receiving, so the clock starts after it.
     double ReadRate(const Stream& stream) {
+        server.SendRaw(stream.bytes);
         const keel::bench::AllocationScope scope;
-        const double rate = Rate([&] {
-            server.SendRaw(stream.bytes);
-            client.StepUntil(client.received + Frames);
-        });
+        const double rate = Rate([&] { client.StepUntil(client.received + Frames); });
         allocations = scope.Count();
         return rate;
     }
