@@ -1,8 +1,10 @@
 // KCP benchmarks, each figure beside its baseline:
-// - the standard latency scenario in simulated time (5% loss each way, one-way delay 30-62 ms,
-//   windows 128/128, one 8-byte message every 20 ms echoed by the peer, 1,000 messages; 20 seeds)
-//   for four settings, on a link whose datagrams may overtake each other and on a FIFO link,
-//   beside the reference engine's published figures for the same scenario;
+// - the standard latency scenario in simulated time (exactly 5 datagrams in every 100 lost each
+//   way, one-way delay 30-61 ms in a first-in-first-out tunnel holding at most 1,000 datagrams,
+//   both engines updated every millisecond, windows 128/128, one 8-byte message every 20 ms
+//   echoed by the peer, 1,000 messages; seeds 1-20) in the reference's three test settings
+//   beside the reference engine's figures for this same scenario, and in the session's own
+//   setting;
 // - CPU time of stepping 1,000 idle client sessions every 30 ms, beside stepping 1,000 bare
 //   engines (no socket), as a share of one core;
 // - loopback echo latency of 200-byte messages at 60 per second through UDPNet (KCP) with 0, 5
@@ -37,32 +39,34 @@
 #include "shell/core/Settings.h"
 #include "shell/net/TcpNet.h"
 #include "shell/net/UDPNet.h"
-#include "tests/engine/kcp/KcpSimLink.h"
+#include "support/KcpTunnel.h"
 
 namespace {
 
 using keel::engine::KcpEngine;
-using keel::test::KcpSimLink;
-using keel::test::LinkFaults;
 
 // --- the standard latency scenario ---
 
+// The reference engine's figures for this very scenario (tunnel, settings, 20 seeds on a virtual
+// clock): mean over the seeds of each seed's average and maximum round-trip time, in ms.
 struct Mode {
     const char* name;
     int nodelay, interval, resend, nc;
-    bool session;  // stream mode, immediate acks and a flush after every send, as KcpSession does
-    double publishedAvg, publishedMax;
+    uint32_t minRto;  // 0: what nodelay sets
+    bool session;     // stream mode, immediate acks and a flush after every send, as KcpSession does
+    double referenceAvg, referenceMax;
 };
 
 constexpr Mode Modes[] = {
-    {"default(0,10,0,0)", 0, 10, 0, 0, false, 3991, 5922},
-    {"normal(0,10,0,1)", 0, 10, 0, 1, false, 158, 527},
-    {"fast(2,10,2,1)", 2, 10, 2, 1, false, 139, 387},
-    {"session(0,30,2,1)", 0, 30, 2, 1, true, 0, 0},
+    {"default(0,10,0,0)", 0, 10, 0, 0, 0, false, 3919.5, 7104.9},
+    {"normal(0,10,0,1)", 0, 10, 0, 1, 0, false, 156.34, 565.5},
+    {"fast(2,10,1,1) minrto 10", 2, 10, 1, 1, 10, false, 139.55, 436.6},
+    {"session(0,30,2,1)", 0, 30, 2, 1, 0, true, 0, 0},
 };
 
 constexpr int Messages = 1000;
 constexpr uint32_t MessageGap = 20;
+constexpr uint32_t Conv = 0x11223344;
 
 // Cuts 8-byte records out of whatever the engine hands out (stream mode may join them).
 class Records {
@@ -88,37 +92,55 @@ struct Rtts {
     size_t count = 0;
 };
 
-Rtts RunScenario(const Mode& mode, uint32_t seed, bool ordered) {
-    KcpSimLink link(0x11223344, LinkFaults{.loss = 0.05, .minDelay = 30, .maxDelay = 62, .ordered = ordered}, seed);
+// Engine 0 sends an 8-byte record (index, send time) every 20 ms; engine 1 echoes every record it
+// receives; engine 0 takes the round-trip time of each echo, until 1,000 have come back. Each
+// direction runs through its own tunnel. Every millisecond, in this order: both engines are
+// updated, the sender writes when its next record is due, the datagrams due in each tunnel are
+// input, the echo side answers what it received, the sender reads its echoes.
+Rtts RunScenario(const Mode& mode, uint32_t seed) {
+    uint32_t now = 0;
+    // Two seeds per run, one for each direction.
+    keel::bench::KcpTunnel tunnels[2] = {{{}, seed * 2}, {{}, seed * 2 + 1}};
+    std::unique_ptr<KcpEngine> engines[2];
     for (int side = 0; side < 2; ++side) {
-        link[side].SetNoDelay(mode.nodelay, mode.interval, mode.resend, mode.nc);
-        link[side].SetWindowSize(128, 128);
-        link[side].SetStreamMode(mode.session);
+        engines[side] = std::make_unique<KcpEngine>(
+            Conv, [&tunnels, &now, side](std::span<const uint8_t> d) { tunnels[side].Send(d, now); });
+        KcpEngine& e = *engines[side];
+        e.SetNoDelay(mode.nodelay, mode.interval, mode.resend, mode.nc);
+        e.SetWindowSize(128, 128);
+        e.SetStreamMode(mode.session);
+        if (mode.minRto > 0) e.SetMinRto(mode.minRto);
     }
-    link.SetImmediateAcks(mode.session);
     auto send = [&](int side, const uint8_t* record) {
-        link[side].Send(std::span(record, 8));
-        if (mode.session) link[side].Flush();
+        engines[side]->Send(std::span(record, 8));
+        if (mode.session) engines[side]->Flush();
     };
     Records atEcho, atSender;
     std::vector<uint32_t> rtts;
     int sent = 0;
     uint32_t nextSend = 0;
-    for (uint32_t t = 0; rtts.size() < Messages && t < 600'000; ++t) {
-        link.RunTo(t);
-        if (sent < Messages && t >= nextSend) {
+    for (; rtts.size() < Messages && now < 600'000; ++now) {
+        for (auto& e : engines) e->Update(now);
+        if (sent < Messages && now >= nextSend) {
             std::array<uint8_t, 8> record{};
             std::memcpy(record.data(), &sent, 4);
-            std::memcpy(record.data() + 4, &t, 4);
+            std::memcpy(record.data() + 4, &now, 4);
             send(0, record.data());
             ++sent;
             nextSend += MessageGap;
         }
-        atEcho.Drain(link[1], [&](const uint8_t* record) { send(1, record); });
-        atSender.Drain(link[0], [&](const uint8_t* record) {
+        for (int from = 0; from < 2; ++from) {
+            KcpEngine& to = *engines[1 - from];
+            tunnels[from].Deliver(now, [&](std::span<const uint8_t> d) {
+                to.Input(d);
+                if (mode.session && to.PendingAcks() > 0) to.FlushAcks();
+            });
+        }
+        atEcho.Drain(*engines[1], [&](const uint8_t* record) { send(1, record); });
+        atSender.Drain(*engines[0], [&](const uint8_t* record) {
             uint32_t stamp;
             std::memcpy(&stamp, record + 4, 4);
-            rtts.push_back(t - stamp);
+            rtts.push_back(now - stamp);
         });
     }
     Rtts r;
@@ -132,14 +154,13 @@ Rtts RunScenario(const Mode& mode, uint32_t seed, bool ordered) {
 
 void BM_KcpLatencyScenario(benchmark::State& state) {
     const Mode& mode = Modes[state.range(0)];
-    const bool ordered = state.range(1) != 0;  // 1: each direction delivers in send order (a FIFO link)
     constexpr int Seeds = 20;
     double averages = 0, maxima = 0, worst = 0, bestAverage = 0;
     for (auto _ : state) {
         averages = maxima = worst = 0;
         bestAverage = 1e9;
         for (uint32_t seed = 1; seed <= Seeds; ++seed) {
-            const Rtts r = RunScenario(mode, seed, ordered);
+            const Rtts r = RunScenario(mode, seed);
             if (r.count != Messages) state.SkipWithError("not every message came back");
             averages += r.average;
             maxima += r.maximum;
@@ -147,19 +168,19 @@ void BM_KcpLatencyScenario(benchmark::State& state) {
             bestAverage = std::min(bestAverage, r.average);
         }
     }
-    state.SetLabel(std::string(mode.name) + (ordered ? " fifo" : " uniform"));
+    state.SetLabel(mode.name);
     state.counters["avg_rtt_ms"] = averages / Seeds;
     state.counters["max_rtt_ms"] = maxima / Seeds;
     state.counters["worst_max_ms"] = worst;
     state.counters["best_avg_ms"] = bestAverage;
-    if (mode.publishedAvg > 0) {
-        state.counters["published_avg_ms"] = mode.publishedAvg;
-        state.counters["published_max_ms"] = mode.publishedMax;
-        state.counters["avg_ratio"] = averages / Seeds / mode.publishedAvg;
-        state.counters["max_ratio"] = maxima / Seeds / mode.publishedMax;
+    if (mode.referenceAvg > 0) {
+        state.counters["reference_avg_ms"] = mode.referenceAvg;
+        state.counters["reference_max_ms"] = mode.referenceMax;
+        state.counters["avg_ratio"] = averages / Seeds / mode.referenceAvg;
+        state.counters["max_ratio"] = maxima / Seeds / mode.referenceMax;
     }
 }
-BENCHMARK(BM_KcpLatencyScenario)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KcpLatencyScenario)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // --- idle sessions ---
 

@@ -2,9 +2,16 @@
 #include "shell/net/detail/AsioPrelude.h"  // before every other header
 // clang-format on
 // The TCP client's receive pipeline, round trip and memory, each beside a bare baseline run in
-// the same process: a plain Asio reader of the same stream that finds the frames in it, the bare DES-CBC decrypt of the
-// same payloads, a plain Asio echo client, and the 3 MiB a connection can buffer.
+// the same process: a plain Asio reader of the same stream that finds the frames in it, the
+// keyed DES-CBC decrypt of the same payloads, a plain Asio echo client, and the 3 MiB a
+// connection can buffer.
+// The keyed baseline calls libcrypto's single-DES functions directly, which OpenSSL 3 marks
+// deprecated in favour of the EVP layer.
+#define OPENSSL_SUPPRESS_DEPRECATED
 #include <benchmark/benchmark.h>
+#include <openssl/des.h>
+#include <openssl/evp.h>
+#include <openssl/provider.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -117,20 +124,60 @@ double Rate(Run&& run) {
     return Frames / std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-double BareDecryptRate(const Stream& stream) {
+// A decrypt that sets the key up again for every message, as a one-off call does (for scale).
+double SetKeyDecryptRate(const Stream& stream) {
     return Rate([&] {
         for (const auto& p : stream.payloads)
             benchmark::DoNotOptimize(keel::DesCbc::Transform(false, p, Text(BenchKey), Text(BenchIv)));
     });
 }
 
-// The same decrypt with its key schedule kept and one reused output buffer: the least any
-// receiver that deciphers must do.
-double KeyedDecryptRate(const Stream& stream) {
-    keel::DesCbc::Decipher decipher(Text(BenchKey), Text(BenchIv));
-    std::vector<uint8_t> out(PayloadSize + 16);
+// The least a receiver that deciphers must do: every payload deciphered on a fresh chain from the
+// IV with the key schedule kept, its PKCS#7 padding checked and removed, into one reused output
+// buffer. Written against libcrypto directly, in the two ways it offers; the faster of the two in
+// each run is the baseline.
+double EvpKeyedDecryptRate(const Stream& stream) {
+    static const EVP_CIPHER* cipher = [] {
+        OSSL_PROVIDER_load(nullptr, "legacy");
+        OSSL_PROVIDER_load(nullptr, "default");
+        return EVP_CIPHER_fetch(nullptr, "DES-CBC", nullptr);
+    }();
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    EVP_DecryptInit_ex2(ctx, cipher, Text(BenchKey).data(), nullptr, nullptr);
+    const uint8_t* iv = Text(BenchIv).data();
+    uint8_t out[PayloadSize + 16];
+    const double rate = Rate([&] {
+        for (const auto& p : stream.payloads) {
+            int written = 0, tail = 0;
+            EVP_DecryptInit_ex2(ctx, nullptr, nullptr, iv, nullptr);  // the schedule stays, the chain restarts
+            EVP_DecryptUpdate(ctx, out, &written, p.data(), static_cast<int>(p.size()));
+            if (EVP_DecryptFinal_ex(ctx, out + written, &tail) != 1) std::abort();
+            benchmark::DoNotOptimize(written + tail);
+            benchmark::ClobberMemory();
+        }
+    });
+    EVP_CIPHER_CTX_free(ctx);
+    return rate;
+}
+
+double DesKeyedDecryptRate(const Stream& stream) {
+    DES_cblock key;
+    std::memcpy(key, BenchKey, 8);
+    DES_key_schedule schedule;
+    DES_set_key_unchecked(&key, &schedule);
+    uint8_t out[PayloadSize + 16];
     return Rate([&] {
-        for (const auto& p : stream.payloads) benchmark::DoNotOptimize(decipher.Run(p, out.data()));
+        for (const auto& p : stream.payloads) {
+            DES_cblock chain;
+            std::memcpy(chain, BenchIv, 8);
+            DES_ncbc_encrypt(p.data(), out, static_cast<long>(p.size()), &schedule, &chain, DES_DECRYPT);
+            const size_t pad = out[p.size() - 1];
+            if (pad < 1 || pad > 8) std::abort();
+            for (size_t at = p.size() - pad; at < p.size(); ++at)
+                if (out[at] != pad) std::abort();
+            benchmark::DoNotOptimize(p.size() - pad);
+            benchmark::ClobberMemory();
+        }
     });
 }
 
@@ -148,8 +195,8 @@ struct BareReader {
     // incomplete frame, finding where each frame ends, and keeping the incomplete tail.
     double ReadRate(const Stream& stream) {
         size_t frames = 0;
+        server.SendRaw(stream.bytes);  // outside the timing, as the subject's
         const double rate = Rate([&] {
-            server.SendRaw(stream.bytes);
             size_t total = 0;
             size_t kept = 0;
             while (total < stream.bytes.size()) {
@@ -209,12 +256,12 @@ struct TcpNetReader {
     uint64_t allocations = 0;
 
     explicit TcpNetReader(bool needCode) : client(server.Port(), needCode) {}
+    // The server copies the whole stream on the calling thread before it starts sending it (80
+    // MB, tens of milliseconds); that copy is no part of receiving, so the clock starts after it.
     double ReadRate(const Stream& stream) {
+        server.SendRaw(stream.bytes);
         const keel::bench::AllocationScope scope;
-        const double rate = Rate([&] {
-            server.SendRaw(stream.bytes);
-            client.StepUntil(client.received + Frames);
-        });
+        const double rate = Rate([&] { client.StepUntil(client.received + Frames); });
         allocations = scope.Count();
         return rate;
     }
@@ -239,24 +286,28 @@ void BM_Receive_CipherOff(benchmark::State& state) {
     state.counters["allocs_per_msg"] = static_cast<double>(subject.allocations) / Frames;
 }
 
-// The same with the payload cipher on (72-byte ciphertexts), beside the bare DES-CBC decrypt of
-// the same payloads on one thread (key set up per payload, as a one-off decrypt does), and beside
-// the keyed decrypt that keeps its key schedule.
+// The same with the payload cipher on (72-byte ciphertexts), beside the keyed decrypt of the
+// same payloads on one thread: in each run the faster of an EVP context kept and re-initialised
+// with the IV only, and DES_ncbc_encrypt with a kept key schedule. The decrypt that sets the key
+// up for every payload is reported for scale.
 void BM_Receive_CipherOn(benchmark::State& state) {
     const Stream& stream = MakeStream(true);
     TcpNetReader subject(true);
-    std::vector<double> bare, keyed, rates;
+    std::vector<double> setKey, evp, des, keyed, rates;
     for (auto _ : state) {
         for (int i = 0; i < Runs(); ++i) {
-            bare.push_back(BareDecryptRate(stream));
-            keyed.push_back(KeyedDecryptRate(stream));
+            setKey.push_back(SetKeyDecryptRate(stream));
+            evp.push_back(EvpKeyedDecryptRate(stream));
+            des.push_back(DesKeyedDecryptRate(stream));
+            keyed.push_back(std::max(evp.back(), des.back()));
             rates.push_back(subject.ReadRate(stream));
         }
     }
     state.counters["msgs_per_s"] = Median(rates);
-    state.counters["bare_decrypt_per_s"] = Median(bare);
     state.counters["keyed_decrypt_per_s"] = Median(keyed);
-    ReportRatios(state, "ratio_", rates, bare);
+    state.counters["keyed_evp_per_s"] = Median(evp);
+    state.counters["keyed_des_per_s"] = Median(des);
+    state.counters["setkey_decrypt_per_s"] = Median(setKey);
     ReportRatios(state, "keyed_ratio_", rates, keyed);
     state.counters["allocs_per_msg"] = static_cast<double>(subject.allocations) / Frames;
 }

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <bit>
 
+#include "shell/core/DesCbc.h"
 #include "shell/core/TextEncoding.h"
-#include "shell/net/PayloadCipher.h"
 
 namespace keel::UtilsExtend {
 namespace {
@@ -145,12 +145,12 @@ int64_t UUID() {
 
 std::optional<std::vector<uint8_t>> EncryptFromBytes(std::span<const uint8_t> cryptBytes,
                                                      std::span<const uint8_t> tmpkey, std::span<const uint8_t> tmpiv) {
-    return PayloadCipher::Encrypt(cryptBytes, tmpkey, tmpiv);
+    return DesCbc::TryTransform(true, cryptBytes, tmpkey, tmpiv);
 }
 
 std::optional<std::vector<uint8_t>> DecryptFromBytes(std::span<const uint8_t> cryptBytes,
                                                      std::span<const uint8_t> tmpkey, std::span<const uint8_t> tmpiv) {
-    return PayloadCipher::Decrypt(cryptBytes, tmpkey, tmpiv);
+    return DesCbc::TryTransform(false, cryptBytes, tmpkey, tmpiv);
 }
 
 }  // namespace keel::UtilsExtend
