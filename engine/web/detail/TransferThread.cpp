@@ -8,7 +8,9 @@
 #include <unordered_map>
 
 #include "engine/core/AsciiText.h"
+#include "engine/web/detail/BundleFailure.h"
 #include "engine/web/detail/HeaderLine.h"
+#include "engine/web/detail/LocalFile.h"
 #include "engine/web/detail/ResumeHeaders.h"
 #include "engine/web/detail/SinkWriter.h"
 
@@ -26,6 +28,8 @@ constexpr int kStoreThreads = 4;
 constexpr int kPrepareThreads = 2;
 // Bundle bodies hashed and written at once, beside the transfer thread's receiving.
 constexpr int kWriterThreads = 2;
+// Local files read at once (each reads, hashes and writes its file on its own thread).
+constexpr int kReaderThreads = 2;
 
 FailureCause CauseOf(CURLcode code) {
     switch (code) {
@@ -43,13 +47,6 @@ FailureCause CauseOf(CURLcode code) {
         default:
             return FailureCause::Transfer;
     }
-}
-
-std::string BundleFailureText(const Transfer& t, const Status& failure) {
-    if (failure.Cause() == FailureCause::HashMismatch && t.sink != nullptr)
-        return "Bundle '" + t.version.name + "' failed its hash check: expected " + t.version.hash.ToString() +
-               ", received " + t.sink->Received().ToString();
-    return "Bundle '" + t.version.name + "' could not be stored: " + failure.Text();
 }
 
 }  // namespace
@@ -182,7 +179,8 @@ TransferThread& TransferThread::Instance() {
     return instance;
 }
 
-TransferThread::TransferThread() : stores_(kStoreThreads), prepares_(kPrepareThreads), writers_(kWriterThreads) {
+TransferThread::TransferThread()
+    : stores_(kStoreThreads), prepares_(kPrepareThreads), writers_(kWriterThreads), readers_(kReaderThreads) {
     if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) throw std::runtime_error("libcurl failed to initialise");
     multi_ = curl_multi_init();
     if (multi_ == nullptr) throw std::runtime_error("libcurl multi handle could not be created");
@@ -196,6 +194,7 @@ TransferThread::~TransferThread() {
     }
     curl_multi_wakeup(multi_);
     thread_.join();
+    readers_.Stop();
     prepares_.Stop();
     writers_.Stop();
     stores_.Stop();
@@ -266,6 +265,15 @@ void TransferThread::Add(std::shared_ptr<Transfer> transfer) {
         }
         t.admitted = true;
         ++t.gate->receiving;
+    }
+    // A local file is read on a reader thread, which feeds the body or the sink at the pace the
+    // sink takes it.
+    if (t.method == WebMethod::Get) {
+        if (auto path = detail::LocalFilePath(t.url)) {
+            readers_.Push(
+                [this, transfer = std::move(transfer), path = std::move(*path)] { ReadLocal(transfer, path); });
+            return;
+        }
     }
     // A bundle's sink is opened (and bytes an earlier attempt left are hashed) before the request
     // goes out, on a prepare thread.
@@ -339,7 +347,7 @@ void TransferThread::Finish(void* easy, int code) {
     if (!r.stopped) {
         t.result = WebRequestResult::DataProcessingError;
         t.status = r.stopped.Cause() == FailureCause::StoreFailed
-                       ? Status::Fail(FailureCause::StoreFailed, BundleFailureText(t, r.stopped))
+                       ? Status::Fail(FailureCause::StoreFailed, detail::BundleFailureText(t, r.stopped))
                        : r.stopped;
     } else if (code != CURLE_OK) {
         const auto curlCode = static_cast<CURLcode>(code);
@@ -381,12 +389,20 @@ void TransferThread::Commit(std::shared_ptr<Transfer> transfer) {
     Transfer& t = *transfer;
     if (const Status committed = t.sink->Commit(); !committed) {
         t.result = WebRequestResult::DataProcessingError;
-        t.status = Status::Fail(committed.Cause(), BundleFailureText(t, committed));
+        t.status = Status::Fail(committed.Cause(), detail::BundleFailureText(t, committed));
     } else {
         t.result = WebRequestResult::Success;
         t.storedFile = t.sink->File();
     }
     t.sink.reset();
+    transfer->done.store(true, std::memory_order_release);
+}
+
+void TransferThread::ReadLocal(const std::shared_ptr<Transfer>& transfer, const std::string& path) {
+    Transfer& t = *transfer;
+    detail::ReadLocalFile(t, path);
+    t.sink.reset();
+    if (t.admitted) Post({Command::Kind::Leave, transfer});
     transfer->done.store(true, std::memory_order_release);
 }
 
