@@ -363,8 +363,10 @@ struct BundleCache::PendingEntry::State {
             if (other && *other != expected) RemovePartialUnlessLocked(folder, *other);
         }
     }
+    // The sidecar is written as soon as the validator is known (the response headers have come),
+    // so that a kill at any later point leaves a partial the next attempt continues.
     void NoteSidecar() {
-        if (!resumable || sidecarWritten || written < kResumeFloor) return;
+        if (!resumable || sidecarWritten) return;
         FileDescriptor out(::open(sidecar.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
         const std::span text(reinterpret_cast<const uint8_t*>(validator.data()), validator.size());
         sidecarWritten = out.Get() >= 0 && WriteAll(out.Get(), text) && out.Close();
@@ -413,7 +415,16 @@ Status BundleCache::PendingEntry::Rewind(std::string validator) {
     s.Open();
     if (!s.status) return s.status;
     s.validator = IsUsableValidator(validator) ? std::move(validator) : std::string();
-    if (s.written == 0 && s.offset == 0) return s.status;
+    if (s.written == 0 && s.offset == 0) {
+        // A sidecar an earlier call wrote names the validator of the body before this one.
+        if (s.sidecarWritten) {
+            std::error_code ec;
+            fs::remove(s.sidecar, ec);
+            s.sidecarWritten = false;
+        }
+        s.NoteSidecar();
+        return s.status;
+    }
     s.digest = NewSha256();
     if (!s.digest) s.Fail(StoreFailure("cannot hash " + s.name));
     if (s.status && ::ftruncate(s.file->Get(), 0) != 0)
@@ -423,6 +434,7 @@ Status BundleCache::PendingEntry::Rewind(std::string validator) {
     s.sidecarWritten = false;
     s.offset = 0;
     s.written = 0;
+    if (s.status) s.NoteSidecar();
     return s.status;
 }
 
