@@ -16,8 +16,8 @@
 // next process's first read.)
 //
 // Resume: a resumable entry (BeginResumable) writes to one partial file per version,
-// ".<hash>.partial", locked with flock while a writer holds it; as soon as the body starts (Rewind
-// with the response's validator, or the first Append) a sidecar ".<hash>.validator" beside it
+// ".<hash>.partial", locked with flock while a writer holds it; before the first byte of the body
+// is written (the validator came with the response headers, see Rewind) a sidecar ".<hash>.validator" beside it
 // keeps the server's validator (ETag or Last-Modified). A partial that holds bytes and has its
 // sidecar outlives a failed attempt and a killed process at any point; the next writer of the
 // version continues it, and the content hash of the whole file still decides at the commit. A
@@ -64,6 +64,9 @@ public:
         // Hashes the bytes the partial already holds, so that appending continues them. Reads
         // the file: call it off the main thread. When they cannot be read the entry starts empty.
         void PrepareResume();
+        // False when no partial with a validator lies there for this version, so nothing could
+        // be resumed (one stat, no file is made); true once opened with bytes to continue.
+        bool MayResume() const;
         // The body starts at byte 0 again (the server sent the whole file): drops what the entry
         // holds and notes the validator that came with the new body.
         Status Rewind(std::string validator);

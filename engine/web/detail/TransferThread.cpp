@@ -3,9 +3,11 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "engine/core/AsciiText.h"
 #include "engine/web/detail/BundleFailure.h"
@@ -25,9 +27,9 @@ constexpr long kReceiveBuffer = 512L * 1024;
 // Bundles committed at once: their flushes overlap on the disk.
 constexpr int kStoreThreads = 4;
 // Bundle sinks opened at once (a folder and a file each, or a resumed file hashed).
-constexpr int kPrepareThreads = 2;
+constexpr int kPrepareThreads = 4;
 // Bundle bodies hashed and written at once, beside the transfer thread's receiving.
-constexpr int kWriterThreads = 2;
+constexpr int kWriterThreads = 4;
 // Local files read at once (each reads, hashes and writes its file on its own thread).
 constexpr int kReaderThreads = 2;
 
@@ -258,27 +260,42 @@ void TransferThread::Add(std::shared_ptr<Transfer> transfer) {
         Leave(t);
         return;
     }
+    std::optional<std::string> local;
+    if (t.method == WebMethod::Get) local = detail::LocalFilePath(t.url);
+    // A bundle's sink that may continue an earlier attempt is opened (and the bytes that attempt
+    // left are hashed) on a prepare thread before the transfer takes a place at its gate, so that
+    // the place goes straight to the wire. Any other asks for the whole body at once: its file is
+    // made by the writer thread with the first bytes.
+    if (t.sink != nullptr && !t.prepared && !local && !t.sink->MayResume()) t.prepared = true;
+    if (t.sink != nullptr && !t.prepared && !local) {
+        if (t.gate != nullptr && !t.opening) {
+            if (t.gate->opening >= t.gate->openAhead()) {
+                t.gate->unopened.push_back(std::move(transfer));
+                return;
+            }
+            ++t.gate->opening;
+            t.opening = true;
+        }
+        prepares_.Push([this, transfer = std::move(transfer)] { PrepareResume(transfer); });
+        return;
+    }
     if (t.gate != nullptr && !t.admitted) {
-        if (t.gate->receiving >= t.gate->limit) {
-            t.gate->waiting.push_back(std::move(transfer));
+        TransferGate& gate = *t.gate;
+        if (gate.receiving >= gate.limit) {
+            gate.waiting.push_back(std::move(transfer));
             return;
         }
         t.admitted = true;
-        ++t.gate->receiving;
+        ++gate.receiving;
+        if (std::exchange(t.opening, false)) {
+            --gate.opening;
+            OpenMore(gate);
+        }
     }
     // A local file is read on a reader thread, which feeds the body or the sink at the pace the
     // sink takes it.
-    if (t.method == WebMethod::Get) {
-        if (auto path = detail::LocalFilePath(t.url)) {
-            readers_.Push(
-                [this, transfer = std::move(transfer), path = std::move(*path)] { ReadLocal(transfer, path); });
-            return;
-        }
-    }
-    // A bundle's sink is opened (and bytes an earlier attempt left are hashed) before the request
-    // goes out, on a prepare thread.
-    if (t.sink != nullptr && !t.prepared) {
-        prepares_.Push([this, transfer = std::move(transfer)] { PrepareResume(transfer); });
+    if (local) {
+        readers_.Push([this, transfer = std::move(transfer), path = std::move(*local)] { ReadLocal(transfer, path); });
         return;
     }
     auto r = std::make_unique<Running>();
@@ -319,17 +336,34 @@ void TransferThread::Drop(Transfer* transfer) {
     Leave(*dropped);
 }
 
-// A transfer that no longer receives gives its gate's place to the next one waiting.
+// A transfer that no longer receives (or waits no more) gives its gate's place to the next one
+// waiting, and its open sink's count to the next one unopened.
 void TransferThread::Leave(Transfer& transfer) {
-    if (!transfer.admitted) return;
-    transfer.admitted = false;
+    if (transfer.gate == nullptr) return;
     TransferGate& gate = *transfer.gate;
-    --gate.receiving;
-    if (draining_) gate.waiting.clear();
-    while (!draining_ && gate.receiving < gate.limit && !gate.waiting.empty()) {
+    if (std::exchange(transfer.opening, false)) --gate.opening;
+    if (std::exchange(transfer.admitted, false)) --gate.receiving;
+    if (draining_) {
+        gate.waiting.clear();
+        gate.unopened.clear();
+        return;
+    }
+    while (gate.receiving < gate.limit && !gate.waiting.empty()) {
         std::shared_ptr<Transfer> next = std::move(gate.waiting.front());
         gate.waiting.pop_front();
         Add(std::move(next));
+    }
+    OpenMore(gate);
+}
+
+void TransferThread::OpenMore(TransferGate& gate) {
+    while (!draining_ && gate.opening < gate.openAhead() && !gate.unopened.empty()) {
+        std::shared_ptr<Transfer> next = std::move(gate.unopened.front());
+        gate.unopened.pop_front();
+        if (next->cancelled.load(std::memory_order_relaxed)) continue;  // nobody waits for its end
+        ++gate.opening;
+        next->opening = true;
+        prepares_.Push([this, next = std::move(next)] { PrepareResume(next); });
     }
 }
 

@@ -47,6 +47,8 @@ private:
     void Add(std::shared_ptr<Transfer> transfer);
     void Drop(Transfer* transfer);
     void Leave(Transfer& transfer);
+    // Opens the sinks of transfers waiting unopened at the gate, up to its bound.
+    void OpenMore(TransferGate& gate);
     // Lets a paused transfer receive again (its writer caught up).
     void Resume(Transfer* transfer);
     void Finish(void* easy, int code);

@@ -246,10 +246,10 @@ TEST_F(ResumableEntryTest, APartialIsResumableFromItsFirstByteUnlessEmptyOrAband
     {
         auto entry = cache.BeginResumable("ui_p", bigHash);
         ASSERT_TRUE(entry.Rewind("\"v1\""));
-        EXPECT_EQ(test::ReadText(Sidecar(bigHash)), "\"v1\"") << "the validator waits for no body byte";
     }
     EXPECT_TRUE(FilesUnder(dir / "cache").empty()) << "an entry that holds nothing is not kept";
     LeavePartial("ui_p", 1);
+    EXPECT_EQ(test::ReadText(Sidecar(bigHash)), "\"v1\"") << "the first byte comes with its validator";
     EXPECT_EQ(cache.PartialBytes("ui_p", bigHash), 1u);
     auto next = cache.BeginResumable("ui_p", bigHash);
     EXPECT_EQ(next.ResumeOffset(), 1u);
