@@ -634,5 +634,42 @@ TEST_F(WebRequestTest, ALocalReadPastItsCapFails) {
     EXPECT_TRUE(request.Data().empty());
 }
 
+// Bodies that arrive for requests nobody awaits yet (held ahead of their turn) are hash-checked
+// and in the cache as they end: letting go of the requests (a stopped engine) loses none of them,
+// and a later process finds them good without a transfer.
+TEST_F(WebRequestTest, FinishedBodiesHeldAheadAreInTheCacheWhenTheRequestsGo) {
+    constexpr int kBundles = 6;
+    std::vector<Hash128> hashes;
+    for (int i = 0; i < kBundles; ++i) {
+        const std::string body = RandomText(64 * 1024, static_cast<uint64_t>(i));
+        WriteText(Content() / "held" / ("b" + std::to_string(i) + "_p"), body);
+        hashes.push_back(Hash128::OfContent(body));
+    }
+    const std::filesystem::path root = dir_ / "held-cache";
+    {
+        BundleCache cache(root);
+        BundleCacheStore store(cache);
+        auto gate = std::make_shared<TransferGate>(2);
+        std::vector<WebRequest> requests;
+        for (int i = 0; i < kBundles; ++i) {
+            const std::string name = "b" + std::to_string(i) + "_p";
+            requests.push_back(WebRequest::GetAssetBundle(server_.Url("held/" + name), {name, hashes[i]}, store));
+            requests.back().SetGate(gate);
+            requests.back().Send();
+        }
+        const auto all = [&] {
+            for (int i = 0; i < kBundles; ++i)
+                if (!cache.Contains("b" + std::to_string(i) + "_p", hashes[i])) return false;
+            return true;
+        };
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (!all() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+        ASSERT_TRUE(all()) << "the bodies were not stored before their requests were awaited";
+    }
+    BundleCache later(root);
+    for (int i = 0; i < kBundles; ++i) EXPECT_TRUE(later.Verified("b" + std::to_string(i) + "_p", hashes[i])) << i;
+    EXPECT_EQ(server_.Hits("held/b0_p"), 1);
+}
+
 }  // namespace
 }  // namespace keel::engine
