@@ -488,7 +488,9 @@ Status BundleCache::PendingEntry::Commit() {
                                                             s.expected.ToString() + ", got " + s.received.ToString()));
     std::optional<FileIdentity> identity;
     if (s.status) identity = IdentityOf(s.file->Get());
-    if (s.status && !(identity && ::fsync(s.file->Get()) == 0 && s.file->Close()))
+    // The bytes and what it takes to read them back reach the disk before the rename; the file's
+    // times need not (fdatasync).
+    if (s.status && !(identity && ::fdatasync(s.file->Get()) == 0 && s.file->Close()))
         s.Fail(StoreFailure(SystemError("cannot write " + s.temp.string())));
     const fs::path target = s.folder / s.expected.ToString();
     if (s.status && ::rename(s.temp.c_str(), target.c_str()) != 0)

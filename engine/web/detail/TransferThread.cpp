@@ -24,8 +24,8 @@ namespace {
 constexpr curl_off_t kMaxReserve = curl_off_t{256} << 20;
 // Larger reads than the default 16 KiB: fewer callbacks and system calls on fast links.
 constexpr long kReceiveBuffer = 512L * 1024;
-// Bundles committed at once: their flushes overlap on the disk.
-constexpr int kStoreThreads = 4;
+// Bundles committed at once: their flushes overlap on the disk (and share its journal commits).
+constexpr int kStoreThreads = 8;
 // Bundle sinks opened at once (a folder and a file each, or a resumed file hashed).
 constexpr int kPrepareThreads = 4;
 // Bundle bodies hashed and written at once, beside the transfer thread's receiving.
