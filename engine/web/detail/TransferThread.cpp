@@ -281,7 +281,7 @@ void TransferThread::Add(std::shared_ptr<Transfer> transfer) {
     }
     if (t.gate != nullptr && !t.admitted) {
         TransferGate& gate = *t.gate;
-        if (gate.receiving >= gate.limit) {
+        if (!gate.HasPlace()) {
             gate.waiting.push_back(std::move(transfer));
             return;
         }
@@ -348,12 +348,22 @@ void TransferThread::Leave(Transfer& transfer) {
         gate.unopened.clear();
         return;
     }
-    while (gate.receiving < gate.limit && !gate.waiting.empty()) {
+    Admit(gate);
+    OpenMore(gate);
+}
+
+void TransferThread::Admit(TransferGate& gate) {
+    while (!draining_ && gate.HasPlace() && !gate.waiting.empty()) {
         std::shared_ptr<Transfer> next = std::move(gate.waiting.front());
         gate.waiting.pop_front();
         Add(std::move(next));
     }
-    OpenMore(gate);
+}
+
+void TransferThread::Drained(Transfer& transfer) {
+    if (transfer.gate == nullptr || !std::exchange(transfer.draining, false)) return;
+    --transfer.gate->draining;
+    Admit(*transfer.gate);
 }
 
 void TransferThread::OpenMore(TransferGate& gate) {
@@ -400,6 +410,11 @@ void TransferThread::Finish(void* easy, int code) {
         t.result = WebRequestResult::Success;
     }
     const std::shared_ptr<detail::SinkWriter> writer = std::move(r.writer);
+    // Its place goes to the next transfer now; what its writer still holds counts until appended.
+    if (writer != nullptr && t.gate != nullptr && t.admitted) {
+        t.draining = true;
+        ++t.gate->draining;
+    }
     Drop(&t);
     if (writer == nullptr) {
         transfer->done.store(true, std::memory_order_release);
@@ -410,6 +425,7 @@ void TransferThread::Finish(void* easy, int code) {
 
 // Runs once the writer has appended every byte it was given, so nothing else uses the sink.
 void TransferThread::SettleBundle(const std::shared_ptr<Transfer>& transfer, bool commit, bool abandon) {
+    if (transfer->gate != nullptr) Post({Command::Kind::Drained, transfer});
     if (commit) {
         stores_.Push([this, transfer] { Commit(transfer); });
         return;
@@ -489,6 +505,9 @@ void TransferThread::Loop() {
                     break;
                 case Command::Kind::Leave:
                     Leave(*command.transfer);
+                    break;
+                case Command::Kind::Drained:
+                    Drained(*command.transfer);
                     break;
             }
         }
