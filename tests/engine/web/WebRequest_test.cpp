@@ -634,6 +634,38 @@ TEST_F(WebRequestTest, ALocalReadPastItsCapFails) {
     EXPECT_TRUE(request.Data().empty());
 }
 
+// A gate's bundle bodies that are in but not yet appended by a slow store count against it: the
+// network cannot run ahead of the writers by more than a few bodies, however many are sent.
+TEST_F(WebRequestTest, AGateHoldsBackTransfersWhileTheWritersLag) {
+    constexpr int kRequests = 12;
+    constexpr uint64_t kBody = 256 * 1024;
+    MemoryStore store;
+    store.appendDelay = 10ms;
+    const Hash128 hash = Hash128::OfContent(Bytes(kBody));
+    auto gate = std::make_shared<TransferGate>(2);
+    std::vector<WebRequest> requests;
+    for (int i = 0; i < kRequests; ++i) {
+        requests.push_back(WebRequest::GetAssetBundle(server_.Url("big.bin"), {"big", hash}, store));
+        requests.back().SetGate(gate);
+        requests.back().Send();
+    }
+    const auto allDone = [&] {
+        return std::all_of(requests.begin(), requests.end(), [](const WebRequest& r) { return r.IsDone(); });
+    };
+    uint64_t mostAhead = 0;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!allDone() && std::chrono::steady_clock::now() < deadline) {
+        uint64_t received = 0;
+        for (const WebRequest& r : requests) received += r.ReceivedBytes();
+        mostAhead = std::max(mostAhead, received - std::min(received, store.appended.load()));
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_TRUE(allDone());
+    for (const WebRequest& r : requests) EXPECT_EQ(r.Result(), WebRequestResult::Success) << r.Error();
+    // Two receiving and one more whose body waits for its writer.
+    EXPECT_LE(mostAhead, 3 * kBody) << "bodies piled up ahead of the writers";
+}
+
 // Bodies that arrive for requests nobody awaits yet (held ahead of their turn) are hash-checked
 // and in the cache as they end: letting go of the requests (a stopped engine) loses none of them,
 // and a later process finds them good without a transfer.
