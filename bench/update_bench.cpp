@@ -14,7 +14,8 @@
 //   server we did not write) on a free loopback port, back to back and at 60 fps, and the same
 //   files behind keel-serve --latency-ms 50 at 60 fps, each paired with curl --parallel
 //   --parallel-immediate --parallel-max 4 fetching the same files into files on the same disk;
-//   these also report the main thread's time per frame (the frame's share of the update).
+//   these also report the main thread's time per frame (the frame's share of the update); and
+//   the peak resident memory of that update from nginx beside that of a 1 KiB one.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <netinet/in.h>
