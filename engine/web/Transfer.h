@@ -7,10 +7,12 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -103,6 +105,22 @@ struct Transfer {
     std::atomic<uint64_t> received{0};
     std::atomic<uint64_t> fetched{0};
     std::atomic<bool> done{false};
+    // Publishes the end (done, release order) and wakes a thread blocked in WaitDone.
+    void Publish() {
+        {
+            std::lock_guard lock(doneMutex);
+            done.store(true, std::memory_order_release);
+        }
+        doneChanged.notify_all();
+    }
+    // Blocks up to `longest` for the end; true once it has been published.
+    bool WaitDone(std::chrono::steady_clock::duration longest) {
+        if (done.load(std::memory_order_acquire)) return true;
+        std::unique_lock lock(doneMutex);
+        return doneChanged.wait_for(lock, longest, [this] { return done.load(std::memory_order_acquire); });
+    }
+    std::mutex doneMutex;
+    std::condition_variable doneChanged;
     // Set when the request let go of a transfer that had not ended; it is not started any more.
     std::atomic<bool> cancelled{false};
 };

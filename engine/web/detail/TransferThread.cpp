@@ -173,7 +173,7 @@ void TransferHandle::Start() {
 
 void TransferHandle::Settle() {
     started_ = true;
-    transfer_->done.store(true, std::memory_order_release);
+    transfer_->Publish();
 }
 
 TransferThread& TransferThread::Instance() {
@@ -417,7 +417,7 @@ void TransferThread::Finish(void* easy, int code) {
     }
     Drop(&t);
     if (writer == nullptr) {
-        transfer->done.store(true, std::memory_order_release);
+        transfer->Publish();
         return;
     }
     writer->Then([this, transfer, commit, abandon] { SettleBundle(transfer, commit, abandon); });
@@ -432,7 +432,7 @@ void TransferThread::SettleBundle(const std::shared_ptr<Transfer>& transfer, boo
     }
     if (abandon) transfer->sink->Abandon();
     transfer->sink.reset();  // an entry not committed leaves nothing behind
-    transfer->done.store(true, std::memory_order_release);
+    transfer->Publish();
 }
 
 void TransferThread::Commit(std::shared_ptr<Transfer> transfer) {
@@ -445,7 +445,7 @@ void TransferThread::Commit(std::shared_ptr<Transfer> transfer) {
         t.storedFile = t.sink->File();
     }
     t.sink.reset();
-    transfer->done.store(true, std::memory_order_release);
+    transfer->Publish();
 }
 
 void TransferThread::ReadLocal(const std::shared_ptr<Transfer>& transfer, const std::string& path) {
@@ -453,7 +453,7 @@ void TransferThread::ReadLocal(const std::shared_ptr<Transfer>& transfer, const 
     detail::ReadLocalFile(t, path);
     t.sink.reset();
     if (t.admitted) Post({Command::Kind::Leave, transfer});
-    transfer->done.store(true, std::memory_order_release);
+    transfer->Publish();
 }
 
 void TransferThread::PrepareResume(std::shared_ptr<Transfer> transfer) {

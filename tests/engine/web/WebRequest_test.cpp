@@ -634,6 +634,26 @@ TEST_F(WebRequestTest, ALocalReadPastItsCapFails) {
     EXPECT_TRUE(request.Data().empty());
 }
 
+// A frame with room in its share can wait for a request that ends soon instead of seeing its end
+// a frame later; the wait gives up at its bound.
+TEST_F(WebRequestTest, WaitForBlocksUntilTheEndOrItsBound) {
+    server_.SetFaults({.latency = 300ms});
+    auto slow = WebRequest::Get(server_.Url("hello.txt"));
+    slow.Send();
+    EXPECT_FALSE(slow.WaitFor(1ms));
+    EXPECT_FALSE(slow.IsDone());
+    EXPECT_TRUE(slow.WaitFor(20s));
+    EXPECT_TRUE(slow.IsDone());
+    EXPECT_EQ(slow.Text(), "hello world") << "the end is seen with no frame stepped";
+    server_.SetFaults({});
+    const auto unsent = WebRequest::Get(server_.Url("hello.txt"));
+    EXPECT_FALSE(unsent.WaitFor(1ms));
+    auto local = WebRequest::Get((Content() / "hello.txt").string());
+    local.Send();
+    EXPECT_TRUE(local.WaitFor(20s));
+    EXPECT_EQ(local.Text(), "hello world");
+}
+
 // A gate's bundle bodies that are in but not yet appended by a slow store count against it: the
 // network cannot run ahead of the writers by more than a few bodies, however many are sent.
 TEST_F(WebRequestTest, AGateHoldsBackTransfersWhileTheWritersLag) {
