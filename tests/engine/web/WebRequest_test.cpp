@@ -6,6 +6,7 @@
 #include <atomic>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <thread>
@@ -311,6 +312,7 @@ public:
             file_ = store_.folder / (name_ + "-" + hash_.ToString());
             std::ofstream(file_, std::ios::binary)
                 .write(reinterpret_cast<const char*>(bytes_.data()), static_cast<std::streamsize>(bytes_.size()));
+            std::lock_guard lock(store_.mutex);  // sinks of several requests commit at once
             store_.entries[{name_, hash_.ToString()}] = bytes_;
             return {};
         }
@@ -328,6 +330,7 @@ public:
 
     std::optional<std::filesystem::path> Find(std::string_view name, const Hash128& hash) override {
         ++lookups;
+        std::lock_guard lock(mutex);
         if (!entries.contains({std::string(name), hash.ToString()})) return std::nullopt;
         return folder / (std::string(name) + "-" + hash.ToString());
     }
@@ -337,6 +340,7 @@ public:
 
     test::TempDir dir;
     std::filesystem::path folder = dir.Path();
+    std::mutex mutex;
     std::map<std::pair<std::string, std::string>, std::vector<uint8_t>> entries;
     int lookups = 0;
     std::string failure;
