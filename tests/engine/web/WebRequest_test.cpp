@@ -87,6 +87,9 @@ TEST_F(WebRequestTest, GetDeliversTextAndExactBytes) {
 TEST_F(WebRequestTest, RoutineAwaitsTheRequest) {
     std::string text;
     int64_t doneFrame = -1;
+    // The answer is held back, so that on one core too the transfer cannot end before the
+    // routine's first test of it.
+    server_.SetFaults({.latency = 100ms});
     auto request = WebRequest::Get(server_.Url("hello.txt"));
     Routines::Start([](WebRequest& r, std::string& out, int64_t& frame) -> Routine {
         r.Send();
