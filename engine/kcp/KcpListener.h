@@ -25,7 +25,6 @@
 // current windows. The payload cipher of the frames above is untouched by this: what a hijacker
 // receives stays enciphered under a key it does not hold; the cipher gives no authenticity,
 // though, so forged or replayed frames were and remain the frame layer's concern.
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
