@@ -21,6 +21,7 @@ int Sample::Run(std::ostream& out) const {
     long long sent = 0;
     long long received = 0;
     const long long total = static_cast<long long>(blocks) * blockSize;
+    auto lastAnswer = std::chrono::steady_clock::now();
     for (;;) {
         if (accepted < blocks) {
             try {
@@ -39,9 +40,16 @@ int Sample::Run(std::ostream& out) const {
             return 1;
         }
         if (n == 0) {
+            const bool dead = session.Engine()->IsDeadLink();
+            if (dead || std::chrono::steady_clock::now() - lastAnswer >= answerTimeout) {
+                out << "No answer from " << host << ":" << port << " for " << answerTimeout.count()
+                    << " ms: the link is dead." << std::endl;
+                return 1;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             continue;
         }
+        lastAnswer = std::chrono::steady_clock::now();
         received += n;
         out << received << " / " << sent << "\n";
         if (received >= total) {

@@ -3,13 +3,17 @@
 // clang-format on
 #include "engine/kcp/KcpListener.h"
 
+#include <algorithm>
 #include <asio/io_context.hpp>
 #include <asio/ip/udp.hpp>
 #include <asio/post.hpp>
 #include <asio/steady_timer.hpp>
+#include <atomic>
+#include <deque>
 #include <map>
-#include <set>
+#include <optional>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/kcp/KcpStream.h"
@@ -25,9 +29,38 @@ std::string EndPointText(const asio::ip::udp::endpoint& ep) {
     return (ep.address().is_v6() ? "[" + address + "]" : address) + ":" + std::to_string(ep.port());
 }
 
+uint32_t Ms(std::chrono::milliseconds d) { return static_cast<uint32_t>(std::max<int64_t>(d.count(), 0)); }
+
+// Whether every segment of the datagram could belong to the engine's conversation as it stands:
+// the same id, a length inside the datagram, una within what was sent, and a pushed sn within a
+// receive window of the next expected one (duplicates of recent segments included).
+bool Plausible(const KcpEngine& engine, std::span<const uint8_t> datagram) {
+    const auto window = static_cast<int32_t>(engine.ReceiveWindow());
+    size_t at = 0;
+    while (datagram.size() - at >= kcp::Overhead) {
+        const kcp::Header h = kcp::Decode(datagram.data() + at);
+        if (h.conv != engine.Conv() || h.len > datagram.size() - at - kcp::Overhead) return false;
+        if (kcp::Diff(h.una, engine.SndUna()) < 0 || kcp::Diff(engine.SndNxt(), h.una) < 0) return false;
+        if (h.cmd == kcp::CmdPush &&
+            (kcp::Diff(h.sn, engine.RcvNxt()) >= window || kcp::Diff(engine.RcvNxt(), h.sn) > window))
+            return false;
+        at += kcp::Overhead + h.len;
+    }
+    return at > 0;
+}
+
 }  // namespace
 
 struct KcpListener::State {
+    // A conversation with what the listener keeps beside its peer: where it is answered, when it
+    // was last heard from, and when it ends if it was retired.
+    struct Conversation {
+        std::unique_ptr<Peer> peer;
+        asio::ip::udp::endpoint at;
+        uint32_t heardAt = 0;
+        std::optional<uint32_t> retiredUntil;
+    };
+
     asio::io_context context;
     asio::ip::udp::socket socket{context};
     asio::steady_timer ticker{context};
@@ -35,20 +68,27 @@ struct KcpListener::State {
     KcpListener* owner = nullptr;  // set before the thread starts
     KcpSettings settings;
     Handlers handlers;
+    Limits limits;
 
-    // The listener thread's own; peerCount is read by other threads.
-    std::map<asio::ip::udp::endpoint, std::unique_ptr<Peer>> peers;
-    std::set<std::pair<asio::ip::udp::endpoint, uint32_t>> ended;  // closed conversations
+    // The listener thread's own; peerCount and refused are read by other threads.
+    std::map<uint32_t, std::unique_ptr<Conversation>> conversations;  // by conversation id
+    // Ended conversation ids, ignored for an idle timeout after they ended (oldest first).
+    std::unordered_set<uint32_t> ended;
+    std::deque<std::pair<uint32_t, uint32_t>> endedOrder;  // (forgotten at, id)
     std::vector<uint8_t> datagram = std::vector<uint8_t>(MaxDatagram);
     asio::ip::udp::endpoint from;
     std::vector<uint8_t> scratch;
     uint64_t nextId = 1;
     std::atomic<size_t> peerCount{0};
+    std::atomic<uint64_t> refused{0};
 
     void Receive();
     void OnDatagram(size_t size);
-    Peer* Open(uint32_t conv);
+    std::unique_ptr<Conversation> Make(uint32_t conv);
+    void Heard(Conversation& c, uint32_t now, bool newAddress);
+    void Answer(Conversation& c, uint32_t unaBefore);
     void Deliver(Peer& peer);
+    void End(std::map<uint32_t, std::unique_ptr<Conversation>>::iterator it, Ending why, uint32_t now);
     void Sweep();
     void StartTicking();
 };
@@ -62,43 +102,78 @@ void KcpListener::State::Receive() {
 }
 
 void KcpListener::State::OnDatagram(size_t size) {
-    Peer* peer = nullptr;
-    if (const auto it = peers.find(from); it != peers.end()) {
-        peer = it->second.get();
+    if (size < kcp::Overhead) return;
+    const std::span<const uint8_t> bytes(datagram.data(), size);
+    const uint32_t conv = kcp::Read32(datagram.data());
+    const uint32_t now = KcpNowMs();
+    if (const auto it = conversations.find(conv); it != conversations.end()) {
+        Conversation& c = *it->second;
+        KcpEngine& engine = *c.peer->engine_;
+        if (c.peer->closing_) return;
+        const bool moved = c.at != from;
+        if (moved && !Plausible(engine, bytes)) return;
+        engine.Update(now);
+        const uint32_t unaBefore = engine.SndUna();
+        if (engine.Input(bytes) < 0) return;
+        if (moved) {
+            c.at = from;
+            c.peer->endPointText_ = EndPointText(from);
+        }
+        Heard(c, now, moved);
+        Answer(c, unaBefore);
     } else {
-        if (size < kcp::Overhead) return;
-        const uint32_t conv = kcp::Read32(datagram.data());
-        if (ended.contains({from, conv})) return;
-        peer = Open(conv);
+        if (ended.contains(conv)) return;
+        if (conversations.size() >= limits.maxSessions) {
+            ++refused;
+            return;
+        }
+        auto made = Make(conv);
+        if (made->peer->engine_->Input(bytes) < 0) return;  // not a KCP datagram after all
+        Conversation& c = *made;
+        conversations.emplace(conv, std::move(made));
+        peerCount = conversations.size();
+        Heard(c, now, true);
+        if (handlers.opened) handlers.opened(*c.peer);
+        Answer(c, 0);
     }
-    KcpEngine& engine = *peer->engine_;
-    engine.Update(KcpNowMs());
-    const uint32_t unaBefore = engine.SndUna();
-    engine.Input(std::span(datagram.data(), size));
+    Sweep();
+}
+
+std::unique_ptr<KcpListener::State::Conversation> KcpListener::State::Make(uint32_t conv) {
+    auto c = std::make_unique<Conversation>();
+    c->at = from;
+    c->peer = std::make_unique<Peer>();
+    Peer& peer = *c->peer;
+    peer.id_ = nextId++;
+    peer.listener_ = owner;
+    peer.endPointText_ = EndPointText(from);
+    peer.engine_ = std::make_unique<KcpEngine>(conv, [this, to = c.get()](std::span<const uint8_t> d) {
+        asio::error_code ignored;  // a refused datagram is lost like any other; the engine resends it
+        socket.send_to(asio::buffer(d.data(), d.size()), to->at, 0, ignored);
+    });
+    settings.Apply(*peer.engine_);
+    peer.engine_->Update(KcpNowMs());
+    return c;
+}
+
+void KcpListener::State::Heard(Conversation& c, uint32_t now, bool newAddress) {
+    c.heardAt = now;
+    c.retiredUntil.reset();
+    if (!newAddress) return;
+    // A conversation is new at this address: whoever else was answered there may have gone (a
+    // restarted client, a reused mapping). Each keeps its conversation only by being heard again.
+    for (auto& [conv, other] : conversations)
+        if (other.get() != &c && other->at == c.at && !other->retiredUntil)
+            other->retiredUntil = now + Ms(limits.retiredTimeout);
+}
+
+void KcpListener::State::Answer(Conversation& c, uint32_t unaBefore) {
+    KcpEngine& engine = *c.peer->engine_;
     if (engine.SndUna() != unaBefore && engine.WaitSnd() > engine.InFlight())
         engine.Flush();  // the window slid and data is waiting: send it now, acknowledgements with it
     else if (engine.PendingAcks() > 0)
         engine.FlushAcks();
-    Deliver(*peer);
-    Sweep();
-}
-
-KcpListener::Peer* KcpListener::State::Open(uint32_t conv) {
-    auto peer = std::make_unique<Peer>();
-    peer->id_ = nextId++;
-    peer->listener_ = owner;
-    peer->endPointText_ = EndPointText(from);
-    peer->engine_ = std::make_unique<KcpEngine>(conv, [this, to = from](std::span<const uint8_t> d) {
-        asio::error_code ignored;  // a refused datagram is lost like any other; the engine resends it
-        socket.send_to(asio::buffer(d.data(), d.size()), to, 0, ignored);
-    });
-    settings.Apply(*peer->engine_);
-    peer->engine_->Update(KcpNowMs());
-    Peer* raw = peer.get();
-    peers.emplace(from, std::move(peer));
-    peerCount = peers.size();
-    if (handlers.opened) handlers.opened(*raw);
-    return raw;
+    Deliver(*c.peer);
 }
 
 void KcpListener::State::Deliver(Peer& peer) {
@@ -107,18 +182,41 @@ void KcpListener::State::Deliver(Peer& peer) {
     });
 }
 
+void KcpListener::State::End(std::map<uint32_t, std::unique_ptr<Conversation>>::iterator it, Ending why, uint32_t now) {
+    Peer& peer = *it->second->peer;
+    peer.ending_ = why;
+    if (handlers.closed) handlers.closed(peer);
+    ended.insert(it->first);
+    endedOrder.emplace_back(now + Ms(limits.idleTimeout), it->first);
+    conversations.erase(it);
+}
+
 void KcpListener::State::Sweep() {
-    for (auto it = peers.begin(); it != peers.end();) {
-        Peer& peer = *it->second;
-        if (!peer.closing_ && !peer.engine_->IsDeadLink()) {
+    const uint32_t now = KcpNowMs();
+    for (auto it = conversations.begin(); it != conversations.end();) {
+        const Conversation& c = *it->second;
+        std::optional<Ending> why;
+        if (c.peer->closing_)
+            why = Ending::Closed;
+        else if (c.peer->engine_->IsDeadLink())
+            why = Ending::DeadLink;
+        else if (c.retiredUntil && kcp::Diff(now, *c.retiredUntil) >= 0)
+            why = Ending::Retired;
+        else if (kcp::Diff(now, c.heardAt) >= static_cast<int32_t>(Ms(limits.idleTimeout)))
+            why = Ending::Idle;
+        if (why)
+            End(it++, *why, now);
+        else
             ++it;
-            continue;
-        }
-        if (handlers.closed) handlers.closed(peer);
-        ended.insert({it->first, peer.Conv()});
-        it = peers.erase(it);
     }
-    peerCount = peers.size();
+    // An ended id is remembered for an idle timeout, and for at most a few times the open
+    // conversations, so a flood of short conversations cannot grow it without bound.
+    while (!endedOrder.empty() &&
+           (kcp::Diff(now, endedOrder.front().first) >= 0 || endedOrder.size() > 4 * limits.maxSessions + 64)) {
+        ended.erase(endedOrder.front().second);
+        endedOrder.pop_front();
+    }
+    peerCount = conversations.size();
 }
 
 void KcpListener::State::StartTicking() {
@@ -126,7 +224,7 @@ void KcpListener::State::StartTicking() {
     ticker.async_wait([this](const asio::error_code& ec) {
         if (ec) return;
         const uint32_t now = KcpNowMs();
-        for (auto& [endpoint, peer] : peers) peer->engine_->Update(now);
+        for (auto& [conv, c] : conversations) c->peer->engine_->Update(now);
         Sweep();
         StartTicking();
     });
@@ -138,11 +236,13 @@ void KcpListener::Peer::Send(std::span<const uint8_t> bytes) {
     engine_->Flush();
 }
 
-KcpListener::KcpListener(KcpSettings settings, Handlers handlers, const std::string& address, uint16_t port)
+KcpListener::KcpListener(KcpSettings settings, Handlers handlers, const std::string& address, uint16_t port,
+                         Limits limits)
     : state_(std::make_shared<State>()) {
     state_->owner = this;
     state_->settings = settings;
     state_->handlers = std::move(handlers);
+    state_->limits = limits;
     const asio::ip::udp::endpoint ep(asio::ip::make_address(address), port);
     state_->socket.open(ep.protocol());
     state_->socket.bind(ep);
@@ -157,7 +257,7 @@ KcpListener::~KcpListener() {
         asio::error_code ignored;
         s->socket.close(ignored);
         s->ticker.cancel();
-        s->peers.clear();
+        s->conversations.clear();
         s->context.stop();
     });
     state_->thread.join();
@@ -181,16 +281,18 @@ void KcpListener::Post(std::function<void()> task, std::chrono::milliseconds del
 
 void KcpListener::ForEachPeer(std::function<void(Peer&)> visit) {
     Post([s = state_.get(), visit = std::move(visit)] {
-        for (auto& [endpoint, peer] : s->peers) visit(*peer);
+        for (auto& [conv, c] : s->conversations) visit(*c->peer);
     });
 }
 
 KcpListener::Peer* KcpListener::Find(uint64_t id) {
-    for (auto& [endpoint, peer] : state_->peers)
-        if (peer->Id() == id && !peer->closing_) return peer.get();
+    for (auto& [conv, c] : state_->conversations)
+        if (c->peer->Id() == id && !c->peer->closing_) return c->peer.get();
     return nullptr;
 }
 
 size_t KcpListener::PeerCount() const { return state_->peerCount.load(); }
+
+uint64_t KcpListener::Refused() const { return state_->refused.load(); }
 
 }  // namespace keel::engine

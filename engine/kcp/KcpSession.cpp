@@ -30,7 +30,31 @@ asio::io_context& SocketContext() {
 
 struct KcpSession::Socket {
     asio::ip::udp::socket socket{SocketContext()};
+    asio::ip::udp::endpoint remote;
+
+    // A UDP socket connected to remote, with an address and port the system picks afresh.
+    static std::unique_ptr<Socket> Open(const asio::ip::udp::endpoint& remote) {
+        auto made = std::make_unique<Socket>();
+        made->remote = remote;
+        made->socket.open(remote.protocol());
+        made->socket.connect(remote);
+        made->socket.non_blocking(true);
+        return made;
+    }
 };
+
+namespace {
+
+// Send errors that a fresh socket would meet as well (the peer's port refused an earlier
+// datagram, the queue is full for now, the datagram is too large): the socket is kept.
+bool KeepsTheSocket(const asio::error_code& ec) {
+    return ec == asio::error::connection_refused || ec == asio::error::would_block || ec == asio::error::try_again ||
+           ec == asio::error::no_buffer_space || ec == asio::error::message_size || ec == asio::error::interrupted;
+}
+
+constexpr uint32_t ReopenGapMs = 200;
+
+}  // namespace
 
 KcpSession::KcpSession(KcpSettings settings) : settings_(settings) {}
 
@@ -44,20 +68,11 @@ void KcpSession::Connect(const std::string& host, uint16_t port) {
     if (results.empty()) throw std::system_error(asio::error::host_not_found, "cannot resolve \"" + host + "\"");
     const auto endpoint = results.begin()->endpoint();
 
-    auto socket = std::make_unique<Socket>();
-    socket->socket.open(endpoint.protocol());
-    socket->socket.connect(endpoint);
-    socket->socket.non_blocking(true);
-    socket_ = std::move(socket);
+    socket_ = Socket::Open(endpoint);
+    reopens_ = 0;
 
     const auto conv = static_cast<uint32_t>(Random::Range(MinConv, MaxConv + 1));
-    engine_ = std::make_unique<KcpEngine>(conv, [this](std::span<const uint8_t> d) {
-        // A datagram the socket refuses is lost like any other; the engine resends it. The error
-        // itself (often an ICMP report for an earlier datagram) is the next Receive's to report.
-        asio::error_code sendError;
-        socket_->socket.send(asio::buffer(d.data(), d.size()), 0, sendError);
-        if (sendError) failed_ = true;
-    });
+    engine_ = std::make_unique<KcpEngine>(conv, [this](std::span<const uint8_t> d) { Output(d); });
     settings_.Apply(*engine_);
     engine_->Update(KcpNowMs());  // a flush has an effect only after the first update
     datagram_.resize(MaxDatagram);
@@ -65,6 +80,47 @@ void KcpSession::Connect(const std::string& host, uint16_t port) {
     readPos_ = 0;
     failed_ = false;
 }
+
+void KcpSession::Output(std::span<const uint8_t> datagram) {
+    // A datagram the socket refuses is lost like any other; the engine resends it. The error
+    // itself (often an ICMP report for an earlier datagram) is the next Receive's to report.
+    asio::error_code sendError;
+    socket_->socket.send(asio::buffer(datagram.data(), datagram.size()), 0, sendError);
+    if (!sendError) return;
+    if (KeepsTheSocket(sendError) || !Reopen()) {
+        failed_ = true;
+        return;
+    }
+    socket_->socket.send(asio::buffer(datagram.data(), datagram.size()), 0, sendError);
+    if (sendError) failed_ = true;
+}
+
+bool KcpSession::Reopen() {
+    // The local address went away (a network change) or the socket broke: a new socket to the
+    // same server carries on the same conversation, and the server moves it to the new address.
+    // At most one attempt per ReopenGapMs, so a network that is down costs no socket churn.
+    const uint32_t now = KcpNowMs();
+    if (reopens_ > 0 && kcp::Diff(now, lastReopenMs_) < static_cast<int32_t>(ReopenGapMs)) return false;
+    lastReopenMs_ = now;
+    try {
+        auto fresh = Socket::Open(socket_->remote);
+        asio::error_code ignored;
+        socket_->socket.close(ignored);
+        socket_ = std::move(fresh);
+    } catch (const std::system_error&) {
+        return false;
+    }
+    ++reopens_;
+    return true;
+}
+
+uint16_t KcpSession::LocalPort() const {
+    asio::error_code ec;
+    const auto local = IsConnected() ? socket_->socket.local_endpoint(ec) : asio::ip::udp::endpoint();
+    return ec ? 0 : local.port();
+}
+
+int KcpSession::NativeHandle() const { return IsConnected() ? socket_->socket.native_handle() : -1; }
 
 void KcpSession::Send(std::span<const uint8_t> bytes) {
     if (!IsConnected()) throw std::system_error(asio::error::not_connected, "KCP session");

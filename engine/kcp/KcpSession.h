@@ -4,7 +4,10 @@
 // a random conversation id and the given settings. With write delay off every Send is flushed at
 // once; with immediate acknowledgement on, acknowledgements leave as soon as input is processed.
 // Receive reads the waiting datagrams without blocking and hands out the stream's bytes; Step
-// runs the protocol's timers. Not thread-safe: use one session from one thread or under one lock.
+// runs the protocol's timers. A send error that a fresh socket may not meet (the local address
+// went away with a network change, the socket broke) re-opens the socket to the same server and
+// keeps the engine: the conversation goes on from the new local address, which the listener
+// follows (see KcpListener.h). Not thread-safe: use one session from one thread or under one lock.
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -46,6 +49,12 @@ public:
     uint32_t Conv() const;
     // The engine, once connected (statistics and tests).
     const KcpEngine* Engine() const;
+    // Times the socket was re-opened after a send error since Connect.
+    uint64_t Reopens() const { return reopens_; }
+    // The socket's local port (0 when not connected), and its descriptor (-1) for diagnostics
+    // and tests; the descriptor changes when the socket is re-opened.
+    uint16_t LocalPort() const;
+    int NativeHandle() const;
     // Received bytes not yet handed out by Receive.
     size_t Buffered() const { return received_.size() - readPos_; }
 
@@ -54,6 +63,8 @@ private:
 
     void Pump();
     void Tick();
+    void Output(std::span<const uint8_t> datagram);
+    bool Reopen();
 
     KcpSettings settings_;
     bool writeDelay_ = false;
@@ -65,6 +76,8 @@ private:
     std::vector<uint8_t> received_;
     size_t readPos_ = 0;
     bool failed_ = false;  // the socket reported an error since the last Receive
+    uint64_t reopens_ = 0;
+    uint32_t lastReopenMs_ = 0;
 };
 
 }  // namespace keel::engine

@@ -1,13 +1,18 @@
 #include "shell/core/FilesJson.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
 #include <system_error>
 
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "shell/core/TextEncoding.h"
+#include "shell/core/detail/OpenBeneath.h"
 
 namespace keel::UtilsExtend {
 namespace {
@@ -61,32 +66,61 @@ fs::path DataFilePath(std::string_view relative) {
     return joined;
 }
 
+// The files are opened beneath the data folder (detail/OpenBeneath.h), not at the path
+// DataFilePath checked: a check followed by an open by name would follow a link that is dangling
+// at the check, or one swapped in between the two.
+engine::FileDescriptor OpenData(std::string_view relative, int flags) {
+    return detail::OpenBeneath(fs::path(StreamPath()), fs::path(relative), flags);
+}
+
 std::string ReadDataText(std::string_view filePath) {
     const fs::path path = DataFilePath(filePath);
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        throw fs::filesystem_error("cannot open the file", path,
-                                   std::make_error_code(std::errc::no_such_file_or_directory));
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const engine::FileDescriptor file = OpenData(filePath, O_RDONLY);
+    std::string bytes;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(file.Get(), chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0)
+            throw fs::filesystem_error("cannot read the file", path, std::error_code(errno, std::generic_category()));
+        if (n == 0) break;
+        bytes.append(chunk, static_cast<size_t>(n));
+    }
     return TextEncoding::DecodeDetectingBom(TextEncoding::AsBytes(bytes));
 }
 
 void WriteDataText(std::string_view filePath, std::string_view text) {
     const fs::path path = DataFilePath(filePath);
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (file) file.write(text.data(), static_cast<std::streamsize>(text.size()));
-    file.close();
-    if (!file) throw fs::filesystem_error("cannot write the file", path, std::make_error_code(std::errc::io_error));
+    engine::FileDescriptor file = OpenData(filePath, O_WRONLY | O_CREAT | O_TRUNC);
+    for (size_t at = 0; at < text.size();) {
+        const ssize_t n = ::write(file.Get(), text.data() + at, text.size() - at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0)
+            throw fs::filesystem_error("cannot write the file", path, std::error_code(errno, std::generic_category()));
+        at += static_cast<size_t>(n);
+    }
+    if (!file.Close())
+        throw fs::filesystem_error("cannot write the file", path, std::error_code(errno, std::generic_category()));
     engine::Log::Info(std::string(filePath) + "写入成功!!");
 }
 
 std::vector<std::string> LoadAllFiles(std::string_view relativeFilePath, std::optional<std::string_view> mask) {
-    const fs::path folder = relativeFilePath.empty() ? DataFilePath(".") : DataFilePath(relativeFilePath);
+    const std::string_view relative = relativeFilePath.empty() ? "." : relativeFilePath;
+    const fs::path folder = DataFilePath(relative);
+    engine::FileDescriptor opened = OpenData(relative, O_RDONLY | O_DIRECTORY);
+    // The listing reads the folder that was opened; fdopendir takes the descriptor over.
+    DIR* dir = ::fdopendir(opened.Get());
+    if (dir == nullptr)
+        throw fs::filesystem_error("cannot list the folder", folder, std::error_code(errno, std::generic_category()));
+    opened.Release();
     std::vector<std::string> files;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-        if (!entry.is_regular_file()) continue;
-        if (!mask || Matches(*mask, entry.path().filename().string())) files.push_back(entry.path().string());
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), name.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (!mask || Matches(*mask, name)) files.push_back((folder / name).string());
     }
+    ::closedir(dir);
     std::sort(files.begin(), files.end());
     return files;
 }

@@ -3,9 +3,12 @@
 // or NLOHMANN_DEFINE_TYPE_*), and JSON files in the application's persistent data folder.
 //
 // Files: every path is relative to Application::PersistentDataPath() and must stay inside it. An
-// absolute path, or one that leaves the folder (through "..", or a link pointing outside), is
-// refused with std::invalid_argument before anything is read or written. A file that cannot be
-// opened is a std::filesystem::filesystem_error.
+// absolute path, or one that leaves the folder (through "..", or a link pointing outside, dangling
+// or not), is refused with std::invalid_argument before anything is read or written. Files are
+// opened beneath the folder (openat2 with RESOLVE_BENEATH), so the open itself refuses what
+// leaves it, and a link swapped in after a check cannot lead out. A link is followed only when it
+// is relative and stays inside; on kernels without openat2 (before Linux 5.6) no link is followed.
+// A file that cannot be opened is a std::filesystem::filesystem_error.
 //
 // JSON: compact text with the library's defaults. DecodeJson logs every failure at error level
 // (the failure's text immediately followed by the input) and gives std::nullopt; the JSON text

@@ -1,6 +1,13 @@
-// The stand-alone KCP sample against the sample game server's raw echo on loopback.
+// The stand-alone KCP sample against the sample game server's raw echo on loopback, and against
+// a peer that never answers.
+// clang-format off
+#include "engine/kcp/KcpAsio.h"  // before every other header
+// clang-format on
 #include <gtest/gtest.h>
 
+#include <asio/io_context.hpp>
+#include <asio/ip/udp.hpp>
+#include <chrono>
 #include <sstream>
 
 #include "apps/keel-gameserver/KcpGameServer.h"
@@ -42,6 +49,17 @@ TEST(KcpSample, NobodyListeningEndsWithTheReceiveFailure) {
     std::ostringstream out;
     EXPECT_EQ(run.Run(out), 1);
     EXPECT_EQ(out.str(), "Receive Message failed.\n");
+}
+
+TEST(KcpSample, ASilentPeerEndsItWithTheDeadLinkAfterTheAnswerTimeout) {
+    asio::io_context context;
+    asio::ip::udp::socket silent(context, {asio::ip::make_address("127.0.0.1"), 0});  // bound, never answers
+    const sample::Sample run{.port = silent.local_endpoint().port(), .answerTimeout = std::chrono::milliseconds(300)};
+    std::ostringstream out;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(run.Run(out), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(out.str(), "No answer from 127.0.0.1:" + std::to_string(run.port) + " for 300 ms: the link is dead.\n");
 }
 
 }  // namespace

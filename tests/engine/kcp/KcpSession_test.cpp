@@ -203,7 +203,7 @@ TEST(KcpSession, NameThatDoesNotResolveThrows) {
     EXPECT_FALSE(session.IsConnected());
 }
 
-TEST(KcpListener, ForeignConversationFromAKnownAddressIsDropped) {
+TEST(KcpListener, ASecondConversationFromAKnownAddressIsServedBesideTheFirst) {
     EchoServer server;
     server.echo = false;
     asio::io_context context;
@@ -219,16 +219,21 @@ TEST(KcpListener, ForeignConversationFromAKnownAddressIsDropped) {
     };
     raw.send(asio::buffer(push(1234, "mine")));
     raw.send(asio::buffer(push(999, "other")));
-    ASSERT_TRUE(WaitFor([&] { return server.From(1234) == Bytes{'m', 'i', 'n', 'e'}; }));
-    // The acknowledgement names sn 0 of conversation 1234 and nothing else comes back.
-    std::array<uint8_t, 100> reply{};
-    const size_t n = raw.receive(asio::buffer(reply));
-    const auto headers = Headers(Bytes(reply.begin(), reply.begin() + static_cast<std::ptrdiff_t>(n)));
-    ASSERT_EQ(headers.size(), 1U);
-    EXPECT_EQ(headers[0].conv, 1234U);
-    EXPECT_EQ(headers[0].cmd, engine::kcp::CmdAck);
-    EXPECT_EQ(server.Listener().PeerCount(), 1U);
-    EXPECT_EQ(server.Convs(), (std::set<uint32_t>{1234}));
+    ASSERT_TRUE(WaitFor([&] {
+        return server.From(1234) == Bytes{'m', 'i', 'n', 'e'} && server.From(999) == Bytes{'o', 't', 'h', 'e', 'r'};
+    }));
+    // Each conversation acknowledges its own sn 0, to the one address both came from.
+    std::set<uint32_t> acked;
+    for (int i = 0; i < 2; ++i) {
+        std::array<uint8_t, 100> reply{};
+        const size_t n = raw.receive(asio::buffer(reply));
+        for (const auto& h : Headers(Bytes(reply.begin(), reply.begin() + static_cast<std::ptrdiff_t>(n)))) {
+            EXPECT_EQ(h.cmd, engine::kcp::CmdAck);
+            acked.insert(h.conv);
+        }
+    }
+    EXPECT_EQ(acked, (std::set<uint32_t>{1234, 999}));
+    EXPECT_EQ(server.Listener().PeerCount(), 2U);
 }
 
 TEST(KcpListener, ClosedConversationStaysClosed) {
