@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "engine/core/BoundedJson.h"
 #include "engine/hotload/detail/Digest.h"
 
 namespace keel::engine {
@@ -57,8 +58,10 @@ std::vector<uint8_t> WriteMetadataImage(const MetadataImage& image) {
 }
 
 ParsedMetadataImage ParseMetadataImage(std::span<const uint8_t> bytes) {
-    const auto record = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (record.is_discarded()) return Fail("not JSON text");
+    const auto read = ReadJson(bytes);
+    if (read.fault == JsonFault::NotJson) return Fail("not JSON text");
+    if (!read) return Fail("the record " + read.detail);
+    const nlohmann::json& record = read.value;
     if (!record.is_object()) return Fail("not a JSON object");
     const auto format = record.find("format");
     if (format == record.end() || !format->is_number_integer()) return Fail("no format number");

@@ -53,7 +53,7 @@ struct ParsedMetadataImage {
 };
 
 // Reads an image; one whose fingerprint does not match its own header table is not a record
-// (corrupted or edited).
+// (corrupted or edited). The record is read within the default JsonLimits (BoundedJson.h).
 ParsedMetadataImage ParseMetadataImage(std::span<const uint8_t> bytes);
 
 }  // namespace keel::engine
