@@ -32,6 +32,7 @@ public:
 
     bool start_object(size_t /*size*/) { return Open(nlohmann::detail::value_t::object); }
     bool key(string_t& name) {
+        if (!Count()) return false;
         key_ = name;
         slot_ = &(*open_.back())[name];
         return true;
@@ -55,10 +56,7 @@ private:
     // Places a new value where the parser is (the top, the next item, or the member just named).
     template <class Value>
     Json* Add(Value&& value) {
-        if (++values_ > limits_.maxValues) {
-            Fail(JsonFault::TooManyValues, fmt::format("has more than {} values", limits_.maxValues));
-            return nullptr;
-        }
+        if (!Count()) return nullptr;
         if (open_.empty()) {
             root_ = Json(std::forward<Value>(value));
             return &root_;
@@ -87,6 +85,13 @@ private:
         if (opened == nullptr) return false;
         open_.push_back(opened);
         return true;
+    }
+
+    // A member costs about what a value does (a map node and its name), so names count as well.
+    bool Count() {
+        if (++values_ <= limits_.maxValues) return true;
+        Fail(JsonFault::TooManyValues, fmt::format("has more than {} values", limits_.maxValues));
+        return false;
     }
 
     bool Close() {

@@ -17,7 +17,7 @@ namespace keel::engine {
 struct JsonLimits {
     size_t maxBytes = size_t{4} << 20;  // of the text
     int maxDepth = 64;                  // levels of objects and arrays, the outermost being 1
-    size_t maxValues = 200000;          // values of every kind (objects, arrays, members, items)
+    size_t maxValues = 200000;          // values of every kind, and member names
 };
 
 enum class JsonFault {

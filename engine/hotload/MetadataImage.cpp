@@ -11,6 +11,10 @@
 namespace keel::engine {
 namespace {
 
+// A library's header table runs to hundreds of entries; the table is copied once more into the
+// image.
+constexpr JsonLimits kRecordLimits{size_t{1} << 20, 16, 20000};
+
 ParsedMetadataImage Fail(std::string detail, MetadataImageError error = MetadataImageError::NotARecord) {
     return {std::nullopt, error, std::move(detail)};
 }
@@ -58,7 +62,7 @@ std::vector<uint8_t> WriteMetadataImage(const MetadataImage& image) {
 }
 
 ParsedMetadataImage ParseMetadataImage(std::span<const uint8_t> bytes) {
-    const auto read = ReadJson(bytes);
+    const auto read = ReadJson(bytes, kRecordLimits);
     if (read.fault == JsonFault::NotJson) return Fail("not JSON text");
     if (!read) return Fail("the record " + read.detail);
     const nlohmann::json& record = read.value;
