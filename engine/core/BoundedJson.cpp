@@ -76,13 +76,13 @@ private:
             return false;
         }
         const bool inObject = !open_.empty() && open_.back()->is_object();
+        Json* opened = Add(type);
+        if (opened == nullptr) return false;
         if (watcher_ != nullptr &&
             !watcher_->Open(type == nlohmann::detail::value_t::object, inObject ? &key_ : nullptr)) {
             Fail(JsonFault::Stopped, "was refused while it was read");
             return false;
         }
-        Json* opened = Add(type);
-        if (opened == nullptr) return false;
         open_.push_back(opened);
         return true;
     }
