@@ -30,9 +30,6 @@ std::vector<uint8_t> ReadBytes(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A sheet's tree is copied once more into the descriptors it gives.
-constexpr JsonLimits kSheetLimits{size_t{2} << 20, JsonLimits{}.maxDepth, 100000};
-
 bool IsPng(const fs::path& path) { return AsciiLower(path.extension().string()) == ".png"; }
 
 std::vector<fs::path> PngFiles(const fs::path& under) {
@@ -52,7 +49,7 @@ std::vector<std::shared_ptr<Sprite>> LoadSprites(const fs::path& png, const fs::
     const fs::path sheetFile = fs::path(png).replace_extension(".sprite.json");
     std::optional<nlohmann::json> sheet;
     if (fs::exists(sheetFile)) {
-        auto read = ReadJsonFile(sheetFile, kSheetLimits);
+        auto read = ReadJsonFile(sheetFile, kSpriteSheetLimits);
         if (read.fault == JsonFault::NotJson) throw AssetError(sheetFile.string() + " is not valid JSON");
         if (!read) throw AssetError(sheetFile.string() + " " + read.detail);
         sheet = std::move(read.value);
