@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -122,7 +123,9 @@ private:
 // Two JSON levels per level of scene objects (the object and its "children" array), and room for
 // component fields below the deepest one.
 JsonLimits TextLimits(const TemplateLimits& limits) {
-    return {Template::kMaxTextBytes, 2 * (std::max(limits.maxDepth, 0) + 1) + 32, Template::kMaxValues};
+    const int64_t levels = 2 * (int64_t{std::max(limits.maxDepth, 0)} + 1) + 32;
+    return {Template::kMaxTextBytes, static_cast<int>(std::min<int64_t>(levels, std::numeric_limits<int>::max())),
+            Template::kMaxValues};
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/core/Player.h"
 #include "support/LogCapture.h"
 
@@ -250,6 +252,8 @@ TEST_F(TemplateText, TheTextAndItsValuesHaveCeilingsOfTheirOwn) {
     EXPECT_EQ(Refusal(values), "template t has more than 400000 values");
     EXPECT_EQ(Refusal(std::string(Template::kMaxTextBytes + 1, ' ')), "template t is larger than 8388608 bytes");
     EXPECT_EQ(Refusal(Chain(1001, "")), "template t: nested too deeply (more than 1000 levels)");
+    Template::SetLimits({.maxDepth = std::numeric_limits<int>::max(), .maxNodes = 10});
+    EXPECT_EQ(Refusal(Leaves(3)), "accepted") << "the depth ceiling in JSON levels does not overflow";
 }
 
 }  // namespace
