@@ -126,6 +126,9 @@ protected:
 };
 
 TEST_F(JsonMemory, OutsideJsonCostsAtMost64MegabytesWhateverItHolds) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer's shadow memory is several times what the program touches";
+#endif
     struct Case {
         const char* what;
         const char* kind;  // of the probe: bundle, sprites, metadata
