@@ -1,5 +1,5 @@
-// The side files of the content build read from hostile text: a sprite sheet (cut from a
-// 64x32 texture) and an animation clip.
+// The side files of the content build read from hostile text: a sprite sheet (read within its
+// limits as the resources folder reads it, then cut from a 64x32 texture) and an animation clip.
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string_view>
@@ -7,6 +7,7 @@
 #include "engine/assets/AnimationClip.h"
 #include "engine/assets/SpriteSheet.h"
 #include "engine/assets/Texture.h"
+#include "engine/core/BoundedJson.h"
 
 namespace {
 
@@ -27,10 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)keel::engine::AnimationClip::FromJsonText("clip", text);
     } catch (const std::exception&) {
     }
-    const auto sheet = nlohmann::json::parse(text, nullptr, false);
-    if (sheet.is_discarded()) return 0;
+    const auto sheet = keel::engine::ReadJson(text, keel::engine::kSpriteSheetLimits);
+    if (!sheet) return 0;
     try {
-        (void)keel::engine::CutSprites(texture, keel::engine::SpriteSheetDescriptors(&sheet, "sheet"));
+        (void)keel::engine::CutSprites(texture, keel::engine::SpriteSheetDescriptors(&sheet.value, "sheet"));
     } catch (const std::exception&) {  // AssetError: a malformed sheet
     }
     return 0;

@@ -1,5 +1,7 @@
-// A template read from hostile text and, when it reads, built into a scene through the global
-// component registry (every engine component type with its fields), then destroyed again.
+// A template read from hostile text, first under tight ceilings (so the scene-object count and
+// depth stop the parser often) and then under the default ones; when it reads, it is built into
+// a scene through the global component registry (every engine component type with its fields),
+// then destroyed again. A tree the tight ceilings accept must read under the default ones too.
 #include <cstdint>
 #include <string_view>
 
@@ -10,13 +12,19 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool quiet = (keel::engine::Log::SetConsoleEnabled(false), true);
     (void)quiet;
-    std::shared_ptr<keel::engine::Template> tree;
-    try {
-        tree =
-            keel::engine::Template::FromJsonText("fuzz", std::string_view(reinterpret_cast<const char*>(data), size));
-    } catch (const std::exception&) {
-        return 0;
-    }
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const auto read = [&](keel::engine::TemplateLimits limits) -> std::shared_ptr<keel::engine::Template> {
+        keel::engine::Template::SetLimits(limits);
+        try {
+            return keel::engine::Template::FromJsonText("fuzz", text);
+        } catch (const std::exception&) {
+            return nullptr;
+        }
+    };
+    const bool tightlyRead = read({.maxDepth = 2, .maxNodes = 6}) != nullptr;
+    const std::shared_ptr<keel::engine::Template> tree = read({});
+    if (tightlyRead && !tree) __builtin_trap();
+    if (!tree) return 0;
     keel::engine::Player player;
     keel::engine::Instantiate(*tree);
     player.Step(0.02F);

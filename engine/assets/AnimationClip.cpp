@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/core/BoundedJson.h"
+
 namespace keel::engine {
 
 AnimationClip::AnimationClip(std::string name, nlohmann::json data)
@@ -27,9 +29,10 @@ void AnimationClip::AddEvent(AnimationEvent event) {
 }
 
 std::shared_ptr<AnimationClip> AnimationClip::FromJsonText(std::string name, std::string_view text) {
-    auto data = nlohmann::json::parse(text, nullptr, false);
-    if (data.is_discarded()) throw AssetError("animation clip " + name + " is not valid JSON");
-    return std::make_shared<AnimationClip>(std::move(name), std::move(data));
+    auto read = ReadJson(text, {kMaxTextBytes, JsonLimits{}.maxDepth, kMaxValues});
+    if (read.fault == JsonFault::NotJson) throw AssetError("animation clip " + name + " is not valid JSON");
+    if (!read) throw AssetError("animation clip " + name + " " + read.detail);
+    return std::make_shared<AnimationClip>(std::move(name), std::move(read.value));
 }
 
 }  // namespace keel::engine

@@ -20,9 +20,12 @@ struct AnimationEvent {
 class AnimationClip final : public Asset {
 public:
     static constexpr AssetType kType = AssetType::AnimationClip;
+    // What a clip's text may hold: bytes, and JSON values (keyframes are values of Data()).
+    static constexpr size_t kMaxTextBytes = size_t{8} << 20;
+    static constexpr size_t kMaxValues = 400000;
     AnimationClip(std::string name, nlohmann::json data);
 
-    // Throws AssetError when the text is not JSON of the form above.
+    // Throws AssetError when the text is not JSON of the form above or past the limits above.
     static std::shared_ptr<AnimationClip> FromJsonText(std::string name, std::string_view text);
 
     float Length() const { return length_; }

@@ -15,13 +15,16 @@
 #include "engine/assets/Texture.h"
 #include "engine/assets/ZipReader.h"
 #include "engine/core/AsciiText.h"
+#include "engine/core/BoundedJson.h"
 #include "engine/core/Log.h"
 
 namespace keel::engine {
 namespace {
 
 constexpr size_t kNoParent = static_cast<size_t>(-1);
-constexpr uint64_t kMaxIndexSize = 64 << 20;
+// bundle.json: its text, and the JSON values it may hold (each descriptor is kept as read, so the
+// index costs about twice its tree).
+constexpr JsonLimits kIndexLimits{size_t{4} << 20, JsonLimits{}.maxDepth, 150000};
 
 std::atomic<uint64_t> uncompressedLimit{AssetBundle::kDefaultUncompressedLimit};
 
@@ -107,8 +110,11 @@ void AssetBundle::Impl::ReadIndex() {
     for (const auto& entry : zip->Names())
         if (!ZipReader::IsSafeEntryName(entry)) throw AssetError("entry " + entry + " escapes the bundle");
     if (!zip->Has(kIndexEntry)) throw AssetError("missing bundle.json");
-    const auto index = nlohmann::json::parse(ReadEntry(std::string(kIndexEntry), kMaxIndexSize), nullptr, false);
-    if (index.is_discarded() || !index.is_object()) throw AssetError("bundle.json is not a JSON object");
+    const auto read = ReadJson(ReadEntry(std::string(kIndexEntry), kIndexLimits.maxBytes), kIndexLimits);
+    if (read.fault != JsonFault::None && read.fault != JsonFault::NotJson)
+        throw AssetError("bundle.json " + read.detail);
+    const nlohmann::json& index = read.value;
+    if (!read || !index.is_object()) throw AssetError("bundle.json is not a JSON object");
     const auto nameIt = index.find("name");
     if (nameIt == index.end() || !nameIt->is_string()) throw AssetError("bundle.json has no bundle name");
     name = nameIt->get<std::string>();
@@ -144,7 +150,7 @@ std::shared_ptr<Asset> AssetBundle::Impl::Build(const Descriptor& d) const {
         case AssetType::TextAsset:
             return std::make_shared<TextAsset>(d.name, ReadEntry(d.entry));
         case AssetType::Template:
-            return Template::FromJsonText(d.name, TextOf(ReadEntry(d.entry)));
+            return Template::FromJsonText(d.name, TextOf(ReadEntry(d.entry, Template::kMaxTextBytes)));
         case AssetType::Texture:
             return Texture::FromPng(d.name, ReadEntry(d.entry));
         case AssetType::Sprite: {
@@ -157,13 +163,13 @@ std::shared_ptr<Asset> AssetBundle::Impl::Build(const Descriptor& d) const {
             return Sprite::FromJson(d.name, std::move(texture), d.data);
         }
         case AssetType::AnimationClip:
-            return AnimationClip::FromJsonText(d.name, TextOf(ReadEntry(d.entry)));
+            return AnimationClip::FromJsonText(d.name, TextOf(ReadEntry(d.entry, AnimationClip::kMaxTextBytes)));
         case AssetType::AudioClip:
             return std::make_shared<AudioClip>(d.name, ReadEntry(d.entry));
         case AssetType::Font:
             return std::make_shared<Font>(d.name, ReadEntry(d.entry));
         case AssetType::BundleManifest:
-            return BundleManifest::FromJsonText(d.name, TextOf(ReadEntry(d.entry)));
+            return BundleManifest::FromJsonText(d.name, TextOf(ReadEntry(d.entry, BundleManifest::kMaxTextBytes)));
     }
     throw AssetError("asset " + d.name + " has an unknown type");
 }

@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "engine/core/BoundedJson.h"
+
 namespace keel::engine {
 
 BundleManifest::BundleManifest(std::string name, std::vector<Entry> entries)
@@ -13,8 +15,11 @@ BundleManifest::BundleManifest(std::string name, std::vector<Entry> entries)
 }
 
 std::shared_ptr<BundleManifest> BundleManifest::FromJsonText(std::string name, std::string_view text) {
-    const auto data = nlohmann::json::parse(text, nullptr, false);
-    if (data.is_discarded() || !data.is_object()) throw AssetError("bundle manifest is not a JSON object");
+    const auto read = ReadJson(text, {kMaxTextBytes, JsonLimits{}.maxDepth, JsonLimits{}.maxValues});
+    if (read.fault != JsonFault::None && read.fault != JsonFault::NotJson)
+        throw AssetError("bundle manifest " + read.detail);
+    const nlohmann::json& data = read.value;
+    if (!read || !data.is_object()) throw AssetError("bundle manifest is not a JSON object");
     const auto bundles = data.find("bundles");
     if (bundles == data.end() || !bundles->is_array()) throw AssetError("bundle manifest has no bundles array");
     std::vector<Entry> entries;

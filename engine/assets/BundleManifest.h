@@ -2,6 +2,7 @@
 // The index of a set of bundles: every bundle by name with its direct dependencies, in stored
 // order. It is the asset "AssetBundleManifest" of the bundle named after its folder
 // ("AssetBundles"). Payload: {"bundles": [{"name": "ui_p", "dependencies": ["common_p"]}, ...]}.
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
@@ -17,6 +18,8 @@ public:
     static constexpr AssetType kType = AssetType::BundleManifest;
     static constexpr std::string_view kAssetName = "AssetBundleManifest";
     static constexpr std::string_view kBundleName = "AssetBundles";
+    // The most text a manifest may have; it also holds at most JsonLimits{}.maxValues JSON values.
+    static constexpr size_t kMaxTextBytes = size_t{4} << 20;
 
     struct Entry {
         std::string name;
@@ -25,7 +28,7 @@ public:
 
     // Throws AssetError when a bundle is listed twice.
     BundleManifest(std::string name, std::vector<Entry> entries);
-    // Throws AssetError when the text is not JSON of the form above.
+    // Throws AssetError when the text is not JSON of the form above or past the limits above.
     static std::shared_ptr<BundleManifest> FromJsonText(std::string name, std::string_view text);
     std::string ToJsonText() const;
 

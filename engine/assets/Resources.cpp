@@ -11,6 +11,7 @@
 #include "engine/assets/ZipReader.h"
 #include "engine/core/Application.h"
 #include "engine/core/AsciiText.h"
+#include "engine/core/BoundedJson.h"
 #include "engine/core/Log.h"
 
 namespace fs = std::filesystem;
@@ -48,9 +49,10 @@ std::vector<std::shared_ptr<Sprite>> LoadSprites(const fs::path& png, const fs::
     const fs::path sheetFile = fs::path(png).replace_extension(".sprite.json");
     std::optional<nlohmann::json> sheet;
     if (fs::exists(sheetFile)) {
-        const auto bytes = ReadBytes(sheetFile);
-        sheet = nlohmann::json::parse(bytes, nullptr, false);
-        if (sheet->is_discarded()) throw AssetError(sheetFile.string() + " is not valid JSON");
+        auto read = ReadJsonFile(sheetFile, kSpriteSheetLimits);
+        if (read.fault == JsonFault::NotJson) throw AssetError(sheetFile.string() + " is not valid JSON");
+        if (!read) throw AssetError(sheetFile.string() + " " + read.detail);
+        sheet = std::move(read.value);
     }
     return CutSprites(texture, SpriteSheetDescriptors(sheet ? &*sheet : nullptr, png.stem().string()));
 }

@@ -21,8 +21,8 @@ public:
 
     // Every sprite of every PNG below path (relative to the folder, "/"-separated; empty for
     // the whole folder), in sorted file order, each PNG cut as its ".sprite.json" says (see
-    // SpriteSheet.h). A path that leaves the folder, or a file that cannot be read, is logged as
-    // an error; the rest load all the same.
+    // SpriteSheet.h; a sheet is read within kSpriteSheetLimits). A path that leaves the folder,
+    // or a file that cannot be read, is logged as an error; the rest load all the same.
     static std::vector<std::shared_ptr<Sprite>> LoadAllSprites(std::string_view path);
 
     // The built-in font of that name ("Arial.ttf"), a Font without a file; none, logged, for

@@ -10,8 +10,12 @@
 
 #include "engine/assets/Sprite.h"
 #include "engine/assets/Texture.h"
+#include "engine/core/BoundedJson.h"
 
 namespace keel::engine {
+
+// What a sheet may hold when it is read: its tree is copied once more into the descriptors.
+inline constexpr JsonLimits kSpriteSheetLimits{size_t{2} << 20, JsonLimits{}.maxDepth, 100000};
 
 // The sprite descriptors (as a bundle index holds them) for a sheet, or for none (nullptr).
 // Throws AssetError when the sheet is malformed.

@@ -4,6 +4,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include "engine/core/BoundedJson.h"
 
 namespace keel::engine {
 namespace {
@@ -68,10 +73,71 @@ void Template::SetLimits(const TemplateLimits& limits) {
     maxNodes = limits.maxNodes;
 }
 
+namespace {
+
+// Counts scene objects and their levels while the text is parsed, so a tree past the limits stops
+// the parser there. A scene object is the outermost object or an object in the "children" array
+// of a scene object.
+class SceneObjectWatcher final : public JsonWatcher {
+public:
+    explicit SceneObjectWatcher(const TemplateLimits& limits) : limits_(limits) {}
+
+    bool Open(bool isObject, const std::string* key) override {
+        const Kind parent = open_.empty() ? Kind::Children : open_.back().kind;
+        const int depth = open_.empty() ? -1 : open_.back().depth;
+        if (isObject && parent == Kind::Children) {
+            if (depth + 1 > limits_.maxDepth)
+                return Refuse(fmt::format("nested too deeply (more than {} levels)", limits_.maxDepth));
+            if (++sceneObjects_ > limits_.maxNodes)
+                return Refuse(fmt::format("more than {} scene objects", limits_.maxNodes));
+            open_.push_back({Kind::SceneObject, depth + 1});
+        } else if (!isObject && parent == Kind::SceneObject && key != nullptr && *key == "children") {
+            open_.push_back({Kind::Children, depth});
+        } else {
+            open_.push_back({Kind::Other, depth});
+        }
+        return true;
+    }
+    void Close() override { open_.pop_back(); }
+
+    const std::optional<std::string>& Refusal() const { return refusal_; }
+
+private:
+    enum class Kind { SceneObject, Children, Other };
+    struct Level {
+        Kind kind;
+        int depth;  // of the scene object this is or lies in
+    };
+
+    bool Refuse(std::string why) {
+        refusal_ = std::move(why);
+        return false;
+    }
+
+    TemplateLimits limits_;
+    std::vector<Level> open_;
+    int64_t sceneObjects_ = 0;
+    std::optional<std::string> refusal_;
+};
+
+// Two JSON levels per level of scene objects (the object and its "children" array), and room for
+// component fields below the deepest one.
+JsonLimits TextLimits(const TemplateLimits& limits) {
+    const int64_t levels = 2 * (int64_t{std::max(limits.maxDepth, 0)} + 1) + 32;
+    return {Template::kMaxTextBytes, static_cast<int>(std::min<int64_t>(levels, std::numeric_limits<int>::max())),
+            Template::kMaxValues};
+}
+
+}  // namespace
+
 std::shared_ptr<Template> Template::FromJsonText(std::string name, std::string_view text) {
-    auto root = nlohmann::json::parse(text, nullptr, false);
-    if (root.is_discarded()) throw AssetError("template " + name + " is not valid JSON");
-    return std::make_shared<Template>(std::move(name), std::move(root));
+    const TemplateLimits limits = Limits();
+    SceneObjectWatcher watcher(limits);
+    auto read = ReadJson(text, TextLimits(limits), &watcher);
+    if (watcher.Refusal()) throw AssetError("template " + name + ": " + *watcher.Refusal());
+    if (read.fault == JsonFault::NotJson) throw AssetError("template " + name + " is not valid JSON");
+    if (!read) throw AssetError("template " + name + " " + read.detail);
+    return std::make_shared<Template>(std::move(name), std::move(read.value));
 }
 
 }  // namespace keel::engine

@@ -9,7 +9,9 @@
 // where only "name" is required. The tree is checked when the template is read, so building it
 // later cannot fail on its shape (an unregistered component type is reported then). The check
 // also bounds the tree: at most Limits().maxDepth levels below the root and Limits().maxNodes
-// scene objects (process-wide ceilings, set from the settings at start-up).
+// scene objects (process-wide ceilings, set from the settings at start-up). Read from text, the
+// limits apply while it is parsed, with two more that bound what reading can cost whatever the
+// settings say: kMaxTextBytes of text and kMaxValues JSON values.
 #include <cstdint>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -29,6 +31,8 @@ class Template final : public Asset {
 public:
     static constexpr AssetType kType = AssetType::Template;
     static constexpr int kMaxDepth = TemplateLimits{}.maxDepth;
+    static constexpr size_t kMaxTextBytes = size_t{8} << 20;
+    static constexpr size_t kMaxValues = 400000;
 
     // Throws AssetError when the tree is not of the form above or exceeds Limits().
     Template(std::string name, nlohmann::json root);

@@ -5,10 +5,15 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "engine/core/BoundedJson.h"
 #include "engine/hotload/detail/Digest.h"
 
 namespace keel::engine {
 namespace {
+
+// A library's header table runs to hundreds of entries; the table is copied once more into the
+// image.
+constexpr JsonLimits kRecordLimits{size_t{1} << 20, 16, 20000};
 
 ParsedMetadataImage Fail(std::string detail, MetadataImageError error = MetadataImageError::NotARecord) {
     return {std::nullopt, error, std::move(detail)};
@@ -57,8 +62,10 @@ std::vector<uint8_t> WriteMetadataImage(const MetadataImage& image) {
 }
 
 ParsedMetadataImage ParseMetadataImage(std::span<const uint8_t> bytes) {
-    const auto record = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (record.is_discarded()) return Fail("not JSON text");
+    const auto read = ReadJson(bytes, kRecordLimits);
+    if (read.fault == JsonFault::NotJson) return Fail("not JSON text");
+    if (!read) return Fail("the record " + read.detail);
+    const nlohmann::json& record = read.value;
     if (!record.is_object()) return Fail("not a JSON object");
     const auto format = record.find("format");
     if (format == record.end() || !format->is_number_integer()) return Fail("no format number");

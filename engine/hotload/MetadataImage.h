@@ -53,7 +53,8 @@ struct ParsedMetadataImage {
 };
 
 // Reads an image; one whose fingerprint does not match its own header table is not a record
-// (corrupted or edited).
+// (corrupted or edited). The record is read within 1 MiB of text, 16 levels and
+// 20,000 JSON values.
 ParsedMetadataImage ParseMetadataImage(std::span<const uint8_t> bytes);
 
 }  // namespace keel::engine

@@ -366,11 +366,14 @@ void JNICALL RunTask(JNIEnv* /*env*/, jclass /*runnable*/, jlong id) {
         if (found == RunnableTasks().byId.end()) return;
         task = found->second;
     }
-    // Nothing may unwind through the JVM: a failing task is logged here.
+    // Nothing may unwind through the JVM (a C++ exception crossing a JNI frame ends the process):
+    // a failing task is logged here, whatever it threw.
     try {
         task();
     } catch (const std::exception& error) {
         Log::Error(std::string("a task run from Java failed: ") + error.what());
+    } catch (...) {
+        Log::Error("a task run from Java failed: it threw something that is not a std::exception");
     }
 }
 

@@ -175,6 +175,9 @@ std::vector<uint8_t> IndexOnly(const json& index) { return RawZip({{"bundle.json
 
 TEST(AssetBundle, MalformedBundlesAreClearErrors) {
     const json text = {{"name", "ui_p/a"}, {"type", "TextAsset"}, {"entry", "a"}};
+    json deep = json::array();
+    for (int i = 0; i < 64; ++i) deep = json::array({deep});
+    const json many(150000, 0);
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
@@ -223,6 +226,12 @@ TEST(AssetBundle, MalformedBundlesAreClearErrors) {
         {"twice",
          RawZip({{"bundle.json", Bytes(json{{"name", "ui_p"}, {"assets", {text, text}}}.dump())}, {"a", Bytes("x")}}),
          "listed twice"},
+        {"index too large", RawZip({{"bundle.json", std::vector<uint8_t>((size_t{4} << 20) + 1, ' ')}}),
+         "archive entry bundle.json is too large"},
+        {"index too deep", IndexOnly({{"name", "ui_p"}, {"assets", json::array()}, {"x", deep}}),
+         "bundle.json is nested more than 64 levels deep"},
+        {"index with too many values", IndexOnly({{"name", "ui_p"}, {"assets", json::array()}, {"x", many}}),
+         "bundle.json has more than 150000 values"},
         {"sprite without texture",
          IndexOnly({{"name", "ui_p"}, {"assets", {{{"name", "ui_p/s"}, {"type", "Sprite"}}}}}), "names no texture"},
     };

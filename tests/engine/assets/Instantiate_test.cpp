@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/core/Player.h"
 #include "support/LogCapture.h"
 
@@ -180,6 +182,78 @@ TEST(Template, MalformedTreesAreRefusedWhenRead) {
         }
     }
     EXPECT_THROW(Template::FromJsonText("t", "{"), AssetError);
+}
+
+}  // namespace
+}  // namespace keel::engine
+
+namespace keel::engine {
+namespace {
+
+// Sets the template ceilings for one test.
+class TemplateText : public ::testing::Test {
+protected:
+    TemplateText() { Template::SetLimits({.maxDepth = 4, .maxNodes = 10}); }
+    ~TemplateText() override { Template::SetLimits(saved_); }
+
+    static std::string Refusal(std::string_view text) {
+        try {
+            (void)Template::FromJsonText("t", text);
+        } catch (const AssetError& e) {
+            return e.what();
+        }
+        return "accepted";
+    }
+
+    // `count` leaves below the root, then what follows them.
+    static std::string Leaves(int count, std::string_view after = "]}") {
+        std::string text = R"({"name":"root","children":[)";
+        for (int i = 0; i < count; ++i) text += std::string(i > 0 ? "," : "") + R"({"name":"n"})";
+        return text += after;
+    }
+
+    // A chain of `levels` scene objects below the root, names after children, then what follows.
+    static std::string Chain(int levels, std::string_view after) {
+        std::string text = R"({"children":[)";
+        for (int i = 0; i < levels; ++i) text += R"({"children":[)";
+        return text += after;
+    }
+
+private:
+    TemplateLimits saved_ = Template::Limits();
+};
+
+// The limits apply while the text is parsed, with the texts the tree check gives: the trees
+// below end in text that is not JSON, which is never reached.
+TEST_F(TemplateText, TheLimitsStopTheParserWhereTheyAreCrossed) {
+    EXPECT_EQ(Refusal(Leaves(9)), "accepted");
+    EXPECT_EQ(Refusal(Leaves(10, ", not JSON")), "template t: more than 10 scene objects");
+    EXPECT_EQ(Refusal(Chain(4, "]}]}]}]}]}")), "template t: scene object without a name");
+    EXPECT_EQ(Refusal(Chain(5, R"({"name": not JSON)")), "template t: nested too deeply (more than 4 levels)");
+    EXPECT_EQ(Refusal(Leaves(3, "")), "template t is not valid JSON");
+}
+
+// Only objects of a scene object's "children" are scene objects: a component field of that name,
+// or a "children" member that is not an array, is not counted.
+TEST_F(TemplateText, OnlyChildrenOfSceneObjectsCountAsSceneObjects) {
+    std::string fields = R"({"name":"root","components":[{"type":"X","fields":{"children":[)";
+    for (int i = 0; i < 50; ++i) fields += std::string(i > 0 ? "," : "") + R"({"children":[{},{}]})";
+    fields += "]}}]}";
+    EXPECT_EQ(Refusal(fields), "accepted");
+    EXPECT_EQ(Refusal(R"({"name":"root","children":{"a":{},"b":{}}})"), "template t/root: children must be an array");
+}
+
+// Whatever the ceilings say, the text and its values are bounded.
+TEST_F(TemplateText, TheTextAndItsValuesHaveCeilingsOfTheirOwn) {
+    Template::SetLimits({.maxDepth = 1000, .maxNodes = 100000000});
+    std::string values = R"({"name":"root","components":[{"type":"X","fields":{"v":[)";
+    for (size_t i = 0; i < Template::kMaxValues; ++i) values += i > 0 ? ",0" : "0";
+    values += "]}}]}";
+    EXPECT_EQ(Refusal(values), "template t has more than 400000 values");
+    EXPECT_EQ(Refusal(std::string(Template::kMaxTextBytes + 1, ' ')), "template t is larger than 8388608 bytes");
+    EXPECT_EQ(Refusal(Chain(1001, "")), "template t: nested too deeply (more than 1000 levels)");
+    Template::SetLimits({.maxDepth = std::numeric_limits<int>::max(), .maxNodes = 10});
+    EXPECT_EQ(Refusal(Leaves(3)), "accepted") << "the depth ceiling in JSON levels does not overflow";
 }
 
 }  // namespace

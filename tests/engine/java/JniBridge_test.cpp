@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -101,6 +102,23 @@ TEST_F(JniBridgeTest, RunnablesRunTheirTaskOnTheThreadJavaRunsThemOn) {
     std::lock_guard lock(guard);
     EXPECT_EQ(runs, 2);
     EXPECT_EQ(threadName, "ui");
+}
+
+// Nothing a task throws may unwind into the JVM: each failure is logged, and Java (and the task)
+// go on.
+TEST_F(JniBridgeTest, ATaskThatThrowsIsLoggedWhateverItThrows) {
+    test::LogCapture log;
+    int runs = 0;
+    const JavaObject failing = bridge.Runnable([&] {
+        if (++runs == 1) throw std::runtime_error("no texture");
+        throw 42;
+    });
+    (void)bridge.Invoke(failing, "run");
+    (void)bridge.Invoke(failing, "run");
+    EXPECT_EQ(runs, 2);
+    EXPECT_TRUE(log->Contains("a task run from Java failed: no texture"));
+    EXPECT_TRUE(log->Contains("a task run from Java failed: it threw something that is not a std::exception"));
+    EXPECT_EQ(bridge.InvokeStatic("java.lang.String", "valueOf", 7).AsString(), "7") << "the JVM goes on";
 }
 
 TEST_F(JniBridgeTest, AnyNativeThreadMayCallTheBridge) {
