@@ -83,12 +83,17 @@ int main(int argc, char** argv) {
     try {
         std::mutex outputMutex;  // outlives the server, whose threads print through it
         keel::test::ContentServer server(root, faults, "127.0.0.1", port);
-        std::cout << server.Port() << std::endl;
+        // The log is in place before the port is printed: a client learns the port from that
+        // line, so none of its requests can be served unlogged.
         if (!quiet) {
             server.SetRequestLog([&outputMutex](const std::string& line) {
                 std::lock_guard lock(outputMutex);
                 std::cout << line << std::endl;
             });
+        }
+        {
+            std::lock_guard lock(outputMutex);
+            std::cout << server.Port() << std::endl;
         }
         int signal = 0;
         sigwait(&stopSignals, &signal);
