@@ -1,5 +1,5 @@
 // clang-format off
-#include "shell/net/detail/AsioPrelude.h"  // before every other header
+#include "shell/net/AsioPrelude.h"  // before every other header
 // clang-format on
 // The TCP client's receive pipeline, round trip and memory, each beside a bare baseline run in
 // the same process: a plain Asio reader of the same stream that finds the frames in it, the
@@ -30,9 +30,9 @@
 #include "engine/core/SceneObject.h"
 #include "shell/core/Settings.h"
 #include "shell/net/DesCbc.h"
+#include "shell/net/NetFrame.h"
 #include "shell/net/PayloadCipher.h"
 #include "shell/net/TcpNet.h"
-#include "shell/net/detail/FrameReader.h"
 #include "support/AllocCounter.h"
 
 namespace {
