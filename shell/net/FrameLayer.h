@@ -204,7 +204,7 @@ private:
     size_t begin_ = 0;  // the first byte not yet cut
     size_t end_ = 0;    // the end of the bytes read
     DesCbc::Decipher decipher_;
-    detail::RecordChain spare_;  // records taken back from the main thread, for the next frames
+    detail::RecordChain spare_;  // records taken back from the main thread, for the next runs
 };
 
 }  // namespace keel
