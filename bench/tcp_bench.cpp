@@ -1,5 +1,5 @@
 // clang-format off
-#include "shell/net/detail/AsioPrelude.h"  // before every other header
+#include "shell/net/AsioPrelude.h"  // before every other header
 // clang-format on
 // The TCP client's receive pipeline, round trip and memory, each beside a bare baseline run in
 // the same process: a plain Asio reader of the same stream that finds the frames in it, the
@@ -30,9 +30,9 @@
 #include "engine/core/SceneObject.h"
 #include "shell/core/Settings.h"
 #include "shell/net/DesCbc.h"
+#include "shell/net/NetFrame.h"
 #include "shell/net/PayloadCipher.h"
 #include "shell/net/TcpNet.h"
-#include "shell/net/detail/FrameReader.h"
 #include "support/AllocCounter.h"
 
 namespace {
@@ -44,6 +44,9 @@ using Clock = std::chrono::steady_clock;
 constexpr int Frames = 1'000'000;
 constexpr int PayloadSize = 64;
 constexpr int32_t StreamId = 100;
+// How long the main thread of a receive row sleeps after a frame that found no message: about a
+// quarter of the time the I/O thread takes to decipher the 256 frames of one hand-over.
+constexpr std::chrono::microseconds StreamIdle{50};
 constexpr const char* BenchKey = "b3nchK3y";  // benchmark-only cipher settings
 constexpr const char* BenchIv = "b3nch1v!";
 
@@ -239,13 +242,21 @@ struct Client {
         while (!up) player.Step(0.016f);
     }
     // Steps frames until count messages have arrived. A frame that found nothing gives up the
-    // rest of its time slice, as a game waiting for its next frame does, instead of taking a core
-    // from the I/O thread it is waiting on.
-    void StepUntil(int count) {
+    // rest of its time slice instead of taking a core from the I/O thread it is waiting on: by
+    // yielding, for a round trip, where the next frame must start the moment the reply is in; or,
+    // for a stream, by sleeping `idle`, as a game waiting for its next frame does. A thread that
+    // spins on yield is always runnable, so on a busy machine it competes with the I/O thread for
+    // the cores, which a game pacing its frames does not.
+    void StepUntil(int count, std::chrono::microseconds idle = std::chrono::microseconds(0)) {
         while (received < count) {
             const int before = received;
             player.Step(0.016f);
-            if (received == before) std::this_thread::yield();
+            if (received != before) continue;
+            if (idle.count() > 0) {
+                std::this_thread::sleep_for(idle);
+            } else {
+                std::this_thread::yield();
+            }
         }
     }
 };
@@ -261,7 +272,7 @@ struct TcpNetReader {
     double ReadRate(const Stream& stream) {
         server.SendRaw(stream.bytes);
         const keel::bench::AllocationScope scope;
-        const double rate = Rate([&] { client.StepUntil(client.received + Frames); });
+        const double rate = Rate([&] { client.StepUntil(client.received + Frames, StreamIdle); });
         allocations = scope.Count();
         return rate;
     }

@@ -12,7 +12,7 @@
 
 #include "engine/core/Log.h"
 #include "shell/net/FrameLayer.h"
-#include "shell/net/detail/FrameReader.h"
+#include "shell/net/NetFrame.h"
 
 namespace {
 

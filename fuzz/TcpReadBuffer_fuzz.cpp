@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "shell/net/NetFrame.h"
 #include "shell/net/TcpNet.h"
-#include "shell/net/detail/FrameReader.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "shell/net/FrameLayer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -49,6 +50,19 @@ void FillPayload(ReceiveData& record, std::span<const uint8_t> payload, bool dec
     }
     record.payloadRoom = static_cast<uint32_t>(record.data.Capacity());
     record.countedBytes = static_cast<uint32_t>(record.data.size());
+}
+
+// Deciphers a payload of a run where it lies and leaves its last byte as the main thread reads
+// it: the length of the padding to cut off (the padding check has made it 1 to 8), or 0 when the
+// payload could not be deciphered. Returns the plain length.
+size_t DecipherInPlace(DesCbc::Decipher& cipher, uint8_t* payload, size_t size) {
+    try {
+        return cipher.Run({payload, size}, payload);
+    } catch (const std::exception& e) {
+        payload[size - 1] = 0;
+        engine::Log::Error(e.what());
+        return 0;
+    }
 }
 
 }  // namespace
@@ -244,7 +258,7 @@ void FrameLayer::Dispatch() {
             if (!record) break;
             drain.Add(record);
             if (record->runFrames > 0) {
-                run_ = {std::move(record->data), record->runBegin, record->runEnd};
+                run_ = {std::move(record->data), record->runBegin, record->runEnd, record->runDeciphered};
                 record->payloadRoom = 0;
                 continue;
             }
@@ -269,14 +283,23 @@ void FrameLayer::DispatchRun() {
         // Past the frame before its handler runs: a handler that throws or dispatches again
         // neither sees it twice nor makes another call skip it.
         run_.at += static_cast<uint32_t>(NetFrame::LengthWidth + length);
-        const std::span<const uint8_t> payload(frame + NetFrame::HeaderWidth,
-                                               static_cast<size_t>(length - NetFrame::IdWidth));
+        const int id = NetFrame::ReadInt32(frame + NetFrame::LengthWidth);
+        std::span<const uint8_t> payload(frame + NetFrame::HeaderWidth,
+                                         static_cast<size_t>(length - NetFrame::IdWidth));
+        if (run_.deciphered && !payload.empty()) {
+            const uint8_t padding = payload.back();
+            if (padding == 0) {  // the receiver could not decipher it
+                DispatchOne(id, Payload());
+                continue;
+            }
+            payload = payload.first(payload.size() - padding);
+        }
         // The handler's payload is its own for the call: a Dispatch from inside the handler
         // copies into another block.
         Payload own = std::move(scratch_);
         CopyPayload(own.PrepareWrite(payload.size()), payload);
         own.SetSize(payload.size());
-        DispatchOne(NetFrame::ReadInt32(frame + NetFrame::LengthWidth), own);
+        DispatchOne(id, own);
         if (!scratch_.has_value()) scratch_ = std::move(own);
     }
 }
@@ -344,13 +367,7 @@ FrameLayer::Receiver::Outcome FrameLayer::Receiver::Cut() {
     for (const auto keep = static_cast<size_t>(inbox_->stock_.Keep()); spare_.Size() > keep;)
         ReceiveData::Return(spare_.Pop());
     bool paused = false;
-    if (inbox_->needCode.load(std::memory_order_relaxed)) {
-        const std::span<uint8_t> kept(Bytes() + begin_, Kept());
-        end_ = begin_ +
-               static_cast<size_t>(Deliver(*inbox_, spare_, decipher_, kept, static_cast<int>(kept.size()), paused));
-    } else {
-        HandOverRun(paused);
-    }
+    HandOverRuns(inbox_->needCode.load(std::memory_order_relaxed), paused);
     if (paused) return Outcome::Paused;
     if (NetFrame::CanNeverComplete({Bytes() + begin_, size_t{BufferLength}}, static_cast<int>(Kept())))
         return Outcome::Overflow;
@@ -358,38 +375,56 @@ FrameLayer::Receiver::Outcome FrameLayer::Receiver::Cut() {
     return Outcome::Reading;
 }
 
-void FrameLayer::Receiver::HandOverRun(bool& paused) {
+void FrameLayer::Receiver::HandOverRuns(bool decipher, bool& paused) {
     Inbox& inbox = *inbox_;
     const auto room = inbox.RoomNow();
+    uint8_t* const bytes = Bytes();
+    // What this cut has handed over, and the run being gathered after it.
     int64_t frames = 0;
-    int64_t bytes = 0;
-    const int64_t consumed = NetFrame::FindFrames(Bytes() + begin_, static_cast<int64_t>(Kept()),
-                                                  [&](int32_t, std::span<const uint8_t> payload) {
-                                                      const auto size = static_cast<int64_t>(payload.size());
-                                                      if (!room.Fits(frames, bytes, size)) {
-                                                          paused = true;
-                                                          return false;
-                                                      }
-                                                      ++frames;
-                                                      bytes += size;
-                                                      return true;
-                                                  });
-    if (frames > 0) {
-        auto record = inbox.stock_.NextRecord(spare_);
-        chunk_->refs.fetch_add(1, std::memory_order_relaxed);
-        record->data = Payload::Adopt(chunk_.get());
-        record->payloadRoom = chunk_->capacity;
-        record->countedBytes = static_cast<uint32_t>(bytes);
-        record->runFrames = static_cast<uint32_t>(frames);
-        record->runBegin = static_cast<uint32_t>(begin_);
-        record->runEnd = static_cast<uint32_t>(begin_ + static_cast<size_t>(consumed));
-        inbox.stock_.records.fetch_add(frames, std::memory_order_relaxed);
-        inbox.stock_.bytes.fetch_add(bytes, std::memory_order_relaxed);
-        ReceiveDataQueue::Batch batch;
-        batch.Add(std::move(record));
-        inbox.queue.Publish(batch);
-    }
+    int64_t counted = 0;
+    int64_t runFrames = 0;
+    int64_t runCounted = 0;
+    size_t runBegin = begin_;
+    const auto handOver = [&](size_t runEnd) {
+        if (runFrames > 0) {
+            auto record = inbox.stock_.NextRecord(spare_);
+            chunk_->refs.fetch_add(1, std::memory_order_relaxed);
+            record->data = Payload::Adopt(chunk_.get());
+            record->payloadRoom = chunk_->capacity;
+            record->countedBytes = static_cast<uint32_t>(runCounted);
+            record->runFrames = static_cast<uint32_t>(runFrames);
+            record->runBegin = static_cast<uint32_t>(runBegin);
+            record->runEnd = static_cast<uint32_t>(runEnd);
+            record->runDeciphered = decipher;
+            inbox.stock_.records.fetch_add(runFrames, std::memory_order_relaxed);
+            inbox.stock_.bytes.fetch_add(runCounted, std::memory_order_relaxed);
+            ReceiveDataQueue::Batch batch;
+            batch.Add(std::move(record));
+            inbox.queue.Publish(batch);
+        }
+        frames += std::exchange(runFrames, 0);
+        counted += std::exchange(runCounted, 0);
+        runBegin = runEnd;
+    };
+    const int64_t runLimit = decipher ? static_cast<int64_t>(PublishEvery) : INT64_MAX;
+    const int64_t consumed = NetFrame::FindFrames(
+        bytes + begin_, static_cast<int64_t>(Kept()), [&](int32_t, std::span<const uint8_t> payload) {
+            const auto size = static_cast<int64_t>(payload.size());
+            // Counted as the queue counts a record per frame: the ciphertext must fit, the plain
+            // bytes are what waits.
+            if (!room.Fits(frames + runFrames, counted + runCounted, size)) {
+                paused = true;
+                return false;
+            }
+            const auto at = static_cast<size_t>(payload.data() - bytes);
+            runCounted += decipher && size > 0
+                              ? static_cast<int64_t>(DecipherInPlace(decipher_, bytes + at, payload.size()))
+                              : size;
+            if (++runFrames == runLimit) handOver(at + payload.size());
+            return true;
+        });
     // Bytes skipped before the first frame, or after the last, are consumed all the same.
+    handOver(begin_ + static_cast<size_t>(consumed));
     begin_ += static_cast<size_t>(consumed);
     if (paused) inbox.stock_.paused.store(true, std::memory_order_release);
 }

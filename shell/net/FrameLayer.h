@@ -6,11 +6,14 @@
 // Dispatch every frame, which hands them to the handlers in arrival order. Frames out are built
 // by the caller and sent by the transport as they are.
 //
-// Unciphered frames are not copied on the transport thread: the receiver finds where they lie in
-// its buffer and hands each read's complete frames over as one run, which shares the buffer; the
-// main thread copies each payload into a block of its own as it dispatches the frame. A record
-// per frame would move a cache line from core to core for every message, and that costs more
-// than the copy. Deciphered payloads are written into a record per frame on the transport thread.
+// Frames are not copied on the transport thread: the receiver finds where they lie in its buffer,
+// deciphers their payloads there in place when the cipher is on, and hands a read's complete
+// frames over as runs, which share the buffer; the main thread copies each payload into a block
+// of its own as it dispatches the frame. A record per frame would move a cache line from core to
+// core for every message, and that costs more than the copy. A run of unciphered frames is a
+// whole read; deciphered frames go in runs of a few hundred, so the main thread starts on them
+// while the receiver is still deciphering the rest of the read. CutFrames, the one-off cut of a
+// caller's buffer, queues a record per frame with the payload in a block of its own.
 //
 // Threads: the fields under "main thread" are only used there. The Inbox is what the transport
 // threads share with the client; client and receivers own it together, so a receive completing
@@ -91,6 +94,7 @@ private:
         Payload buffer;  // the receiver's buffer the frames lie in
         uint32_t at = 0;
         uint32_t end = 0;
+        bool deciphered = false;  // as ReceiveData::runDeciphered
     };
     void DispatchOne(int id, const Payload& payload);
     // Dispatches the rest of run_, one frame at a time.
@@ -188,9 +192,9 @@ private:
 
     uint8_t* Bytes() const { return chunk_->Bytes(); }
     Outcome Cut();
-    // Hands the complete unciphered frames after begin_ over as one run; paused reports a stop for
-    // a full queue.
-    void HandOverRun(bool& paused);
+    // Hands the complete frames after begin_ over as runs, deciphering each payload in place first
+    // when decipher is set; paused reports a stop for a full queue.
+    void HandOverRuns(bool decipher, bool& paused);
     // Makes room for at least `room` bytes after the kept ones, and for the whole pending frame
     // when its length is known, moving the kept bytes to the front or into another block.
     void Reserve(size_t room);
@@ -200,7 +204,7 @@ private:
     size_t begin_ = 0;  // the first byte not yet cut
     size_t end_ = 0;    // the end of the bytes read
     DesCbc::Decipher decipher_;
-    detail::RecordChain spare_;  // records taken back from the main thread, for the next frames
+    detail::RecordChain spare_;  // records taken back from the main thread, for the next runs
 };
 
 }  // namespace keel

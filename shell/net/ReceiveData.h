@@ -45,12 +45,15 @@ struct alignas(64) ReceiveData {
     // so that the main thread need not touch the block of a payload no handler kept.
     uint32_t countedBytes = 0;
     uint32_t payloadRoom = 0;
-    // Non-zero when the record stands for a run of that many frames, unciphered, that a receiver
-    // found in its buffer: data then holds that buffer and the frames lie in [runBegin, runEnd) of
-    // its bytes. The main thread copies each payload out as it dispatches the frame.
+    // Non-zero when the record stands for a run of that many frames that a receiver found in its
+    // buffer: data then holds that buffer and the frames lie in [runBegin, runEnd) of its bytes.
+    // The main thread copies each payload out as it dispatches the frame.
     uint32_t runFrames = 0;
     uint32_t runBegin = 0;
     uint32_t runEnd = 0;
+    // The run's payloads were deciphered in place: each frame still spans its ciphertext, and its
+    // last byte is the padding length to cut off, or 0 when the payload could not be deciphered.
+    bool runDeciphered = false;
 
     // The frames the record stands for.
     int64_t Frames() const { return runFrames > 0 ? runFrames : 1; }

@@ -7,7 +7,6 @@
 #include <asio/executor_work_guard.hpp>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <thread>
 #include <vector>
 
@@ -20,32 +19,41 @@ public:
 
     asio::io_context& Context() {
         std::lock_guard lock(mutex_);
-        if (!context_) Start();
-        return *context_;
+        if (loops_.empty()) Start();
+        Loop& loop = *loops_[next_++ % loops_.size()];
+        return loop.context;
     }
 
     void Stop() {
         std::lock_guard lock(mutex_);
-        if (!context_) return;
-        work_.reset();
-        context_->stop();
-        for (auto& t : threads_) t.join();
-        threads_.clear();
-        context_.reset();
+        for (auto& loop : loops_) {
+            loop->work.reset();
+            loop->context.stop();
+        }
+        for (auto& loop : loops_) loop->thread.join();
+        loops_.clear();
     }
 
 private:
+    // One I/O thread and the context only it runs.
+    struct Loop {
+        asio::io_context context{1};
+        asio::executor_work_guard<asio::io_context::executor_type> work{context.get_executor()};
+        std::thread thread;
+    };
+
     void Start() {
-        context_ = std::make_unique<asio::io_context>();
-        work_.emplace(context_->get_executor());
         const unsigned count = std::clamp(std::thread::hardware_concurrency(), 2U, 4U);
-        for (unsigned i = 0; i < count; ++i) threads_.emplace_back([ctx = context_.get()] { ctx->run(); });
+        for (unsigned i = 0; i < count; ++i) {
+            auto loop = std::make_unique<Loop>();
+            loop->thread = std::thread([context = &loop->context] { context->run(); });
+            loops_.push_back(std::move(loop));
+        }
     }
 
     std::mutex mutex_;
-    std::unique_ptr<asio::io_context> context_;
-    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work_;
-    std::vector<std::thread> threads_;
+    std::vector<std::unique_ptr<Loop>> loops_;
+    size_t next_ = 0;  // the loop the next connection gets
 };
 
 IoThreads& Threads() {

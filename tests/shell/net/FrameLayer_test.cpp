@@ -161,7 +161,8 @@ TEST(FrameLayer, HandlersThatReenterOrThrowLoseAndRepeatNoFrame) {
 }
 
 // A burst reuses its own records while it lasts, and once the traffic is light again the inbox
-// lets the surplus go back to the process-wide pool. Deciphered frames take a record each.
+// lets the surplus go back to the process-wide pool. Frames cut from a caller's buffer take a
+// record each.
 TEST(FrameLayer, ABurstKeepsItsRecordsUntilTheTrafficIsLightAgain) {
     std::vector<std::unique_ptr<ReceiveData>> emptied;  // the pool starts empty, so what it gets is seen
     while (ReceiveData::PoolSize() > 0) emptied.push_back(ReceiveData::GetOne());
@@ -172,11 +173,10 @@ TEST(FrameLayer, ABurstKeepsItsRecordsUntilTheTrafficIsLightAgain) {
     const Bytes frame = gameserver::MakeFrame(40, *PayloadCipher::Encrypt(Bytes{1}, layer.key, layer.iv));
     int got = 0;
     layer.invokeFuncPool[40] = [&](const Payload& p) { got += p.size() == 1 && p[0] == 1; };
-    auto receiver = layer.MakeReceiver();
     auto receive = [&](int frames) {
         Bytes stream;
         for (int i = 0; i < frames; ++i) stream.insert(stream.end(), frame.begin(), frame.end());
-        ASSERT_EQ(receiver.Append(stream), Outcome::Reading);
+        ASSERT_EQ(layer.CutFrames(stream, static_cast<int>(stream.size())), 0);
         layer.Dispatch();
     };
     constexpr int Burst = 3 * static_cast<int>(FrameLayer::Inbox::KeptRecords);
@@ -240,6 +240,72 @@ TEST(FrameLayer, UncipheredRunsKeepPayloadsWholeAndInOrder) {
         ASSERT_TRUE(std::equal(kept[k].begin(), kept[k].end(), want.begin(), want.end())) << "frame " << k;
     }
     EXPECT_TRUE(std::equal(kept.back().begin(), kept.back().end(), last.begin(), last.end()));
+    EXPECT_EQ(layer.GetInbox().QueuedRecords(), 0);
+    EXPECT_EQ(layer.GetInbox().QueuedBytes(), 0);
+}
+
+// Deciphered frames are handed over in runs too, deciphered where they lie in the receiver's
+// buffer. A stream of good payloads of every padding length, empty ones, and payloads that cannot
+// be deciphered (bad padding, a part of a block), received in uneven pieces under a queue bound
+// that pauses the receiver many times: each frame reaches its handler once and in order, the bad
+// ones as null payloads with one error line each, and a payload kept stays as it was.
+TEST(FrameLayer, DecipheredRunsFailOnlyTheBadFramesAndKeepTheOrder) {
+    test::LogCapture log;
+    PlainLayer layer;
+    layer.needCode = true;
+    layer.key.assign({'r', 'u', 'n', 'k', 'e', 'y', '0', '1'});
+    layer.iv.assign({'r', 'u', 'n', 'i', 'v', '0', '0', '1'});
+    layer.GetInbox().maxRecords = 100;
+    // Eight bytes ending in 0 enciphered alone: a block whose padding byte can never be right.
+    Bytes badPadding = *PayloadCipher::Encrypt(Bytes(8, 0), layer.key, layer.iv);
+    badPadding.resize(8);
+    enum class Kind { Good, Empty, BadPadding, PartBlock };
+    struct Sent {
+        Kind kind;
+        Bytes plain;
+    };
+    std::vector<Sent> sent;
+    Bytes stream;
+    for (int i = 0; i < 1500; ++i) {
+        const Kind kind = i % 97 == 13  ? Kind::BadPadding
+                          : i % 89 == 7 ? Kind::PartBlock
+                          : i % 61 == 3 ? Kind::Empty
+                                        : Kind::Good;
+        Bytes plain(static_cast<size_t>(i % 23), static_cast<uint8_t>(i));
+        Bytes payload;
+        if (kind == Kind::Good) payload = *PayloadCipher::Encrypt(plain, layer.key, layer.iv);
+        if (kind == Kind::BadPadding) payload = badPadding;
+        if (kind == Kind::PartBlock) payload = Bytes(5, 1);
+        if (kind != Kind::Good) plain.clear();
+        const Bytes f = gameserver::MakeFrame(40, payload);
+        stream.insert(stream.end(), f.begin(), f.end());
+        sent.push_back({kind, plain});
+    }
+    std::vector<Payload> got;
+    layer.invokeFuncPool[40] = [&](const Payload& p) { got.push_back(p); };
+    auto receiver = layer.MakeReceiver();
+    int pauses = 0;
+    for (size_t at = 0, n = 1; at < stream.size(); at += n, n = (n * 5 + 331) % 4099) {
+        n = std::min(n, stream.size() - at);
+        for (auto outcome = receiver.Append(std::span(stream).subspan(at, n)); outcome != Outcome::Reading;
+             outcome = receiver.Resume()) {
+            ASSERT_EQ(outcome, Outcome::Paused);
+            ++pauses;
+            layer.Dispatch();
+        }
+    }
+    layer.Dispatch();
+    EXPECT_GT(pauses, 5);
+    ASSERT_EQ(got.size(), sent.size());
+    size_t failures = 0;
+    for (size_t i = 0; i < sent.size(); ++i) {
+        const bool bad = sent[i].kind == Kind::BadPadding || sent[i].kind == Kind::PartBlock;
+        failures += bad;
+        ASSERT_EQ(got[i].has_value(), !bad) << "frame " << i;
+        ASSERT_TRUE(std::equal(got[i].begin(), got[i].end(), sent[i].plain.begin(), sent[i].plain.end()))
+            << "frame " << i;
+    }
+    EXPECT_EQ(log->Lines(engine::LogLevel::Error).size(), failures);
     EXPECT_EQ(layer.GetInbox().QueuedRecords(), 0);
     EXPECT_EQ(layer.GetInbox().QueuedBytes(), 0);
 }
