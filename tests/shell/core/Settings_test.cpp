@@ -116,6 +116,7 @@ TEST(Settings, LimitsStopTheReadWithAnErrorNamingTheFile) {
         {values(10001), "mine.json has more than 10000 values"},
     };
     const test::TempDir dir;
+    const test::LogCapture log;  // the unknown names' warnings
     for (const auto& c : cases) {
         test::WriteText(dir / "mine.json", c.document);
         for (const bool fromFile : {false, true}) {
