@@ -2,11 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <stdexcept>
 #include <system_error>
 
 #include "engine/core/Application.h"
@@ -51,7 +54,28 @@ std::string TrimCommas(std::string_view joined) {
 }
 
 void LogDecodeFailure(const std::exception& failure, std::string_view json) {
-    engine::Log::Error(std::string(failure.what()) + std::string(json));
+    std::string line = failure.what();
+    if (json.size() > kLoggedInputBytes) {
+        line.append(json.substr(0, kLoggedInputBytes)).append("…");
+    } else {
+        line.append(json);
+    }
+    engine::Log::Error(line);
+}
+
+std::optional<nlohmann::json> ParseDataJson(std::string_view json) {
+    engine::JsonRead read = engine::ReadJson(json, kDataJsonLimits);
+    if (read) return std::move(read.value);
+    // A syntax error is told in the parser's own words, as before the limits; a limit as what it is.
+    std::string_view detail = read.detail;
+    constexpr std::string_view kNotJson = "is not valid JSON (";
+    if (read.fault == engine::JsonFault::NotJson && detail.starts_with(kNotJson) && detail.ends_with(')'))
+        detail = detail.substr(kNotJson.size(), detail.size() - kNotJson.size() - 1);
+    LogDecodeFailure(
+        std::runtime_error(read.fault == engine::JsonFault::NotJson ? std::string(detail)
+                                                                    : "the JSON text " + std::string(detail) + ": "),
+        json);
+    return std::nullopt;
 }
 
 std::string StreamPath() { return engine::Application::PersistentDataPath(); }
@@ -73,20 +97,37 @@ engine::FileDescriptor OpenData(std::string_view relative, int flags) {
     return detail::OpenBeneath(fs::path(StreamPath()), fs::path(relative), flags);
 }
 
-std::string ReadDataText(std::string_view filePath) {
+// The file's bytes, at most maxBytes and one more: more than maxBytes tells the file is larger.
+std::string ReadDataBytes(std::string_view filePath, size_t maxBytes) {
     const fs::path path = DataFilePath(filePath);
     const engine::FileDescriptor file = OpenData(filePath, O_RDONLY);
     std::string bytes;
     char chunk[65536];
-    for (;;) {
-        const ssize_t n = ::read(file.Get(), chunk, sizeof chunk);
+    while (bytes.size() <= maxBytes) {
+        const size_t want = std::min(sizeof chunk, maxBytes + 1 - bytes.size());
+        const ssize_t n = ::read(file.Get(), chunk, want);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0)
             throw fs::filesystem_error("cannot read the file", path, std::error_code(errno, std::generic_category()));
         if (n == 0) break;
         bytes.append(chunk, static_cast<size_t>(n));
     }
-    return TextEncoding::DecodeDetectingBom(TextEncoding::AsBytes(bytes));
+    return bytes;
+}
+
+std::string ReadDataText(std::string_view filePath) {
+    return TextEncoding::DecodeDetectingBom(TextEncoding::AsBytes(ReadDataBytes(filePath, SIZE_MAX - 1)));
+}
+
+std::optional<nlohmann::json> ReadDataJson(std::string_view filePath) {
+    const std::string bytes = ReadDataBytes(filePath, kDataJsonLimits.maxBytes);
+    if (bytes.size() > kDataJsonLimits.maxBytes) {
+        LogDecodeFailure(std::runtime_error(
+                             fmt::format("the file {} is larger than {} bytes: ", filePath, kDataJsonLimits.maxBytes)),
+                         bytes);
+        return std::nullopt;
+    }
+    return ParseDataJson(TextEncoding::DecodeDetectingBom(TextEncoding::AsBytes(bytes)));
 }
 
 void WriteDataText(std::string_view filePath, std::string_view text) {

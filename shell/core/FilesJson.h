@@ -10,9 +10,11 @@
 // is relative and stays inside; on kernels without openat2 (before Linux 5.6) no link is followed.
 // A file that cannot be opened is a std::filesystem::filesystem_error.
 //
-// JSON: compact text with the library's defaults. DecodeJson logs every failure at error level
-// (the failure's text immediately followed by the input) and gives std::nullopt; the JSON text
-// "null" gives std::nullopt without a log line. Main thread only (the log is thread-safe).
+// JSON: compact text with the library's defaults. DecodeJson reads with kDataJsonLimits applied
+// while parsing (text size, nesting depth, number of values: the parser stops at the first value
+// past one), logs every failure at error level (the failure's text immediately followed by the
+// input, its first kLoggedInputBytes when longer) and gives std::nullopt; the JSON text "null"
+// gives std::nullopt without a log line. Main thread only (the log is thread-safe).
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -22,7 +24,15 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/core/BoundedJson.h"
+
 namespace keel::UtilsExtend {
+
+// What JSON read from outside (data files, downloads) may take: 4 MiB of text, 64 levels,
+// 200000 values; past one the read fails as bad JSON does.
+inline constexpr engine::JsonLimits kDataJsonLimits{size_t{4} << 20, 64, 200000};
+// How much of a refused input a decode failure's log line repeats.
+inline constexpr size_t kLoggedInputBytes = 1024;
 
 // A string is returned as it is (no quotes); anything else as compact JSON; null as "null".
 inline std::string EncodeObject(std::string_view text) { return std::string(text); }
@@ -65,12 +75,14 @@ std::string Format(const List& list, std::string_view /*format*/) {
 }
 
 void LogDecodeFailure(const std::exception& failure, std::string_view json);
+// The value of json read within kDataJsonLimits, or std::nullopt after LogDecodeFailure.
+std::optional<nlohmann::json> ParseDataJson(std::string_view json);
 template <class T>
 std::optional<T> DecodeJson(std::string_view json) {
+    const std::optional<nlohmann::json> parsed = ParseDataJson(json);
+    if (!parsed || parsed->is_null()) return std::nullopt;
     try {
-        const nlohmann::json parsed = nlohmann::json::parse(json);
-        if (parsed.is_null()) return std::nullopt;
-        return parsed.get<T>();
+        return parsed->get<T>();
     } catch (const std::exception& failure) {
         LogDecodeFailure(failure, json);
         return std::nullopt;
@@ -84,9 +96,20 @@ std::filesystem::path DataFilePath(std::string_view relative);
 
 // The file's text (UTF-8; a byte-order mark, UTF-8 or UTF-16, is detected and dropped).
 std::string ReadDataText(std::string_view filePath);
+// The file's JSON value, read within kDataJsonLimits: a file larger than their text size is
+// refused after reading one byte past it; a refusal is logged as DecodeJson logs it and gives
+// std::nullopt. A file that cannot be opened or read is a std::filesystem::filesystem_error.
+std::optional<nlohmann::json> ReadDataJson(std::string_view filePath);
 template <class T>
 std::optional<T> FileDecoder(std::string_view filePath) {
-    return DecodeJson<T>(ReadDataText(filePath));
+    const std::optional<nlohmann::json> parsed = ReadDataJson(filePath);
+    if (!parsed || parsed->is_null()) return std::nullopt;
+    try {
+        return parsed->get<T>();
+    } catch (const std::exception& failure) {
+        LogDecodeFailure(failure, parsed->dump());
+        return std::nullopt;
+    }
 }
 
 // Replaces the file's whole content with text (UTF-8, no byte-order mark), creating it when

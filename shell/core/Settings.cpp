@@ -5,11 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
+#include "engine/core/BoundedJson.h"
 #include "engine/core/Log.h"
 
 namespace keel {
@@ -145,6 +144,32 @@ void CheckKey(const std::string& text, std::string_view name) {
         throw SettingsError(fmt::format("setting {} must be 8 ASCII characters (it has {} bytes)", name, text.size()));
 }
 
+// A settings file is small and shallow: these limits stop the parser long before hostile text
+// could cost memory, and keep ApplyTree's recursion (one level per nesting level) short.
+constexpr engine::JsonLimits kSettingsLimits{size_t{1} << 20, 16, 10000};
+
+// The parsed root, or the error naming the source: a syntax error (a number no double holds,
+// 1e999, included) reads "{source} is not valid JSON: {what the parser said}", any other limit
+// "{source} {what was exceeded}".
+Json RootOrThrow(engine::JsonRead read, std::string_view source) {
+    if (read) return std::move(read.value);
+    if (read.fault == engine::JsonFault::NotJson) {
+        std::string_view detail = read.detail;
+        constexpr std::string_view kPrefix = "is not valid JSON (";
+        if (detail.starts_with(kPrefix) && detail.ends_with(')'))
+            detail = detail.substr(kPrefix.size(), detail.size() - kPrefix.size() - 1);
+        throw SettingsError(fmt::format("{} is not valid JSON: {}", source, detail));
+    }
+    throw SettingsError(fmt::format("{} {}", source, read.detail));
+}
+
+Settings FromRoot(const Json& root, std::string_view source) {
+    if (!root.is_object()) throw SettingsError(fmt::format("{} must hold one JSON object", source));
+    Settings settings;
+    ApplyTree(settings, source, "", root);
+    return settings;
+}
+
 std::mutex& CurrentMutex() {
     static std::mutex mutex;
     return mutex;
@@ -158,24 +183,15 @@ std::shared_ptr<const Settings>& CurrentSlot() {
 }  // namespace
 
 Settings Settings::Load(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw SettingsError(fmt::format("cannot read settings file {}", file.string()));
-    std::ostringstream text;
-    text << in.rdbuf();
-    return Parse(text.str(), file.string());
+    // Read to at most the size limit (one byte more tells it is too large), never the whole file.
+    engine::JsonRead read = engine::ReadJsonFile(file, kSettingsLimits);
+    if (read.fault == engine::JsonFault::Unreadable)
+        throw SettingsError(fmt::format("cannot read settings file {}", file.string()));
+    return FromRoot(RootOrThrow(std::move(read), file.string()), file.string());
 }
 
 Settings Settings::Parse(std::string_view jsonText, std::string_view source) {
-    Json root;
-    try {
-        root = Json::parse(jsonText);
-    } catch (const Json::exception& e) {  // syntax errors, and numbers no double holds (1e999)
-        throw SettingsError(fmt::format("{} is not valid JSON: {}", source, e.what()));
-    }
-    if (!root.is_object()) throw SettingsError(fmt::format("{} must hold one JSON object", source));
-    Settings settings;
-    ApplyTree(settings, source, "", root);
-    return settings;
+    return FromRoot(RootOrThrow(engine::ReadJson(jsonText, kSettingsLimits), source), source);
 }
 
 void Settings::Set(std::string_view name, std::string_view value) {

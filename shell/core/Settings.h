@@ -73,7 +73,9 @@ public:
 
     // Reads keel.json; throws SettingsError on a missing file, bad JSON (numbers out of range
     // included), a value of the wrong type or a bad key/IV; messages name the file (source for
-    // Parse). Unknown names are logged as a warning and ignored.
+    // Parse). Unknown names are logged as a warning and ignored. The text is read with its limits
+    // applied while parsing: at most 1 MiB, 16 levels deep and 10000 values, or an error
+    // ("keel.json is larger than 1048576 bytes", "… is nested more than 16 levels deep", …).
     static Settings Load(const std::filesystem::path& file);
     static Settings Parse(std::string_view jsonText, std::string_view source = "keel.json");
 

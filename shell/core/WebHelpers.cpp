@@ -1,7 +1,9 @@
 #include "shell/core/WebHelpers.h"
 
+#include <span>
 #include <stdexcept>
 
+#include "engine/core/BoundedJson.h"
 #include "engine/core/Log.h"
 #include "engine/web/WebRequest.h"
 
@@ -14,6 +16,7 @@ std::map<std::string, std::vector<uint8_t>, std::less<>>& fileDataCache() {
 
 engine::Routine DownlodFile(std::string relativePath, std::string fullPath) {
     engine::WebRequest request = engine::WebRequest::Get(fullPath);
+    request.SetMaxBody(kMaxDownloadBytes);
     request.Send();
     co_await request;
     const auto data = request.Data();
@@ -31,6 +34,14 @@ std::optional<std::string> CachedText(std::string_view filePath) {
     const auto found = fileDataCache().find(filePath);
     if (found == fileDataCache().end()) return std::nullopt;
     return std::string(found->second.begin(), found->second.end());
+}
+
+std::optional<nlohmann::json> CachedJson(std::string_view filePath) {
+    const auto found = fileDataCache().find(filePath);
+    if (found == fileDataCache().end()) return std::nullopt;
+    engine::JsonRead read = engine::ReadJson(std::span<const uint8_t>(found->second), kDataJsonLimits);
+    if (!read) return std::nullopt;
+    return std::move(read.value);
 }
 
 engine::Routine PostRequest(std::string url, std::function<void(engine::WebForm&)> dataField,

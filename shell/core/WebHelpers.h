@@ -25,25 +25,28 @@ namespace keel::UtilsExtend {
 std::map<std::string, std::vector<uint8_t>, std::less<>>& fileDataCache();
 
 // GETs fullPath and caches the body under relativePath, whatever the request's outcome (a
-// failed request stores the body it has, possibly empty).
+// failed request stores the body it has, possibly empty). A body longer than kMaxDownloadBytes
+// fails the request as it arrives (what came before the cap is what is stored).
+inline constexpr uint64_t kMaxDownloadBytes = uint64_t{16} << 20;
 engine::Routine DownlodFile(std::string relativePath, std::string fullPath);
 
 // The cached bytes, or std::nullopt.
 std::optional<std::vector<uint8_t>> GetFileData(std::string_view filePath);
-// The cached bytes as UTF-8 text: the text itself for std::string, else decoded from JSON. Any
-// failure, a missing entry included, gives std::nullopt without a log line.
+// The cached bytes as UTF-8 text: the text itself for std::string, else decoded from JSON read
+// over the cached bytes within kDataJsonLimits. Any failure, a missing entry or a limit included,
+// gives std::nullopt without a log line.
 std::optional<std::string> CachedText(std::string_view filePath);
+// The cached bytes' JSON value within kDataJsonLimits, or std::nullopt (nothing logged).
+std::optional<nlohmann::json> CachedJson(std::string_view filePath);
 template <class T>
 std::optional<T> GetFileData(std::string_view filePath) {
-    std::optional<std::string> text = CachedText(filePath);
-    if (!text) return std::nullopt;
     if constexpr (std::is_same_v<T, std::string>) {
-        return text;
+        return CachedText(filePath);
     } else {
+        const std::optional<nlohmann::json> parsed = CachedJson(filePath);
+        if (!parsed || parsed->is_null()) return std::nullopt;
         try {
-            const nlohmann::json parsed = nlohmann::json::parse(*text);
-            if (parsed.is_null()) return std::nullopt;
-            return parsed.get<T>();
+            return parsed->get<T>();
         } catch (const std::exception&) {
             return std::nullopt;
         }

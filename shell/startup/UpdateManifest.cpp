@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <string>
 
 namespace keel {
 
@@ -31,6 +32,13 @@ namespace {
 
 using Json = nlohmann::json;
 
+// What one manifest may hold, checked while it is read: its text (the download's own cap, for a
+// manifest from any source), its entries (each costs memory however short its text), and the
+// nesting of a value that is skipped.
+constexpr size_t kMaxManifestBytes = size_t{16} << 20;
+constexpr size_t kMaxManifestItems = 50000;
+constexpr int kMaxSkippedDepth = 64;
+
 // Builds the manifest straight from the parser's events: no document tree, and entries land in
 // the map in text order. Every handler returns false to stop at the first wrong type.
 class Reader {
@@ -47,7 +55,7 @@ public:
     bool binary(Json::binary_t&) { return Value(Kind::Other, 0, 0, nullptr); }
 
     bool start_object(size_t) {
-        if (skip_ > 0 || (slot_ == Slot::Skip && where_ != Where::Start)) return ++skip_, true;
+        if (skip_ > 0 || (slot_ == Slot::Skip && where_ != Where::Start)) return Skip();
         switch (where_) {
             case Where::Start:
                 where_ = Where::Root;
@@ -68,6 +76,8 @@ public:
     bool end_object() {
         if (skip_ > 0) return --skip_, true;
         if (where_ == Where::Item) {
+            if (out_.Items->size() >= kMaxManifestItems && out_.Items->find(key_) == nullptr)
+                return Fail("the manifest has more than " + std::to_string(kMaxManifestItems) + " items");
             out_.Items->insert_or_assign(key_, std::move(item_));
             where_ = Where::Items;
         } else {
@@ -77,7 +87,7 @@ public:
         return true;
     }
     bool start_array(size_t) {
-        if (skip_ > 0 || (slot_ == Slot::Skip && where_ != Where::Start)) return ++skip_, true;
+        if (skip_ > 0 || (slot_ == Slot::Skip && where_ != Where::Start)) return Skip();
         return Fail();
     }
     bool end_array() { return --skip_, true; }
@@ -115,6 +125,15 @@ private:
     bool Fail() {
         error_ = where_ == Where::Start ? "the manifest is not a JSON object" : "a manifest member has the wrong type";
         return false;
+    }
+    bool Fail(std::string error) {
+        error_ = std::move(error);
+        return false;
+    }
+    bool Skip() {
+        if (skip_ >= kMaxSkippedDepth)
+            return Fail("a manifest member is nested more than " + std::to_string(kMaxSkippedDepth) + " levels deep");
+        return ++skip_, true;
     }
 
     static std::optional<int64_t> Integer(Kind kind, int64_t s, uint64_t u, int64_t min, int64_t max) {
@@ -221,6 +240,9 @@ void AppendString(std::string& out, const std::optional<std::string>& value) {
 }  // namespace
 
 UpdateManifest UpdateManifest::FromJson(std::string_view text) {
+    if (text.size() > kMaxManifestBytes)
+        throw UpdateManifestError("unreadable update manifest: it is larger than " + std::to_string(kMaxManifestBytes) +
+                                  " bytes");
     UpdateManifest manifest;
     Reader reader(manifest);
     if (!Json::sax_parse(text, &reader)) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace keel::test {
@@ -23,6 +24,21 @@ std::string ShellQuote(const std::string& text) {
     std::string out = "'";
     for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
+}
+
+std::string MeasuredChildEnvironment() {
+#if defined(__SANITIZE_ADDRESS__)
+    const char* given = std::getenv("ASAN_OPTIONS");
+    const std::string options = (given != nullptr ? std::string(given) + ":" : std::string()) + "quarantine_size_mb=0";
+    return "ASAN_OPTIONS=" + ShellQuote(options) + " ";
+#else
+    return {};
+#endif
+}
+
+long PrintedNumber(const std::string& output, std::string_view label) {
+    const size_t at = output.find(label);
+    return at == std::string::npos ? -1L : std::stol(output.substr(at + label.size()));
 }
 
 }  // namespace keel::test

@@ -2,6 +2,7 @@
 // Runs a shell command line the test made itself (its own quoted paths only) and collects what it
 // printed on stdout and stderr together, with its exit code (-1 when killed by a signal).
 #include <string>
+#include <string_view>
 
 namespace keel::test {
 
@@ -14,5 +15,13 @@ CommandResult RunCommand(const std::string& commandLine);
 
 // The text in single quotes for the shell.
 std::string ShellQuote(const std::string& text);
+
+// What a command line starts with to run a child whose memory is measured: under
+// AddressSanitizer, its quarantine switched off (it keeps up to 256 MB of freed blocks a plain
+// allocator would reuse at once); otherwise nothing.
+std::string MeasuredChildEnvironment();
+
+// The number printed after label in output ("peak resident KiB: "), or -1 when it is missing.
+long PrintedNumber(const std::string& output, std::string_view label);
 
 }  // namespace keel::test

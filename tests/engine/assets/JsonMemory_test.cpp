@@ -6,7 +6,6 @@
 // within 64 MB of the same kind of input at its smallest.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -15,8 +14,8 @@
 #include "AssetFixtures.h"
 #include "engine/assets/AssetBundleWriter.h"
 #include "engine/hotload/MetadataImage.h"
-#include "support/Command.h"
 #include "support/Files.h"
+#include "support/MemoryProbe.h"
 #include "support/TempDir.h"
 
 namespace keel::engine {
@@ -66,33 +65,6 @@ std::vector<uint8_t> IndexBundle(const std::string& index) {
     return WriteZip({{"bundle.json", Bytes(index)}, {"a.txt", Bytes("a")}});
 }
 
-std::string ChildEnvironment() {
-#if defined(__SANITIZE_ADDRESS__)
-    // A plain allocator reuses freed blocks at once; ASan's quarantine (up to 256 MB) would not.
-    const char* given = std::getenv("ASAN_OPTIONS");
-    const std::string options = (given != nullptr ? std::string(given) + ":" : std::string()) + "quarantine_size_mb=0";
-    return "ASAN_OPTIONS=" + test::ShellQuote(options) + " ";
-#else
-    return {};
-#endif
-}
-
-struct Probe {
-    long peakKiB = -1;
-    long loaded = -1;
-};
-
-Probe RunProbe(const std::string& kind, const fs::path& path) {
-    const auto run = test::RunCommand(ChildEnvironment() + test::ShellQuote(KEEL_JSON_PROBE_BIN) + " " + kind + " " +
-                                      test::ShellQuote(path.string()));
-    EXPECT_EQ(run.exitCode, 0) << run.output;
-    auto number = [&](std::string_view label) {
-        const size_t at = run.output.find(label);
-        return at == std::string::npos ? -1L : std::stol(run.output.substr(at + label.size()));
-    };
-    return {number("peak resident KiB: "), number("loaded: ")};
-}
-
 class JsonMemory : public ::testing::Test {
 protected:
     test::TempDir dir;
@@ -129,12 +101,6 @@ TEST_F(JsonMemory, OutsideJsonCostsAtMost64MegabytesWhateverItHolds) {
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "ThreadSanitizer's shadow memory is several times what the program touches";
 #endif
-    struct Case {
-        const char* what;
-        const char* kind;  // of the probe: bundle, sprites, metadata
-        fs::path input;
-        long loaded;  // assets the probe gets out of it
-    };
     const auto templateOf = [&](const char* file, const std::string& text) {
         return Bundle(file, OneAssetBundle(AssetType::Template, "probe_p/t", text));
     };
@@ -155,7 +121,7 @@ TEST_F(JsonMemory, OutsideJsonCostsAtMost64MegabytesWhateverItHolds) {
         {"sprites", Sprites("small-sprites", R"({"name":"a"})")},
         {"metadata", Metadata("small.meta", {{"engine/core/Log.h", "0"}})},
     };
-    const Case cases[] = {
+    const test::MemoryProbeCase cases[] = {
         {"a template of ten million scene objects", "bundle",
          templateOf("ten-million.bundle", Repeated(R"({"name":"root","children":[)", 10'000'000, node, "]}")), 0},
         {"a template of more scene objects than allowed", "bundle",
@@ -191,20 +157,7 @@ TEST_F(JsonMemory, OutsideJsonCostsAtMost64MegabytesWhateverItHolds) {
         {"a metadata image far too large", "metadata", HugeMetadata("huge.meta"), 0},
         {"a metadata image as costly as allowed", "metadata", Metadata("costly.meta", manyHeaders), 1},
     };
-    std::map<std::string, long> baselinePeak;
-    for (const auto& [kind, input] : baselines) {
-        const Probe probe = RunProbe(kind, input);
-        EXPECT_EQ(probe.loaded, 1) << kind;
-        baselinePeak[kind] = probe.peakKiB;
-    }
-    for (const Case& c : cases) {
-        const Probe probe = RunProbe(c.kind, c.input);
-        EXPECT_EQ(probe.loaded, c.loaded) << c.what;
-        const long over = probe.peakKiB - baselinePeak[c.kind];
-        std::cout << c.what << ": +" << over / 1024 << " MB over the smallest (" << probe.peakKiB / 1024 << " MB)\n";
-        EXPECT_LE(over, kAllowedOverBaselineKiB)
-            << c.what << ": " << probe.peakKiB << " KiB against " << baselinePeak[c.kind] << " KiB";
-    }
+    test::ExpectPeaksWithin(KEEL_JSON_PROBE_BIN, baselines, cases, kAllowedOverBaselineKiB);
 }
 
 }  // namespace

@@ -67,6 +67,41 @@ TEST(DecodeJson, ReadsValuesAndLogsEveryFailureFollowedByTheInput) {
     }
 }
 
+// The limits stop the parser at the first value past one; the refusal is logged as any bad JSON,
+// with at most the first kLoggedInputBytes of the input repeated.
+TEST(DecodeJson, LimitsRefuseTheTextAndTheLogRepeatsOnlyItsStart) {
+    test::LogCapture log;
+    const auto array = [](size_t zeros) {
+        std::string text = "[0";
+        for (size_t i = 1; i < zeros; ++i) text += ",0";
+        return text + "]";
+    };
+    const struct {
+        std::string text;
+        const char* failure;  // what the log line says, nullptr: read
+    } cases[] = {
+        {std::string(64, '[') + std::string(64, ']'), nullptr},
+        {std::string(65, '[') + std::string(65, ']'), "the JSON text is nested more than 64 levels deep: "},
+        {array(199999), nullptr},  // with the array itself, 200000 values
+        {array(200000), "the JSON text has more than 200000 values: "},
+        {"\"" + std::string(UtilsExtend::kDataJsonLimits.maxBytes, 'x') + "\"",
+         "the JSON text is larger than 4194304 bytes: "},
+    };
+    for (const auto& c : cases) {
+        log->Clear();
+        const auto decoded = UtilsExtend::DecodeJson<nlohmann::json>(c.text);
+        EXPECT_EQ(decoded.has_value(), c.failure == nullptr) << c.text.size() << " bytes";
+        const auto lines = log->Lines(engine::LogLevel::Error);
+        if (c.failure == nullptr) {
+            EXPECT_TRUE(lines.empty()) << c.text.size() << " bytes";
+            continue;
+        }
+        ASSERT_EQ(lines.size(), 1U) << c.text.size() << " bytes";
+        const std::string_view repeated = std::string_view(c.text).substr(0, UtilsExtend::kLoggedInputBytes);
+        EXPECT_EQ(lines[0], c.failure + std::string(repeated) + (c.text.size() > repeated.size() ? "…" : ""));
+    }
+}
+
 TEST(FileOrFolderName, TakesWhatFollowsTheLastSeparator) {
     const std::pair<std::string, std::string> cases[] = {
         {"a/b/c.txt", "c.txt"}, {"a/b/", ""}, {"a\\b\\c", "c"},
@@ -117,6 +152,25 @@ TEST_F(DataFilesTest, FileDecoderDropsAByteOrderMark) {
     EXPECT_EQ(UtilsExtend::FileDecoder<Hero>("bom.json"), (Hero{"Di", 1}));
     Write(folder / "data" / "utf16.json", std::string("\xFF\xFE\x35\x00", 4));
     EXPECT_EQ(UtilsExtend::FileDecoder<int>("utf16.json"), 5);
+}
+
+// A file past the size limit is refused after reading one byte beyond it, and logged; one at the
+// limit is read whole.
+TEST_F(DataFilesTest, FileDecoderRefusesAFileLargerThanTheLimit) {
+    const size_t limit = UtilsExtend::kDataJsonLimits.maxBytes;
+    Write(folder / "data" / "at-limit.json", "[1" + std::string(limit - 3, ' ') + "]");
+    Write(folder / "data" / "past-limit.json", "[1" + std::string(limit - 2, ' ') + "]");
+    EXPECT_EQ(UtilsExtend::FileDecoder<std::vector<int>>("at-limit.json"), std::vector<int>{1});
+    EXPECT_TRUE(log->Lines(engine::LogLevel::Error).empty());
+    EXPECT_EQ(UtilsExtend::FileDecoder<std::vector<int>>("past-limit.json"), std::nullopt);
+    const auto lines = log->Lines(engine::LogLevel::Error);
+    ASSERT_EQ(lines.size(), 1U);
+    EXPECT_TRUE(lines[0].starts_with("the file past-limit.json is larger than 4194304 bytes: [1  ")) << lines[0];
+    EXPECT_TRUE(lines[0].ends_with("…")) << "only the start of the file is repeated";
+    log->Clear();
+    Write(folder / "data" / "wrong-type.json", R"({"name":5})");
+    EXPECT_EQ(UtilsExtend::FileDecoder<Hero>("wrong-type.json"), std::nullopt);
+    EXPECT_EQ(log->Lines(engine::LogLevel::Error).size(), 1U) << "a value of the wrong type is logged too";
 }
 
 TEST_F(DataFilesTest, AMissingFileIsAFileError) {

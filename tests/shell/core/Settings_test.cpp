@@ -87,6 +87,53 @@ TEST(Settings, NumbersOutOfRangeAreErrorsNamingTheSettingAndTheFile) {
     EXPECT_EQ(s.templateMaxNodes, 500);
 }
 
+// Limits stop the read as it goes: a file past 1 MiB is refused unread past the limit, and no
+// document nests deeper than 16 levels (the tree is applied one level at a time) or holds more
+// than 10000 values. Each error names the file; at the limits themselves the file is read.
+TEST(Settings, LimitsStopTheReadWithAnErrorNamingTheFile) {
+    const auto nested = [](int levels) {
+        std::string text;
+        for (int i = 0; i < levels; ++i) text += R"({"a":)";
+        text += "1";
+        return text + std::string(static_cast<size_t>(levels), '}');
+    };
+    const auto values = [](size_t count) {  // the root, "extra", its array and count - 3 zeros
+        std::string text = R"({"extra":[0)";
+        for (size_t i = 4; i < count; ++i) text += ",0";
+        return text + "]}";
+    };
+    const std::string padded = R"({"frameCap":30})" + std::string((size_t{1} << 20) - 15, ' ');
+    const struct {
+        std::string document;
+        const char* error;  // nullptr: read
+    } cases[] = {
+        {padded, nullptr},
+        {padded + " ", "mine.json is larger than 1048576 bytes"},
+        {nested(16), nullptr},
+        {nested(17), "mine.json is nested more than 16 levels deep"},
+        {nested(100000), "mine.json is nested more than 16 levels deep"},
+        {values(10000), nullptr},
+        {values(10001), "mine.json has more than 10000 values"},
+    };
+    const test::TempDir dir;
+    const test::LogCapture log;  // the unknown names' warnings
+    for (const auto& c : cases) {
+        test::WriteText(dir / "mine.json", c.document);
+        for (const bool fromFile : {false, true}) {
+            try {
+                (void)(fromFile ? Settings::Load(dir / "mine.json") : Settings::Parse(c.document, "mine.json"));
+                EXPECT_EQ(c.error, nullptr) << c.document.size() << " bytes accepted";
+            } catch (const SettingsError& e) {
+                ASSERT_NE(c.error, nullptr) << c.document.size() << " bytes: " << e.what();
+                // Load names the file by its path, Parse by the source it is given.
+                const std::string source = fromFile ? (dir / "mine.json").string() : "mine.json";
+                EXPECT_EQ(e.what(), source + std::string(c.error).substr(std::string_view("mine.json").size()));
+            }
+        }
+    }
+    EXPECT_THROW(Settings::Load(dir.Path()), SettingsError) << "a folder is no settings file";
+}
+
 TEST(Settings, KeysAndIvsMustBeEightAsciiCharactersAndAreNeverShown) {
     const std::pair<std::string_view, std::string_view> bad[] = {
         {"payloadCipher.key", "short17"},

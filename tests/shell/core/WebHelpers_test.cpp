@@ -18,6 +18,7 @@ namespace keel {
 namespace {
 
 using namespace std::chrono_literals;
+using nlohmann::json;
 
 // The test content server on loopback: files from a temporary folder, POSTs answered with
 // their body; faults give the 500 and the slow answer.
@@ -122,6 +123,30 @@ TEST_F(WebHelpersTest, CachedJsonDecodesQuietlyOrGivesNothing) {
     EXPECT_EQ(UtilsExtend::GetFileData<std::vector<int>>("dl/broken.json"), std::nullopt);
     EXPECT_EQ(UtilsExtend::GetFileData<std::vector<int>>("dl/none.json"), std::nullopt);
     EXPECT_TRUE(log->Lines().empty());
+}
+
+// The cached bytes are parsed in place within the data limits: past one, nothing, quietly.
+TEST_F(WebHelpersTest, CachedJsonPastTheLimitsGivesNothing) {
+    auto& cache = UtilsExtend::fileDataCache();
+    const auto bytes = [](const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); };
+    cache["dl/deep.json"] = bytes(std::string(65, '[') + std::string(65, ']'));
+    cache["dl/large.json"] = bytes("\"" + std::string(UtilsExtend::kDataJsonLimits.maxBytes, 'x') + "\"");
+    cache["dl/at-limits.json"] = bytes(std::string(64, '[') + std::string(64, ']'));
+    EXPECT_EQ(UtilsExtend::GetFileData<json>("dl/deep.json"), std::nullopt);
+    EXPECT_EQ(UtilsExtend::GetFileData<std::string>("dl/large.json")->size(), UtilsExtend::kDataJsonLimits.maxBytes + 2)
+        << "the text itself is not JSON and has no JSON limits";
+    EXPECT_EQ(UtilsExtend::GetFileData<json>("dl/large.json"), std::nullopt);
+    EXPECT_TRUE(UtilsExtend::GetFileData<json>("dl/at-limits.json").has_value());
+    EXPECT_TRUE(log->Lines().empty());
+}
+
+// A body past kMaxDownloadBytes stops the transfer at the cap: what is stored is never more.
+TEST_F(WebHelpersTest, ADownloadStopsAtItsCap) {
+    std::ofstream(root / "huge", std::ios::binary) << std::string(UtilsExtend::kMaxDownloadBytes + 1, 'h');
+    ASSERT_TRUE(Ended(Start(UtilsExtend::DownlodFile("dl/huge", server.Url("huge")))));
+    const auto stored = UtilsExtend::GetFileData("dl/huge");
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_LE(stored->size(), UtilsExtend::kMaxDownloadBytes);
 }
 
 TEST_F(WebHelpersTest, InvokerCallsAtOnceOrAfterScaledSeconds) {

@@ -17,18 +17,12 @@
 #include "engine/assets/Resources.h"
 #include "engine/core/Log.h"
 #include "engine/hotload/MetadataImage.h"
+#include "support/PeakResident.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace keel::engine;
-
-long PeakResidentKiB() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
-    return -1;
-}
 
 size_t LoadBundle(const fs::path& file) {
     const auto bundle = AssetBundle::LoadFromFile(file);
@@ -62,6 +56,6 @@ int main(int argc, char** argv) {
         std::cerr << "keel-json-probe: unknown kind " << kind << "\n";
         return 2;
     }
-    std::cout << "loaded: " << loaded << "\npeak resident KiB: " << PeakResidentKiB() << "\n";
+    std::cout << "loaded: " << loaded << "\npeak resident KiB: " << keel::test::PeakResidentKiB() << "\n";
     return 0;
 }
