@@ -33,6 +33,7 @@
 #include "engine/web/WebRequest.h"
 #include "shell/resources/FixedLoading.h"
 #include "shell/resources/LoadingItem.h"
+#include "shell/resources/TransferStatistics.h"
 #include "shell/startup/UpdateManifest.h"
 
 namespace keel {
@@ -68,12 +69,15 @@ public:
     // The preference that holds the cache manifest's text.
     static constexpr std::string_view kVersionKey = "Version";
 
-    // Bytes per second of the bundle transfer in progress, as last measured (never reset).
-    static inline int64_t downloadSpeed = 0;
-    // Size of the bundle the remote source is fetching now.
-    static inline int64_t curDataSize = 0;
-    // Bytes received so far by the hash-versioned bundle request in progress.
-    static inline int64_t downloadSize = 0;
+    // The transfer statistics under the names the logic module reads; each refers to its
+    // TransferStatistics counter (written and read on the main thread only, see there):
+    // bytes per second of the bundle transfer in progress, as last measured (never reset), written
+    // by the hash-versioned bundle load;
+    static inline int64_t& downloadSpeed = TransferStatistics::downloadSpeed;
+    // size of the bundle the remote source is fetching now, written by the remote source;
+    static inline int64_t& curDataSize = TransferStatistics::curDataSize;
+    // bytes received so far by the hash-versioned bundle request in progress, written by that load.
+    static inline int64_t& downloadSize = TransferStatistics::downloadSize;
 
     // "http://" + the content server address.
     std::string RemoteAddress;
