@@ -188,14 +188,23 @@ std::string AssetBundleUpdate::ContentPublicKey() const {
 }
 
 Routine AssetBundleUpdate::Retry(Attempt attempt, Report report, bool waitForTryContinue) {
+    RetryBackOff backOff(retryPolicy_, random_());
     while (true) {
         const int64_t began = engine::Time::FrameCount();
         Status outcome;
         co_await attempt(outcome);
         if (outcome) co_return;
         report(outcome);
-        if (waitForTryContinue && TryContinue)
+        const double wait = backOff.Next();
+        // Held on the dialog: whoever answers it decides when, and a confirmed retry goes at once.
+        // Nobody holding it: the repeat is automatic and waits its back-off, a routine wait.
+        if (waitForTryContinue && TryContinue && !TryContinue())
             co_await engine::WaitUntil{[this] { return !TryContinue || TryContinue(); }};
+        else if (wait > 0) {
+            retryDue_ = engine::Time::RealtimeSinceStartupAsDouble() + wait;
+            co_await engine::WaitForSecondsRealtime{static_cast<float>(wait)};
+            retryDue_.reset();
+        }
         // An attempt that failed within the frame it began in is repeated a frame later, so a
         // failure that never waits cannot hold the frame loop.
         if (engine::Time::FrameCount() == began) co_await engine::NextFrame{};

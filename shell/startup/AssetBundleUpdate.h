@@ -6,7 +6,11 @@
 //
 // Every step that reads a file or the network repeats until it succeeds: a failure is logged and
 // handed to onException, then the step waits until TryContinue holds (tested once per frame) when
-// the driver has set it, or repeats at once when it has not. There is no attempt limit.
+// the driver holds it there, and goes again at once once it is answered. A repeat that nobody
+// holds (no TryContinue, or one that already holds) waits its back-off first (RetryBackOff:
+// capped exponential with jitter, on the frames' real time), so an unattended step never floods
+// a server; the frames, and the transfers already started, go on meanwhile. The engine sets no
+// attempt limit; whoever answers the dialog can (the player's --auto-retry-limit).
 //
 // Safety: the remote manifest is used only once UpdateManifest.txt.sig verifies it against the
 // content public key; every bundle is requested versioned by its manifest hash, so its bytes are
@@ -21,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +39,7 @@
 #include "shell/resources/FixedLoading.h"
 #include "shell/resources/LoadingItem.h"
 #include "shell/resources/TransferStatistics.h"
+#include "shell/startup/RetryBackOff.h"
 #include "shell/startup/UpdateManifest.h"
 
 namespace keel {
@@ -120,6 +126,12 @@ public:
     // Threads that hash the cached bundles of a start from the cache ahead of the main thread,
     // which then only opens and registers them; 0 hashes each on the main thread as it opens it.
     void SetVerifyWorkers(int workers) { verifyWorkers_ = workers; }
+    // The back-off of unattended repeats, and the seed its jitter is drawn from (without a call:
+    // the default policy and a seed from the system's entropy).
+    void SetRetryBackOff(RetryBackOff::Policy policy, uint64_t seed) {
+        retryPolicy_ = policy;
+        random_.seed(seed);
+    }
 
     // The decision routine: chooses the source and loads it; onUpdate after every bundle,
     // onComplete once the chosen source has loaded all of its bundles, onException with the
@@ -134,6 +146,9 @@ public:
 
     // The last failure handed to onException, or none before the first.
     const std::optional<UpdateFailure>& LastFailure() const { return lastFailure_; }
+    // While a failed step waits for its automatic repeat: when it goes again, in the frames' real
+    // time (engine::Time::RealtimeSinceStartupAsDouble); none otherwise.
+    std::optional<double> RetryDue() const { return retryDue_; }
 
 protected:
     // One try of a step: reports its outcome there; a success ends the step.
@@ -240,6 +255,9 @@ private:
     std::optional<UpdateFailure> lastFailure_;
     // The packaged set, while the remote source runs: bundles it ships need no transfer.
     keel::UpdateManifest packagedManifest_;
+    RetryBackOff::Policy retryPolicy_;
+    std::optional<double> retryDue_;
+    std::mt19937_64 random_{RetryBackOff::FreshSeed()};
 };
 
 }  // namespace keel

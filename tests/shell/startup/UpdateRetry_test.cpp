@@ -78,7 +78,7 @@ TEST_F(UpdateRetry, ManifestFailuresWaitForTryContinueEachTimeAndStopAtTheFirstS
     EXPECT_EQ(run.completes, 1);
 }
 
-TEST_F(UpdateRetry, WithoutTryContinueAFailedStepRepeatsAtOnce) {
+TEST_F(UpdateRetry, WithoutTryContinueAFailedStepRepeatsAfterItsBackOff) {
     WritePackaged(5, {{"a_p", "A"}});
     WriteRemote(5, {{"a_p", "A"}});
     struct Case {
