@@ -12,6 +12,11 @@
 // a server; the frames, and the transfers already started, go on meanwhile. The engine sets no
 // attempt limit; whoever answers the dialog can (the player's --auto-retry-limit).
 //
+// A packaged or cached copy that fails is fetched from the server only when the remote manifest
+// lists that bundle under the same hash; any other server request would only fetch bytes that
+// fail their hash check. Otherwise the failure is the step's own and is reported as such (a
+// bundle the remote source brings anyway is left out of the packaged pass before it).
+//
 // Safety: the remote manifest is used only once UpdateManifest.txt.sig verifies it against the
 // content public key; every bundle is requested versioned by its manifest hash, so its bytes are
 // hash-checked before they are cached or registered, whichever source they come from.
@@ -241,6 +246,13 @@ private:
     static std::optional<keel::UpdateManifest> WholeCache();
     engine::Routine StartOffline(keel::UpdateManifest cached, engine::Status failure, UpdateAction onUpdate,
                                  CompleteAction onComplete, ExceptionAction onException);
+    // Whether the packaged folder holds the bundle manifest and every bundle of the set at its size.
+    static bool PackagedWhole(const keel::UpdateManifest& local);
+    engine::Routine StartOfflinePackaged(keel::UpdateManifest local, std::optional<keel::UpdateManifest> cached,
+                                         engine::Status failure, UpdateAction onUpdate, CompleteAction onComplete,
+                                         ExceptionAction onException);
+    // Whether the verified remote manifest lists the bundle under that hash (no: never asked for it).
+    bool ServerLists(const std::string& name, const engine::Hash128& hash) const;
 
     std::optional<std::string> contentPublicKey_;
     std::optional<bool> offlineStart_;
@@ -255,6 +267,14 @@ private:
     std::optional<UpdateFailure> lastFailure_;
     // The packaged set, while the remote source runs: bundles it ships need no transfer.
     keel::UpdateManifest packagedManifest_;
+    // The verified remote manifest of this run, once read: what the server may be asked for.
+    std::optional<keel::UpdateManifest> remoteManifest_;
+    // While the packaged set is loaded ahead of the remote source (a first start): a packaged
+    // bundle that fails and that the server does not list at its hash is left out.
+    bool packagedBeforeRemote_ = false;
+    // The driver's error action of Start: steps run without one (the packaged pass) report there
+    // a failure that no fallback can mend.
+    ExceptionAction startException_;
     RetryBackOff::Policy retryPolicy_;
     std::optional<double> retryDue_;
     std::mt19937_64 random_{RetryBackOff::FreshSeed()};

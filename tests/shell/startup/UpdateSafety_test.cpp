@@ -290,6 +290,58 @@ TEST_F(UpdateSafety, OfflineStartTakesAWholeCacheWhenTheRemoteManifestCannotBeHa
     }
 }
 
+TEST_F(UpdateSafety, OfflineFirstStartTakesTheWholePackagedContent) {
+    struct Case {
+        const char* name;
+        bool offline;
+        bool bundleMissing;  // a packaged bundle is not there
+        bool startsFromPackage;
+    };
+    const Case cases[] = {
+        {"off", false, false, false},
+        {"on, whole package", true, false, true},
+        {"on, a packaged bundle missing", true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log->Clear();
+        engine::Caching::ClearCache();
+        engine::PreferenceStore::Default().Delete(AssetBundleUpdate::kVersionKey);
+        HUResources::RemoveAllAssetBundle(false);
+        const UpdateManifest local = WritePackaged(5, kSet);
+        if (c.bundleMissing) fs::remove(Packaged() / "AssetBundles" / "b_p");
+        WriteRemote(7, kSet);
+        ContentFaults faults;
+        faults.statusByPath["Android/UpdateManifest.txt"] = 503;
+        server.SetFaults(faults);
+        auto update = MakeUpdate();
+        update->SetOfflineStart(c.offline);
+        UpdateRun run;
+        const auto id = StartUpdate(*update, run);
+        if (c.startsFromPackage) {
+            ASSERT_TRUE(StepUntil(id));
+            EXPECT_TRUE(run.exceptions.empty());
+            EXPECT_EQ(run.completes, 1);
+            EXPECT_EQ(Decisions(), std::vector<std::string>{"Load From Local"});
+            EXPECT_EQ(Registry(), (std::map<std::string, std::string>{{"a_p", "A"}, {"b_p", "B"}}));
+            EXPECT_EQ(log->Lines(engine::LogLevel::Error).size(), 1U) << "the failure itself is logged";
+            EXPECT_EQ(Preference(), local.ToJson()) << "the cache now holds the packaged set";
+            bool decided = false;
+            for (const auto& line : log->Lines(engine::LogLevel::Info))
+                decided = decided || line.starts_with("offline start from the packaged content (version 5)");
+            EXPECT_TRUE(decided);
+        } else {
+            ASSERT_TRUE(StepUntil(id, [&] { return !run.exceptions.empty(); }));
+            StepFrames(5);
+            EXPECT_EQ(run.exceptions.size(), 1U) << "held on the dialog";
+            EXPECT_EQ(update->LastFailure()->step, UpdateStep::RemoteManifest);
+            EXPECT_TRUE(Decisions().empty());
+            engine::Routines::Stop(id);
+        }
+        server.SetFaults({});
+    }
+}
+
 TEST_F(UpdateSafety, TheKeyComesFromTheSettingsUnlessTheEngineIsGivenOne) {
     Settings settings;
     settings.contentPublicKey = UtilsExtend::ToBase64(DerOf(Keys().publicKeyPem));
