@@ -393,6 +393,7 @@ TEST_F(PlayerProcess, UsageErrorsAndRequiredSettingsExit2NamingTheSetting) {
     WriteText(Work() / "bad-syntax.json", R"({"frameCap": )");
     const std::string pub = " --public-key-file " + Quote(Work() / "content.pub");
     const std::string good = pub + " --update-url 127.0.0.1:1/download --script-name logic.so";
+    const std::string packaged = " --packaged " + Quote(Work() / "v1/Android");
     const struct {
         std::string options;
         const char* expected;
@@ -411,6 +412,15 @@ TEST_F(PlayerProcess, UsageErrorsAndRequiredSettingsExit2NamingTheSetting) {
         {"--public-key-file " + Quote(Work() / "content.key") + " --update-url 127.0.0.1:1/download --script-name x",
          "holds a private key, not a public key"},
         {pub + " --update-url 127.0.0.1:1/download", "setting ScriptName is missing"},
+        {good, "setting folders.packagedContent is missing"},
+        {good + " --packaged /nope", "setting folders.packagedContent: /nope is not a folder"},
+        {good + " --packaged " + Quote(Work()), "holds no UpdateManifest.txt"},
+        {pub + " --script-name logic.so --update-url 'not a url'" + packaged,
+         "setting Const.updateUrl is not host:port/path: \"not a url\""},
+        {pub + " --script-name logic.so --update-url 127.0.0.1:99999" + packaged,
+         "setting Const.updateUrl has a bad port \"99999\""},
+        {pub + " --script-name logic.so --update-url 127.0.0.1:/download" + packaged, "has a bad port \"\""},
+        {pub + " --script-name logic.so --update-url '127.0.0.1:1/a path'" + packaged, "a space or control character"},
     };
     for (const auto& c : cases) {
         const Result result =
