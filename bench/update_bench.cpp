@@ -9,10 +9,18 @@
 // - 2,000 bundles of 8 KiB behind a 50 ms round trip (keel-serve --latency-ms 50) at 60 fps, one
 //   transfer at a time against the default in the same run;
 // - a start from the cache with 100 bundles, back to back and under the 60 fps cap (its frames);
-// - the peak resident memory of an update of one 150 MB bundle over that of a 1 KiB one.
+// - the peak resident memory of an update of one 150 MB bundle over that of a 1 KiB one;
+// - 206 bundles (200 of 256 KiB and a few larger and smaller) served by nginx (nginx-light, a
+//   server we did not write) on a free loopback port, back to back and at 60 fps, and the same
+//   files behind keel-serve --latency-ms 50 at 60 fps, each paired with curl --parallel
+//   --parallel-immediate --parallel-max 4 fetching the same files into files on the same disk;
+//   these also report the main thread's time per frame (the frame's share of the update).
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
+#include <netinet/in.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -130,11 +138,79 @@ Workspace& Space() {
     return workspace;
 }
 
-// A content server's set (version 2, signed) of count bundles, served by its own keel-serve.
+// nginx serving a folder at the root of a free loopback port, from a configuration it writes
+// into a folder of its own; stopped with SIGQUIT (a graceful stop) and waited for when it goes.
+class Nginx {
+public:
+    Nginx(const fs::path& root, const fs::path& work) {
+        fs::create_directories(work / "temp");
+        port_ = FreePort();
+        const std::string temp = (work / "temp").string();
+        WriteFile(work / "nginx.conf",
+                  fmt::format("daemon off;\nmaster_process off;\nworker_processes 1;\npid {0}/nginx.pid;\n"
+                              "error_log {0}/error.log warn;\nevents {{ worker_connections 1024; }}\n"
+                              "http {{\n  access_log off;\n  sendfile on;\n  tcp_nopush on;\n"
+                              "  keepalive_requests 100000;\n  client_body_temp_path {1};\n"
+                              "  proxy_temp_path {1};\n  fastcgi_temp_path {1};\n  uwsgi_temp_path {1};\n"
+                              "  scgi_temp_path {1};\n  types {{ }}\n  default_type application/octet-stream;\n"
+                              "  server {{ listen 127.0.0.1:{2}; root {3}; }}\n}}\n",
+                              work.string(), temp, port_, root.string()));
+        pid_ = Spawn({"/usr/sbin/nginx", "-p", work.string(), "-c", (work / "nginx.conf").string()}, -1);
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (!Accepts(port_)) {
+            if (Clock::now() > deadline) throw std::runtime_error("nginx did not start: see " + work.string());
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    ~Nginx() {
+        kill(pid_, SIGQUIT);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+    }
+    Nginx(const Nginx&) = delete;
+    Nginx& operator=(const Nginx&) = delete;
+    std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
+
+private:
+    static int FreePort() {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            close(fd);
+            throw std::runtime_error("no free loopback port");
+        }
+        close(fd);
+        return ntohs(address.sin_port);
+    }
+    static bool Accepts(int port) {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        close(fd);
+        return ok;
+    }
+
+    int port_ = 0;
+    pid_t pid_ = 0;
+};
+
+// Which server a content set is served by.
+enum class Server { KeelServe, Nginx };
+
+// A content server's set (version 2, signed) of bundles, served by its own keel-serve (or nginx).
 class ContentSet {
 public:
     ContentSet(const std::string& tag, int count, size_t payloadSize, int latencyMs = 0)
-        : folder_(Space().Root() / tag), bundles_(MakeBundles(count, payloadSize)) {
+        : ContentSet(tag, MakeBundles(count, payloadSize), Server::KeelServe, latencyMs) {}
+    ContentSet(const std::string& tag, std::vector<std::vector<uint8_t>> bundles, Server server, int latencyMs = 0)
+        : folder_(Space().Root() / tag), bundles_(std::move(bundles)) {
         const fs::path android = folder_ / "Android";
         for (size_t i = 0; i < bundles_.size(); ++i) WriteFile(android / "AssetBundles" / BundleName(i), bundles_[i]);
         const std::string text = ManifestOf(2, bundles_, bundles_.size()).ToJson();
@@ -142,10 +218,13 @@ public:
         publicKey_ = keys.publicKeyPem;
         WriteFile(android / "UpdateManifest.txt", text);
         WriteFile(android / "UpdateManifest.txt.sig", engine::ContentSignature::Sign(keys.privateKeyPem, text));
-        server_.emplace(folder_, std::vector<std::string>{"--latency-ms", std::to_string(latencyMs)});
+        if (server == Server::Nginx)
+            nginx_.emplace(folder_, Space().Root() / (tag + "-nginx"));
+        else
+            server_.emplace(folder_, std::vector<std::string>{"--latency-ms", std::to_string(latencyMs)});
     }
 
-    std::string Address() const { return server_->Address(); }
+    std::string Address() const { return nginx_ ? nginx_->Address() : server_->Address(); }
     std::string BundleUrl(size_t i) const {
         return fmt::format("http://{}/Android/AssetBundles/{}", Address(), BundleName(i));
     }
@@ -162,6 +241,7 @@ private:
     std::vector<std::vector<uint8_t>> bundles_;
     std::string publicKey_;
     std::optional<keel::bench::KeelServe> server_;
+    std::optional<Nginx> nginx_;
 };
 
 ContentSet& Remote256KiB() {
@@ -178,6 +258,8 @@ struct UpdateRun {
     double seconds = 0;
     int64_t frames = 0;
     double longestFrameMs = 0;
+    // The main thread's time in Step, summed over the frames.
+    double stepMs = 0;
 };
 
 // Runs one Start to its end against set; frames are paced to frameSeconds when it is positive,
@@ -196,6 +278,7 @@ UpdateRun RunUpdate(engine::Player& player, const ContentSet& set, float frameSe
         player.Step(frameSeconds > 0 ? frameSeconds : k60fps);
         const std::chrono::duration<double, std::milli> took = Clock::now() - frameBegan;
         run.longestFrameMs = std::max(run.longestFrameMs, took.count());
+        run.stepMs += took.count();
         ++run.frames;
         if (frameSeconds > 0) {
             next += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<float>(frameSeconds));
@@ -429,5 +512,98 @@ void Update_OneBundle150MB_PeakRss(benchmark::State& state) {
     state.counters["over_baseline_MiB"] = static_cast<double>(peak - baseline) / 1024;
 }
 BENCHMARK(Update_OneBundle150MB_PeakRss)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// 200 bundles of 256 KiB and a few of other sizes, as an update of the demo's content brings.
+std::vector<std::vector<uint8_t>> MixedBundles() {
+    std::vector<std::vector<uint8_t>> bundles = MakeBundles(kRemoteBundles, kRemotePayload);
+    const size_t extra[] = {3 << 20, 1 << 20, 512 << 10, 64 << 10, 16 << 10, 2 << 10};
+    for (const size_t size : extra) {
+        std::mt19937_64 random(size);
+        std::vector<uint8_t> payload(size);
+        for (auto& byte : payload) byte = static_cast<uint8_t>(random());
+        const std::string name = BundleName(bundles.size());
+        engine::AssetBundleWriter writer(name);
+        writer.Add(name + "/data", engine::AssetType::TextAsset, "data", std::move(payload));
+        bundles.push_back(writer.Write());
+    }
+    return bundles;
+}
+
+ContentSet& MixedOnNginx() {
+    static ContentSet set("nginx-206", MixedBundles(), Server::Nginx);
+    return set;
+}
+
+ContentSet& MixedBehindLatency() {
+    static ContentSet set("latency-206", MixedBundles(), Server::KeelServe, kSmallLatencyMs);
+    return set;
+}
+
+// curl fetching every bundle of the set four at a time, each transfer started as soon as a place
+// is free, in one process, into files in out.
+double CurlParallelSeconds(const ContentSet& set, const fs::path& out) {
+    fs::create_directories(out);
+    std::vector<std::string> args = {"curl", "-sf", "--no-progress-meter", "--parallel", "--parallel-immediate", "--parallel-max", "4"};
+    for (size_t i = 0; i < set.Bundles().size(); ++i) {
+        args.push_back("-o");
+        args.push_back((out / BundleName(i)).string());
+        args.push_back(set.BundleUrl(i));
+    }
+    const auto began = Clock::now();
+    const pid_t pid = Spawn(args, -1);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("curl --parallel failed");
+    return seconds;
+}
+
+// As PairedWithCurl, against curl --parallel over the set's files, with the frame's share: the
+// main thread's time per frame (median over the runs of each run's mean) and the longest frame.
+void PairedWithParallelCurl(benchmark::State& state, ContentSet& set, float frameSeconds) {
+    engine::Player player;
+    Scratch caches(Space().Root());
+    Scratch curlOutput(Space().Root());
+    std::vector<double> updates;
+    std::vector<double> curls;
+    std::vector<double> ratios;
+    std::vector<double> frameMs;
+    double longestMs = 0;
+    for (auto _ : state) {
+        PrepareRemoteUpdate(caches.Next("cache"));
+        const fs::path out = curlOutput.Next("curl");
+        const bool curlFirst = updates.size() % 2 == 1;
+        const double curlBefore = curlFirst ? CurlParallelSeconds(set, out) : 0;
+        const UpdateRun run = RunUpdate(player, set, frameSeconds, 0);
+        const double curl = curlFirst ? curlBefore : CurlParallelSeconds(set, out);
+        state.SetIterationTime(run.seconds);
+        updates.push_back(run.seconds);
+        curls.push_back(curl);
+        ratios.push_back(run.seconds / curl);
+        frameMs.push_back(run.stepMs / static_cast<double>(std::max<int64_t>(run.frames, 1)));
+        longestMs = std::max(longestMs, run.longestFrameMs);
+    }
+    state.counters["update_ms"] = Median(updates) * 1000;
+    state.counters["curl_par4_ms"] = Median(curls) * 1000;
+    state.counters["x_curl_par4"] = Median(ratios);
+    state.counters["x_min"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters["x_max"] = *std::max_element(ratios.begin(), ratios.end());
+    state.counters["frame_ms"] = Median(frameMs);
+    state.counters["longest_frame_ms"] = longestMs;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(set.TotalBytes()));
+}
+
+void Update_Nginx206_VsCurlParallel4(benchmark::State& state) { PairedWithParallelCurl(state, MixedOnNginx(), 0); }
+BENCHMARK(Update_Nginx206_VsCurlParallel4)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kPairs);
+
+void Update_Nginx206_60fps_VsCurlParallel4(benchmark::State& state) {
+    PairedWithParallelCurl(state, MixedOnNginx(), k60fps);
+}
+BENCHMARK(Update_Nginx206_60fps_VsCurlParallel4)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kPairs);
+
+void Update_Latency50ms206_60fps_VsCurlParallel4(benchmark::State& state) {
+    PairedWithParallelCurl(state, MixedBehindLatency(), k60fps);
+}
+BENCHMARK(Update_Latency50ms206_60fps_VsCurlParallel4)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 }  // namespace

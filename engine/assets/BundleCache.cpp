@@ -295,6 +295,7 @@ struct BundleCache::PendingEntry::State {
     // beginning an entry (on the main thread) touches no disk.
     bool opened = false;
     bool wantsPartial = false;
+    bool rewound = false;  // Rewind came before Open: the body starts at byte 0
 
     void Open() {
         if (opened) return;
@@ -319,7 +320,8 @@ struct BundleCache::PendingEntry::State {
         sidecar = ValidatorPath(folder, expected);
         struct stat info {};
         if (::fstat(fd.Get(), &info) != 0) info.st_size = -1;
-        const auto kept = info.st_size > 0 ? ReadValidator(sidecar) : std::nullopt;
+        // A body that started at byte 0 before the entry opened continues nothing.
+        const auto kept = info.st_size > 0 && !rewound ? ReadValidator(sidecar) : std::nullopt;
         if (kept) {
             validator = *kept;
             offset = written = static_cast<uint64_t>(info.st_size);
@@ -363,8 +365,11 @@ struct BundleCache::PendingEntry::State {
             if (other && *other != expected) RemovePartialUnlessLocked(folder, *other);
         }
     }
+    // The sidecar is written before the first byte of the body (by the thread that appends it,
+    // not by the one that received the headers), so that a kill at any later point leaves a
+    // partial the next attempt continues.
     void NoteSidecar() {
-        if (!resumable || sidecarWritten || written < kResumeFloor) return;
+        if (!resumable || sidecarWritten) return;
         FileDescriptor out(::open(sidecar.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
         const std::span text(reinterpret_cast<const uint8_t*>(validator.data()), validator.size());
         sidecarWritten = out.Get() >= 0 && WriteAll(out.Get(), text) && out.Close();
@@ -390,6 +395,14 @@ const std::string& BundleCache::PendingEntry::Validator() const {
 
 void BundleCache::PendingEntry::Open() { state_->Open(); }
 
+bool BundleCache::PendingEntry::MayResume() const {
+    const State& s = *state_;
+    if (s.opened) return s.offset > 0;
+    if (!s.wantsPartial || !s.status) return false;
+    struct stat info {};
+    return ::stat(ValidatorPath(s.folder, s.expected).c_str(), &info) == 0;
+}
+
 void BundleCache::PendingEntry::PrepareResume() {
     State& s = *state_;
     s.Open();
@@ -410,10 +423,24 @@ void BundleCache::PendingEntry::PrepareResume() {
 
 Status BundleCache::PendingEntry::Rewind(std::string validator) {
     State& s = *state_;
-    s.Open();
+    // An entry not opened yet holds nothing to drop: it opens with its first append, off the
+    // thread that received the headers.
+    if (!s.opened) {
+        s.validator = IsUsableValidator(validator) ? std::move(validator) : std::string();
+        s.rewound = true;
+        return s.status;
+    }
     if (!s.status) return s.status;
     s.validator = IsUsableValidator(validator) ? std::move(validator) : std::string();
-    if (s.written == 0 && s.offset == 0) return s.status;
+    if (s.written == 0 && s.offset == 0) {
+        // A sidecar an earlier call wrote names the validator of the body before this one.
+        if (s.sidecarWritten) {
+            std::error_code ec;
+            fs::remove(s.sidecar, ec);
+            s.sidecarWritten = false;
+        }
+        return s.status;
+    }
     s.digest = NewSha256();
     if (!s.digest) s.Fail(StoreFailure("cannot hash " + s.name));
     if (s.status && ::ftruncate(s.file->Get(), 0) != 0)
@@ -435,12 +462,11 @@ Status BundleCache::PendingEntry::Append(std::span<const uint8_t> bytes) {
     if (!s.status) return s.status;
     if (EVP_DigestUpdate(s.digest.get(), bytes.data(), bytes.size()) != 1)
         s.Fail(StoreFailure("cannot hash " + s.name));
+    // No byte is on disk without the validator beside it.
+    if (s.status) s.NoteSidecar();
     if (s.status && !WriteAll(s.file->Get(), bytes, s.written))
         s.Fail(StoreFailure(SystemError("cannot write " + s.temp.string())));
-    if (s.status) {
-        s.written += bytes.size();
-        s.NoteSidecar();
-    }
+    if (s.status) s.written += bytes.size();
     return s.status;
 }
 
@@ -462,7 +488,9 @@ Status BundleCache::PendingEntry::Commit() {
                                                             s.expected.ToString() + ", got " + s.received.ToString()));
     std::optional<FileIdentity> identity;
     if (s.status) identity = IdentityOf(s.file->Get());
-    if (s.status && !(identity && ::fsync(s.file->Get()) == 0 && s.file->Close()))
+    // The bytes and what it takes to read them back reach the disk before the rename; the file's
+    // times need not (fdatasync).
+    if (s.status && !(identity && ::fdatasync(s.file->Get()) == 0 && s.file->Close()))
         s.Fail(StoreFailure(SystemError("cannot write " + s.temp.string())));
     const fs::path target = s.folder / s.expected.ToString();
     if (s.status && ::rename(s.temp.c_str(), target.c_str()) != 0)

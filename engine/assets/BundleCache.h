@@ -16,17 +16,18 @@
 // next process's first read.)
 //
 // Resume: a resumable entry (BeginResumable) writes to one partial file per version,
-// ".<hash>.partial", locked with flock while a writer holds it; once it holds kResumeFloor bytes a
-// sidecar ".<hash>.validator" beside it keeps the server's validator (ETag or Last-Modified). A
-// partial with its sidecar outlives a failed attempt and a killed process; the next writer of the
+// ".<hash>.partial", locked with flock while a writer holds it; before the first byte of the body
+// is written (the validator came with the response headers, see Rewind) a sidecar ".<hash>.validator" beside it
+// keeps the server's validator (ETag or Last-Modified). A partial that holds bytes and has its
+// sidecar outlives a failed attempt and a killed process at any point; the next writer of the
 // version continues it, and the content hash of the whole file still decides at the commit. A
 // second writer of a version whose partial is locked writes a private temporary file instead.
 // At most one partial per bundle name is kept.
 //
 // Threads: a PendingEntry may be opened, fed and committed on the web layer's threads (one call
-// at a time) while the main thread uses the cache; the note of known-good entries is shared under a lock. Verified may also run on
-// worker threads while the main thread uses other entries (it only reads the file and the note).
-// Everything else may be used from any one thread at a time.
+// at a time) while the main thread uses the cache; the note of known-good entries is shared under a lock. Verified may
+// also run on worker threads while the main thread uses other entries (it only reads the file and the note). Everything
+// else may be used from any one thread at a time.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -63,6 +64,9 @@ public:
         // Hashes the bytes the partial already holds, so that appending continues them. Reads
         // the file: call it off the main thread. When they cannot be read the entry starts empty.
         void PrepareResume();
+        // False when no partial with a validator lies there for this version, so nothing could
+        // be resumed (one stat, no file is made); true once opened with bytes to continue.
+        bool MayResume() const;
         // The body starts at byte 0 again (the server sent the whole file): drops what the entry
         // holds and notes the validator that came with the new body.
         Status Rewind(std::string validator);
@@ -107,9 +111,6 @@ public:
     std::optional<std::vector<uint8_t>> Read(std::string_view name, const Hash128& hash) const;
     // The hashes held for a name, sorted.
     std::vector<Hash128> Versions(std::string_view name) const;
-
-    // A partial smaller than this is not worth resuming: it gets no sidecar and is not kept.
-    static constexpr uint64_t kResumeFloor = 256 * 1024;
 
     // Starts writing the version; an invalid name fails at Commit without touching the disk. The
     // entry's folder and file are made on its first use (Open), not here.

@@ -24,6 +24,7 @@ public:
     uint64_t ResumeOffset() const override { return entry_.ResumeOffset(); }
     std::string Validator() const override { return entry_.Validator(); }
     void PrepareResume() override { entry_.PrepareResume(); }
+    bool MayResume() const override { return entry_.MayResume(); }
     Status Rewind(std::string validator) override { return entry_.Rewind(std::move(validator)); }
     void Abandon() override { entry_.Abandon(); }
     Status Append(std::span<const uint8_t> bytes) override { return entry_.Append(bytes); }

@@ -3,7 +3,9 @@
 // implements it; tests may plug in their own.
 //
 // Find and Begin are called on the main thread, so Begin should not wait on a disk: a sink may
-// make its file in PrepareResume, which runs on a prepare thread before any other call. A sink is
+// make its file in PrepareResume, which runs on a prepare thread before any other call but
+// MayResume (when MayResume says no, PrepareResume is not called and the first call that needs
+// the file makes it). A sink is
 // fed and committed on the web layer's own threads while the bytes arrive (one call at a time),
 // so it must stay usable on its own: it may not rely on the store object outliving it.
 #include <cstdint>
@@ -37,6 +39,10 @@ public:
     // The first call, off the main thread: opens the copy and hashes the bytes held from an
     // earlier attempt, so that Append continues them. ResumeOffset() may be 0 afterwards.
     virtual void PrepareResume() {}
+    // False when no earlier attempt can have left bytes of this version (a quick look, fit for
+    // the transfer thread): the transfer then skips PrepareResume, asks for the whole body at
+    // once, and the copy opens on its first use by the thread that appends to it.
+    virtual bool MayResume() const { return true; }
     // The body starts at byte 0 (the server sent the whole file): drops what the copy holds and
     // notes the validator that came with the new body.
     virtual Status Rewind(std::string /*validator*/) { return {}; }

@@ -48,12 +48,18 @@ struct Transfer;
 
 // Transfers that share a gate receive at most `limit` at a time; the others wait in the order
 // they were sent, and the transfer thread starts the next one as soon as one has its body, with
-// no frame in between. Only the transfer thread touches it once a transfer has been sent with it.
+// no frame in between. A bundle's sink is opened before its transfer takes a place, so a place
+// goes straight to the wire; at most openAhead() sinks are open while their transfers wait (each
+// holds a file), the others wait unopened. Only the transfer thread touches it once a transfer has
+// been sent with it.
 struct TransferGate {
     explicit TransferGate(int places) : limit(places) {}
+    int openAhead() const { return 2 * limit; }
     const int limit;
     int receiving = 0;
+    int opening = 0;
     std::deque<std::shared_ptr<Transfer>> waiting;
+    std::deque<std::shared_ptr<Transfer>> unopened;
 };
 
 struct Transfer {
@@ -75,6 +81,7 @@ struct Transfer {
     // whether it holds one of the gate's places and whether its sink is opened.
     std::shared_ptr<TransferGate> gate;
     bool admitted = false;
+    bool opening = false;  // counted in the gate's opening: its sink is opened, or being opened
     bool prepared = false;
 
     // Outcome, written by the transfer thread before `done`.

@@ -40,10 +40,6 @@ constexpr uint64_t kSpaceMargin = uint64_t{8} << 20;
 
 std::string Mebibytes(uint64_t bytes) { return fmt::format("{:.1f} MiB", static_cast<double>(bytes) / (1 << 20)); }
 
-// Transfers held ahead of their turn, per transfer that may receive at once: enough that small
-// bundles keep flowing while earlier ones are stored or wait for their turn.
-constexpr size_t kHeldPerTransfer = 4;
-
 // Stops a routine when the scope that started it ends, however it ends.
 class StoppedAtEnd {
 public:
@@ -162,6 +158,9 @@ struct AssetBundleUpdate::Ahead {
     // The transfers held ahead receive through this gate: as one has its whole body (it is then
     // only stored, or waits for its turn) the transfer thread starts the next, between frames too.
     std::shared_ptr<engine::TransferGate> gate;
+    // The frame's share for registering the bundles whose turn has come: as many as are ready
+    // within it, the rest in the next frame.
+    std::optional<FrameBudget> budget;
 };
 
 AssetBundleUpdate::~AssetBundleUpdate() = default;
@@ -657,19 +656,18 @@ AssetBundleUpdate::Source AssetBundleUpdate::SourceOf(const UpdateItem& item, bo
     return inCacheManifest ? Source::Cache : Source::Server;
 }
 
+// Every server item of the queue is sent at once through the gate: the transfer thread starts the
+// next as one has its body, so no transfer waits for a frame or for the queue. A request that
+// waits at the gate holds no file (its sink opens when it is let through), and one that has ended
+// holds only the name of its stored file, so sending all of them costs little memory.
 void AssetBundleUpdate::FetchAhead() {
     if (!ahead_) return;
+    if (ahead_->next >= ahead_->items.size()) return;
     const int limit = parallelTransfers_ ? *parallelTransfers_ : Settings::Current()->parallelTransfers;
-    // Transfers that only store or wait leave the network to the next ones; how many may be held
-    // ahead of their turn at all is bounded (each holds a file until it is committed).
-    const auto receivingAhead = static_cast<size_t>(std::max(limit - 1, 0));
-    const size_t heldAhead = receivingAhead * kHeldPerTransfer;
-    const auto roomAhead = [&] { return ahead_->next < ahead_->items.size() && ahead_->running.size() < heldAhead; };
-    if (!roomAhead()) return;
-    if (ahead_->gate == nullptr)
-        ahead_->gate = std::make_shared<engine::TransferGate>(static_cast<int>(receivingAhead));
+    if (ahead_->gate == nullptr) ahead_->gate = std::make_shared<engine::TransferGate>(std::max(limit, 1));
+    if (!ahead_->budget) ahead_->budget.emplace(FrameBudgetOf());
     const bool haveCache = GetCache().has_value();
-    while (roomAhead()) {
+    while (ahead_->next < ahead_->items.size()) {
         const UpdateItem& item = ahead_->items[ahead_->next++];
         const std::string name = item.Name.value_or("");
         if (ahead_->reached.contains(name) || SourceOf(item, haveCache) != Source::Server) continue;
@@ -722,6 +720,8 @@ Routine AssetBundleUpdate::AttemptDownload(UpdateItem item, std::optional<std::s
         auto started = ahead_->running.extract(name);
         FetchAhead();
         if (started) {
+            // Registration is the frame's work: within its share, else in the next frame.
+            co_await ahead_->budget->Room();
             co_await AttemptStarted(std::move(started.mapped().request), name, hash, std::move(callback), outcome);
             co_return;
         }

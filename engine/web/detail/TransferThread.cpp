@@ -3,12 +3,16 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "engine/core/AsciiText.h"
+#include "engine/web/detail/BundleFailure.h"
 #include "engine/web/detail/HeaderLine.h"
+#include "engine/web/detail/LocalFile.h"
 #include "engine/web/detail/ResumeHeaders.h"
 #include "engine/web/detail/SinkWriter.h"
 
@@ -20,12 +24,14 @@ namespace {
 constexpr curl_off_t kMaxReserve = curl_off_t{256} << 20;
 // Larger reads than the default 16 KiB: fewer callbacks and system calls on fast links.
 constexpr long kReceiveBuffer = 512L * 1024;
-// Bundles committed at once: their flushes overlap on the disk.
-constexpr int kStoreThreads = 4;
+// Bundles committed at once: their flushes overlap on the disk (and share its journal commits).
+constexpr int kStoreThreads = 8;
 // Bundle sinks opened at once (a folder and a file each, or a resumed file hashed).
-constexpr int kPrepareThreads = 2;
+constexpr int kPrepareThreads = 4;
 // Bundle bodies hashed and written at once, beside the transfer thread's receiving.
-constexpr int kWriterThreads = 2;
+constexpr int kWriterThreads = 4;
+// Local files read at once (each reads, hashes and writes its file on its own thread).
+constexpr int kReaderThreads = 2;
 
 FailureCause CauseOf(CURLcode code) {
     switch (code) {
@@ -43,13 +49,6 @@ FailureCause CauseOf(CURLcode code) {
         default:
             return FailureCause::Transfer;
     }
-}
-
-std::string BundleFailureText(const Transfer& t, const Status& failure) {
-    if (failure.Cause() == FailureCause::HashMismatch && t.sink != nullptr)
-        return "Bundle '" + t.version.name + "' failed its hash check: expected " + t.version.hash.ToString() +
-               ", received " + t.sink->Received().ToString();
-    return "Bundle '" + t.version.name + "' could not be stored: " + failure.Text();
 }
 
 }  // namespace
@@ -182,7 +181,8 @@ TransferThread& TransferThread::Instance() {
     return instance;
 }
 
-TransferThread::TransferThread() : stores_(kStoreThreads), prepares_(kPrepareThreads), writers_(kWriterThreads) {
+TransferThread::TransferThread()
+    : stores_(kStoreThreads), prepares_(kPrepareThreads), writers_(kWriterThreads), readers_(kReaderThreads) {
     if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) throw std::runtime_error("libcurl failed to initialise");
     multi_ = curl_multi_init();
     if (multi_ == nullptr) throw std::runtime_error("libcurl multi handle could not be created");
@@ -196,6 +196,7 @@ TransferThread::~TransferThread() {
     }
     curl_multi_wakeup(multi_);
     thread_.join();
+    readers_.Stop();
     prepares_.Stop();
     writers_.Stop();
     stores_.Stop();
@@ -259,18 +260,42 @@ void TransferThread::Add(std::shared_ptr<Transfer> transfer) {
         Leave(t);
         return;
     }
+    std::optional<std::string> local;
+    if (t.method == WebMethod::Get) local = detail::LocalFilePath(t.url);
+    // A bundle's sink that may continue an earlier attempt is opened (and the bytes that attempt
+    // left are hashed) on a prepare thread before the transfer takes a place at its gate, so that
+    // the place goes straight to the wire. Any other asks for the whole body at once: its file is
+    // made by the writer thread with the first bytes.
+    if (t.sink != nullptr && !t.prepared && !local && !t.sink->MayResume()) t.prepared = true;
+    if (t.sink != nullptr && !t.prepared && !local) {
+        if (t.gate != nullptr && !t.opening) {
+            if (t.gate->opening >= t.gate->openAhead()) {
+                t.gate->unopened.push_back(std::move(transfer));
+                return;
+            }
+            ++t.gate->opening;
+            t.opening = true;
+        }
+        prepares_.Push([this, transfer = std::move(transfer)] { PrepareResume(transfer); });
+        return;
+    }
     if (t.gate != nullptr && !t.admitted) {
-        if (t.gate->receiving >= t.gate->limit) {
-            t.gate->waiting.push_back(std::move(transfer));
+        TransferGate& gate = *t.gate;
+        if (gate.receiving >= gate.limit) {
+            gate.waiting.push_back(std::move(transfer));
             return;
         }
         t.admitted = true;
-        ++t.gate->receiving;
+        ++gate.receiving;
+        if (std::exchange(t.opening, false)) {
+            --gate.opening;
+            OpenMore(gate);
+        }
     }
-    // A bundle's sink is opened (and bytes an earlier attempt left are hashed) before the request
-    // goes out, on a prepare thread.
-    if (t.sink != nullptr && !t.prepared) {
-        prepares_.Push([this, transfer = std::move(transfer)] { PrepareResume(transfer); });
+    // A local file is read on a reader thread, which feeds the body or the sink at the pace the
+    // sink takes it.
+    if (local) {
+        readers_.Push([this, transfer = std::move(transfer), path = std::move(*local)] { ReadLocal(transfer, path); });
         return;
     }
     auto r = std::make_unique<Running>();
@@ -311,17 +336,34 @@ void TransferThread::Drop(Transfer* transfer) {
     Leave(*dropped);
 }
 
-// A transfer that no longer receives gives its gate's place to the next one waiting.
+// A transfer that no longer receives (or waits no more) gives its gate's place to the next one
+// waiting, and its open sink's count to the next one unopened.
 void TransferThread::Leave(Transfer& transfer) {
-    if (!transfer.admitted) return;
-    transfer.admitted = false;
+    if (transfer.gate == nullptr) return;
     TransferGate& gate = *transfer.gate;
-    --gate.receiving;
-    if (draining_) gate.waiting.clear();
-    while (!draining_ && gate.receiving < gate.limit && !gate.waiting.empty()) {
+    if (std::exchange(transfer.opening, false)) --gate.opening;
+    if (std::exchange(transfer.admitted, false)) --gate.receiving;
+    if (draining_) {
+        gate.waiting.clear();
+        gate.unopened.clear();
+        return;
+    }
+    while (gate.receiving < gate.limit && !gate.waiting.empty()) {
         std::shared_ptr<Transfer> next = std::move(gate.waiting.front());
         gate.waiting.pop_front();
         Add(std::move(next));
+    }
+    OpenMore(gate);
+}
+
+void TransferThread::OpenMore(TransferGate& gate) {
+    while (!draining_ && gate.opening < gate.openAhead() && !gate.unopened.empty()) {
+        std::shared_ptr<Transfer> next = std::move(gate.unopened.front());
+        gate.unopened.pop_front();
+        if (next->cancelled.load(std::memory_order_relaxed)) continue;  // nobody waits for its end
+        ++gate.opening;
+        next->opening = true;
+        prepares_.Push([this, next = std::move(next)] { PrepareResume(next); });
     }
 }
 
@@ -339,7 +381,7 @@ void TransferThread::Finish(void* easy, int code) {
     if (!r.stopped) {
         t.result = WebRequestResult::DataProcessingError;
         t.status = r.stopped.Cause() == FailureCause::StoreFailed
-                       ? Status::Fail(FailureCause::StoreFailed, BundleFailureText(t, r.stopped))
+                       ? Status::Fail(FailureCause::StoreFailed, detail::BundleFailureText(t, r.stopped))
                        : r.stopped;
     } else if (code != CURLE_OK) {
         const auto curlCode = static_cast<CURLcode>(code);
@@ -381,12 +423,20 @@ void TransferThread::Commit(std::shared_ptr<Transfer> transfer) {
     Transfer& t = *transfer;
     if (const Status committed = t.sink->Commit(); !committed) {
         t.result = WebRequestResult::DataProcessingError;
-        t.status = Status::Fail(committed.Cause(), BundleFailureText(t, committed));
+        t.status = Status::Fail(committed.Cause(), detail::BundleFailureText(t, committed));
     } else {
         t.result = WebRequestResult::Success;
         t.storedFile = t.sink->File();
     }
     t.sink.reset();
+    transfer->done.store(true, std::memory_order_release);
+}
+
+void TransferThread::ReadLocal(const std::shared_ptr<Transfer>& transfer, const std::string& path) {
+    Transfer& t = *transfer;
+    detail::ReadLocalFile(t, path);
+    t.sink.reset();
+    if (t.admitted) Post({Command::Kind::Leave, transfer});
     transfer->done.store(true, std::memory_order_release);
 }
 

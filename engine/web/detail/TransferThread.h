@@ -8,7 +8,8 @@
 // so that one transfer's flush never holds up the others' receiving. A bundle transfer is opened
 // first on a prepare thread: its sink makes its file there (and hashes the bytes a resumed
 // transfer already holds) before the request goes out, so the main thread never waits on the disk
-// and the prepares never queue behind the flushes.
+// and the prepares never queue behind the flushes. Local files are read by reader threads of
+// their own, not by libcurl (see LocalFile.h).
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -46,6 +47,8 @@ private:
     void Add(std::shared_ptr<Transfer> transfer);
     void Drop(Transfer* transfer);
     void Leave(Transfer& transfer);
+    // Opens the sinks of transfers waiting unopened at the gate, up to its bound.
+    void OpenMore(TransferGate& gate);
     // Lets a paused transfer receive again (its writer caught up).
     void Resume(Transfer* transfer);
     void Finish(void* easy, int code);
@@ -56,6 +59,8 @@ private:
     // open a bundle's sink (hashing a resumed one's earlier bytes) and hand it to the transfer thread.
     void Commit(std::shared_ptr<Transfer> transfer);
     void PrepareResume(std::shared_ptr<Transfer> transfer);
+    // Reader threads: a local file read into its request (see LocalFile.h), then published.
+    void ReadLocal(const std::shared_ptr<Transfer>& transfer, const std::string& path);
 
     void* multi_;
     std::mutex mutex_;
@@ -66,6 +71,7 @@ private:
     detail::WorkQueue stores_;
     detail::WorkQueue prepares_;
     detail::WorkQueue writers_;
+    detail::WorkQueue readers_;
     std::thread thread_;
 };
 

@@ -188,10 +188,13 @@ TEST(BundleCache, NotReadyWhenTheRootCannotBeCreated) {
     EXPECT_EQ(log->Lines(LogLevel::Error).size(), 1u);
 }
 
-// Resumable entries: a partial file per version, kept with its validator once it is worth it.
+// Bytes a partial of the tests holds.
+constexpr size_t kPartBytes = 256 * 1024;
+
+// Resumable entries: a partial file per version, kept with its validator from the first byte.
 class ResumableEntryTest : public BundleCacheTest {
 protected:
-    const std::vector<uint8_t> big = std::vector<uint8_t>(BundleCache::kResumeFloor + 10, 7);
+    const std::vector<uint8_t> big = std::vector<uint8_t>(kPartBytes + 10, 7);
     const Hash128 bigHash = Hash128::OfContent(big);
 
     fs::path Partial(const Hash128& hash, std::string_view name = "ui_p") const {
@@ -201,7 +204,7 @@ protected:
         return dir / "cache" / std::string(name) / ("." + hash.ToString() + ".validator");
     }
     // Leaves the first bytes of big as a partial of name with validator "\"v1\"".
-    void LeavePartial(std::string_view name = "ui_p", size_t bytes = BundleCache::kResumeFloor) {
+    void LeavePartial(std::string_view name = "ui_p", size_t bytes = kPartBytes) {
         auto entry = cache.BeginResumable(name, bigHash);
         ASSERT_TRUE(entry.Rewind("\"v1\""));
         ASSERT_TRUE(entry.Append(std::span(big).first(bytes)));
@@ -210,15 +213,15 @@ protected:
 
 TEST_F(ResumableEntryTest, ADroppedEntryLeavesItsPartialAndTheNextOneContinuesIt) {
     LeavePartial();
-    ASSERT_EQ(fs::file_size(Partial(bigHash)), BundleCache::kResumeFloor);
+    ASSERT_EQ(fs::file_size(Partial(bigHash)), kPartBytes);
     EXPECT_EQ(test::ReadText(Sidecar(bigHash)), "\"v1\"");
-    EXPECT_EQ(cache.PartialBytes("ui_p", bigHash), BundleCache::kResumeFloor);
+    EXPECT_EQ(cache.PartialBytes("ui_p", bigHash), kPartBytes);
     EXPECT_EQ(cache.PartialBytes("ui_p", h1), 0u);
     auto next = cache.BeginResumable("ui_p", bigHash);
-    EXPECT_EQ(next.ResumeOffset(), BundleCache::kResumeFloor);
+    EXPECT_EQ(next.ResumeOffset(), kPartBytes);
     EXPECT_EQ(next.Validator(), "\"v1\"");
     next.PrepareResume();
-    ASSERT_TRUE(next.Append(std::span(big).subspan(BundleCache::kResumeFloor)));
+    ASSERT_TRUE(next.Append(std::span(big).subspan(kPartBytes)));
     ASSERT_TRUE(next.Commit());
     EXPECT_EQ(cache.Read("ui_p", bigHash), big);
     EXPECT_EQ(FilesUnder(dir / "cache"), std::vector<std::string>{"ui_p/" + bigHash.ToString()});
@@ -237,9 +240,24 @@ TEST_F(ResumableEntryTest, BeginningAnEntryTouchesNoDiskUntilItIsOpened) {
     EXPECT_EQ(cache.Read("ui_p", h1), v1);
 }
 
-TEST_F(ResumableEntryTest, APartialTooSmallToResumeOrAbandonedIsNotKept) {
-    LeavePartial("ui_p", BundleCache::kResumeFloor - 1);
-    EXPECT_TRUE(FilesUnder(dir / "cache").empty());
+// The validator is on disk as soon as the body starts, so a kill after any byte leaves a
+// partial the next attempt continues; an entry that holds nothing, or is abandoned, is not kept.
+TEST_F(ResumableEntryTest, APartialIsResumableFromItsFirstByteUnlessEmptyOrAbandoned) {
+    {
+        auto entry = cache.BeginResumable("ui_p", bigHash);
+        ASSERT_TRUE(entry.Rewind("\"v1\""));
+    }
+    EXPECT_TRUE(FilesUnder(dir / "cache").empty()) << "an entry that holds nothing is not kept";
+    LeavePartial("ui_p", 1);
+    EXPECT_EQ(test::ReadText(Sidecar(bigHash)), "\"v1\"") << "the first byte comes with its validator";
+    EXPECT_EQ(cache.PartialBytes("ui_p", bigHash), 1u);
+    auto next = cache.BeginResumable("ui_p", bigHash);
+    EXPECT_EQ(next.ResumeOffset(), 1u);
+    EXPECT_EQ(next.Validator(), "\"v1\"");
+    next.Abandon();
+}
+
+TEST_F(ResumableEntryTest, AnAbandonedPartialIsNotKept) {
     {
         auto entry = cache.BeginResumable("ui_p", bigHash);
         ASSERT_TRUE(entry.Append(big));

@@ -1,7 +1,10 @@
 // Resumed bundle transfers against the content server: the first attempt is cut half-way through
 // the body, and what the next attempt asks for and keeps depends on the server and the partial.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <mutex>
@@ -33,6 +36,15 @@ std::vector<uint8_t> RandomBytes(size_t size, uint64_t seed) {
     std::vector<uint8_t> bytes(size);
     for (auto& byte : bytes) byte = static_cast<uint8_t>(random());
     return bytes;
+}
+
+// True when no writer holds the file's lock.
+bool Unlocked(const fs::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return free;
 }
 
 class ResumeTest : public ::testing::Test {
@@ -201,6 +213,39 @@ TEST_F(ResumeTest, A206FromAnotherByteThanAskedIsRefusedAndThePartialDropped) {
               "the server resumed http://127.0.0.1:" + std::to_string(port) + "/big_p at byte 0, not at byte 524288");
     EXPECT_FALSE(fs::exists(Partial()));
     EXPECT_FALSE(cache_.Contains("big_p", hash_));
+}
+
+// A request let go of mid-body (an interrupted update) leaves its bytes with the validator that
+// came with them, however few they are, and the next attempt asks only for the rest.
+TEST_F(ResumeTest, AnInterruptedTransferLeavesItsValidatorAndTheNextAttemptAsksForTheRest) {
+    constexpr uint64_t kSent = 40'000;
+    server_.SetFaults(ContentFaults{.stallAfter = kSent});
+    {
+        WebRequest request = WebRequest::GetAssetBundle(server_.Url(kPath), {"big_p", hash_}, store_);
+        request.SetMaxBody(kSize);
+        request.Send();
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (!(fs::exists(Partial()) && fs::file_size(Partial()) == kSent) &&
+               std::chrono::steady_clock::now() < deadline) {
+            player_.Step(1.0F / 60);
+            std::this_thread::sleep_for(1ms);
+        }
+        ASSERT_EQ(fs::file_size(Partial()), kSent);
+        EXPECT_TRUE(fs::exists(fs::path(Partial()).replace_extension(".validator")));
+    }
+    // The cancel reaches the transfer thread, which lets the partial go (and its lock).
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!Unlocked(Partial()) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(cache_.PartialBytes("big_p", hash_), kSent);
+    server_.SetFaults({});
+    {
+        std::lock_guard lock(mutex_);
+        log_.clear();
+    }
+    const WebRequest resumed = Attempt();
+    ExpectStored(resumed);
+    EXPECT_EQ(resumed.WireBytes(), kSize - kSent);
+    EXPECT_EQ(Log(), std::vector<std::string>{Line(206, kSize - kSent, "bytes=40000-")});
 }
 
 }  // namespace

@@ -1,13 +1,17 @@
 #include "engine/web/WebRequest.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <atomic>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <thread>
 
+#include "engine/assets/BundleCache.h"
+#include "engine/assets/Caching.h"
 #include "engine/core/Player.h"
 #include "engine/core/Routine.h"
 #include "support/ContentServer.h"
@@ -523,6 +527,148 @@ TEST_F(WebRequestTest, ManyRequestsRunAtOnce) {
     for (auto& request : requests) Finish(request);
     for (int i = 0; i < 24; ++i)
         EXPECT_EQ(requests[i].Data().size(), i % 2 ? 11u : 256u * 1024) << i << ": " << requests[i].Error();
+}
+
+// Keeps the process (all its threads, those started later included) on one core while it lives,
+// as on a slow device where reader and writer take turns on the same core.
+class OneCore {
+public:
+    OneCore() {
+        ::sched_getaffinity(0, sizeof saved_, &saved_);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &saved_)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        pinned_ = ::sched_setaffinity(0, sizeof one, &one) == 0;
+    }
+    ~OneCore() {
+        if (pinned_) ::sched_setaffinity(0, sizeof saved_, &saved_);
+    }
+    OneCore(const OneCore&) = delete;
+    OneCore& operator=(const OneCore&) = delete;
+    bool Pinned() const { return pinned_; }
+
+private:
+    cpu_set_t saved_{};
+    bool pinned_ = false;
+};
+
+std::string RandomText(size_t size, uint64_t seed) {
+    std::mt19937_64 random(seed);
+    std::string bytes(size, '\0');
+    for (auto& byte : bytes) byte = static_cast<char>(random());
+    return bytes;
+}
+
+// A packaged bundle larger than what a writer may hold is copied whole however slow the store is
+// against the disk: on one core, into a store that sleeps on every append, and into the real cache.
+TEST_F(WebRequestTest, ALocalBundleIsCopiedWholeHoweverSlowTheStore) {
+    const std::string body = RandomText(3'000'000, 7);
+    const Hash128 hash = Hash128::OfContent(body);
+    const std::filesystem::path packaged = Content() / "packaged" / "ui_p";
+    WriteText(packaged, body);
+    const OneCore oneCore;
+    ASSERT_TRUE(oneCore.Pinned());
+
+    MemoryStore slow;
+    slow.appendDelay = 5ms;
+    for (const std::string& url : {packaged.string(), "file://" + packaged.string()}) {
+        slow.entries.clear();
+        auto request = Fetch(WebRequest::GetAssetBundle(url, {"ui_p", hash}, slow));
+        ASSERT_EQ(request.Result(), WebRequestResult::Success) << url << ": " << request.Error();
+        EXPECT_EQ(request.ReceivedBytes(), body.size());
+        ASSERT_EQ(slow.entries.size(), 1u);
+        EXPECT_EQ(slow.entries.begin()->second.size(), body.size());
+    }
+
+    BundleCache cache(dir_ / "cache");
+    BundleCacheStore store(cache);
+    auto request = Fetch(WebRequest::GetAssetBundle(packaged.string(), {"ui_p", hash}, store));
+    ASSERT_EQ(request.Result(), WebRequestResult::Success) << request.Error();
+    const auto stored = cache.Read("ui_p", hash);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(std::string(stored->begin(), stored->end()), body);
+
+    auto text = Fetch(WebRequest::Get(packaged.string()));
+    EXPECT_EQ(text.Text(), body) << "a plain read of a large file is whole too";
+}
+
+// A bundle whose file is not there (a packaged file that was never shipped, or a cache entry that
+// is gone, whose address is then a folder) says that it is missing, not that nothing hashed wrong.
+TEST_F(WebRequestTest, AMissingLocalBundleSaysItIsMissing) {
+    MemoryStore store;
+    const Hash128 hash = Hash128::OfContent(Bytes(4096));
+    std::filesystem::create_directories(Content() / "cache" / "ui_p");
+    struct Case {
+        std::string label;
+        std::filesystem::path path;
+    };
+    const Case cases[] = {{"no file", Content() / "packaged" / "ui_p"}, {"a folder", Content() / "cache" / "ui_p"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto request = Fetch(WebRequest::GetAssetBundle(c.path.string(), {"ui_p", hash}, store));
+        EXPECT_TRUE(request.IsNetworkError());
+        EXPECT_EQ(request.Outcome().Cause(), FailureCause::FileMissing);
+        EXPECT_EQ(request.Error(), "Bundle 'ui_p' is missing: there is no file " + c.path.string());
+        EXPECT_TRUE(store.entries.empty());
+        auto plain = Fetch(WebRequest::Get(c.path.string()));
+        EXPECT_EQ(plain.Outcome().Cause(), FailureCause::FileMissing);
+        EXPECT_EQ(plain.Error(), "there is no file " + c.path.string());
+    }
+    // A file that is there but holds other bytes still fails its hash check, naming what it holds.
+    WriteText(Content() / "packaged" / "ui_p", "");
+    auto empty = Fetch(WebRequest::GetAssetBundle((Content() / "packaged" / "ui_p").string(), {"ui_p", hash}, store));
+    EXPECT_EQ(empty.Outcome().Cause(), FailureCause::HashMismatch);
+    EXPECT_EQ(empty.Error(), "Bundle 'ui_p' failed its hash check: expected " + hash.ToString() + ", received " +
+                                 Hash128::OfContent(std::string_view()).ToString());
+}
+
+TEST_F(WebRequestTest, ALocalReadPastItsCapFails) {
+    auto text = WebRequest::Get((Content() / "big.bin").string());
+    text.SetMaxBody(1000);
+    const auto request = Fetch(std::move(text));
+    EXPECT_EQ(request.Outcome().Cause(), FailureCause::TruncatedBody);
+    EXPECT_TRUE(request.Data().empty());
+}
+
+// Bodies that arrive for requests nobody awaits yet (held ahead of their turn) are hash-checked
+// and in the cache as they end: letting go of the requests (a stopped engine) loses none of them,
+// and a later process finds them good without a transfer.
+TEST_F(WebRequestTest, FinishedBodiesHeldAheadAreInTheCacheWhenTheRequestsGo) {
+    constexpr int kBundles = 6;
+    std::vector<Hash128> hashes;
+    for (int i = 0; i < kBundles; ++i) {
+        const std::string body = RandomText(64 * 1024, static_cast<uint64_t>(i));
+        WriteText(Content() / "held" / ("b" + std::to_string(i) + "_p"), body);
+        hashes.push_back(Hash128::OfContent(body));
+    }
+    const std::filesystem::path root = dir_ / "held-cache";
+    {
+        BundleCache cache(root);
+        BundleCacheStore store(cache);
+        auto gate = std::make_shared<TransferGate>(2);
+        std::vector<WebRequest> requests;
+        for (int i = 0; i < kBundles; ++i) {
+            const std::string name = "b" + std::to_string(i) + "_p";
+            requests.push_back(WebRequest::GetAssetBundle(server_.Url("held/" + name), {name, hashes[i]}, store));
+            requests.back().SetGate(gate);
+            requests.back().Send();
+        }
+        const auto all = [&] {
+            for (int i = 0; i < kBundles; ++i)
+                if (!cache.Contains("b" + std::to_string(i) + "_p", hashes[i])) return false;
+            return true;
+        };
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (!all() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+        ASSERT_TRUE(all()) << "the bodies were not stored before their requests were awaited";
+    }
+    BundleCache later(root);
+    for (int i = 0; i < kBundles; ++i) EXPECT_TRUE(later.Verified("b" + std::to_string(i) + "_p", hashes[i])) << i;
+    EXPECT_EQ(server_.Hits("held/b0_p"), 1);
 }
 
 }  // namespace
