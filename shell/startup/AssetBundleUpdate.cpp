@@ -35,6 +35,9 @@ constexpr std::string_view kPlatformFolder = "Android";
 constexpr uint64_t kManifestCeiling = uint64_t{16} << 20;
 constexpr uint64_t kSignatureCeiling = uint64_t{64} << 10;
 
+// Background repeats of one failed transfer held ahead, before its turn decides.
+constexpr int kRepeatsAhead = 3;
+
 // Room kept free beyond the bundles to fetch (the temporary files and what else the disk needs).
 constexpr uint64_t kSpaceMargin = uint64_t{8} << 20;
 
@@ -415,6 +418,7 @@ Routine AssetBundleUpdate::LoadRemote(keel::UpdateManifest remote, keel::UpdateM
     for (const auto& [name, item] : *remote.Items) ahead_->items.push_back(item);
     FetchAhead();
     const StoppedAtEnd fetching(engine::Routines::Start(KeepFetchingAhead()));
+    const StoppedAtEnd repeating(engine::Routines::Start(RepeatFailedAhead()));
     auto queue = CreateFixedLoading(*remote.Items, std::move(onUpdate), std::move(onComplete),
                                     [this, onException](UpdateItem item, BundleAction result) {
                                         return Download(std::move(item), std::move(result), onException);
@@ -423,6 +427,38 @@ Routine AssetBundleUpdate::LoadRemote(keel::UpdateManifest remote, keel::UpdateM
     ahead_.reset();
     Preferences().Set(kVersionKey, remote.ToJson());
     KeepOnlyListed(remote);
+}
+
+// A transfer held ahead that fails is sent again in the background, after its own back-off and at
+// most kRepeatsAhead times, so that a failure ahead of the queue costs it nothing when a repeat
+// succeeds before the bundle's turn; one still failing then is reported and repeated as usual.
+Routine AssetBundleUpdate::RepeatFailedAhead() {
+    struct Repeat {
+        RetryBackOff backOff;
+        std::optional<double> due;
+    };
+    std::map<std::string, Repeat> repeats;
+    while (ahead_) {
+        const double now = engine::Time::RealtimeSinceStartupAsDouble();
+        for (auto& [name, started] : ahead_->running) {
+            if (!started.request.IsDone() || started.request.Outcome()) continue;
+            auto& repeat =
+                repeats.try_emplace(name, Repeat{RetryBackOff(retryPolicy_, random_()), std::nullopt}).first->second;
+            if (repeat.backOff.Failures() >= kRepeatsAhead && !repeat.due) continue;
+            if (!repeat.due) repeat.due = now + repeat.backOff.Next();
+            if (now < *repeat.due) continue;
+            repeat.due.reset();
+            const auto item = std::find_if(ahead_->items.begin(), ahead_->items.end(),
+                                           [&name](const UpdateItem& i) { return i.Name.value_or("") == name; });
+            if (item == ahead_->items.end()) continue;
+            engine::WebRequest request =
+                AssetBundleLoader::VersionedRequest(RemoteAssetBundle, name, item->GetHash(), BodyCap(item->Size));
+            request.SetGate(ahead_->gate);
+            request.Send();
+            started.request = std::move(request);
+        }
+        co_await engine::NextFrame{};
+    }
 }
 
 // LoadConfig until it delivers: a manifest text that cannot be read is reported like a failed

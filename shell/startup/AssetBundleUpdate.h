@@ -251,6 +251,8 @@ private:
     engine::Routine StartOfflinePackaged(keel::UpdateManifest local, std::optional<keel::UpdateManifest> cached,
                                          engine::Status failure, UpdateAction onUpdate, CompleteAction onComplete,
                                          ExceptionAction onException);
+    // Sends a failed transfer held ahead again after its back-off, a few times, before its turn.
+    engine::Routine RepeatFailedAhead();
     // Whether the verified remote manifest lists the bundle under that hash (no: never asked for it).
     bool ServerLists(const std::string& name, const engine::Hash128& hash) const;
 

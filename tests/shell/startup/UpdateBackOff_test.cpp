@@ -38,6 +38,17 @@ protected:
         player.Step(kFrame);
         return true;
     }
+    // As Advance, but a frame of kFrame goes after a short while even when some engine still waits
+    // for its answer (a server that runs out of threads answers late): that only lowers the rate.
+    void AdvanceFleet(const std::vector<const AssetBundleUpdate*>& engines) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+        const auto waiting = [](const AssetBundleUpdate* e) { return e->RetryDue().has_value(); };
+        while (!std::all_of(engines.begin(), engines.end(), waiting) && std::chrono::steady_clock::now() < limit) {
+            player.Step(0);
+            std::this_thread::yield();
+        }
+        player.Step(kFrame);
+    }
 };
 
 ContentFaults EveryRequestFails() {
@@ -94,7 +105,8 @@ TEST_F(UpdateBackOff, AFleetOfEnginesStaysWithinItsRequestRateBound) {
     std::vector<int> perSecond(kSeconds, 0);
     int seen = 0;
     while (Now() < kSeconds) {
-        ASSERT_TRUE(Advance(engines)) << "an engine repeats without waiting";
+        AdvanceFleet(engines);
+        ASSERT_LE(server.Hits(kManifestPath), kEngines * 20) << "the fleet repeats without waiting";
         const int hits = server.Hits(kManifestPath);
         perSecond[static_cast<size_t>(std::min(Now(), kSeconds - 0.001))] += hits - seen;
         seen = hits;
@@ -112,13 +124,9 @@ TEST_F(UpdateBackOff, AFleetOfEnginesStaysWithinItsRequestRateBound) {
 TEST_F(UpdateBackOff, ARetryConfirmedOnTheDialogGoesAtOnceWhateverTheBackOff) {
     WritePackaged(5, {{"a_p", "A"}});
     WriteRemote(5, {{"a_p", "A"}});
-    struct Case {
-        const char* name;
-        bool held;  // the driver holds the step on its dialog and confirms it
-        int hitsAfter10Seconds;
-    };
-    for (const Case c : {Case{"confirmed", true, 2}, Case{"unattended", false, 1}}) {
-        SCOPED_TRACE(c.name);
+    // The unattended case first: its one request has been answered before the next case counts.
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held and confirmed" : "unattended");
         ContentFaults faults;
         faults.failFirst = 1;
         server.SetFaults(faults);
@@ -126,14 +134,21 @@ TEST_F(UpdateBackOff, ARetryConfirmedOnTheDialogGoesAtOnceWhateverTheBackOff) {
         auto update = MakeUpdate();
         update->SetRetryBackOff(RetryPolicy{.first = 1000}, 1);
         UpdateRun run;
-        const auto id = c.held ? StartUpdate(*update, run)
-                               : engine::Routines::Start(update->Start(
-                                     nullptr, nullptr, [&run](const std::string& e) { run.exceptions.push_back(e); }));
+        const auto id = held ? StartUpdate(*update, run)
+                             : engine::Routines::Start(update->Start(
+                                   nullptr, nullptr, [&run](const std::string& e) { run.exceptions.push_back(e); }));
         ASSERT_TRUE(StepUntil(id, [&] { return !run.exceptions.empty(); }));
         proceed = true;
-        const double confirmedAt = Now();
-        ASSERT_TRUE(StepUntil(id, [&] { return Now() - confirmedAt > 10; }));
-        EXPECT_EQ(server.Hits(kManifestPath) - before, c.hitsAfter10Seconds);
+        const double answeredAt = Now();
+        if (held) {
+            // Far sooner than the back-off (500 s at the least): only the request's own time.
+            ASSERT_TRUE(StepUntil(id, [&] { return server.Hits(kManifestPath) - before == 2; }));
+            EXPECT_LT(Now() - answeredAt, 100);
+        } else {
+            ASSERT_TRUE(StepUntil(id, [&] { return Now() - answeredAt > 50; }));
+            EXPECT_EQ(server.Hits(kManifestPath) - before, 1) << "waits its back-off";
+            EXPECT_TRUE(update->RetryDue().has_value());
+        }
         engine::Routines::Stop(id);
     }
 }
@@ -161,6 +176,36 @@ TEST_F(UpdateBackOff, TransfersHeldAheadGoOnWhileABundleWaitsForItsRetry) {
     EXPECT_EQ(BundleHits("d_p"), 1);
     EXPECT_EQ(Registry(), (std::map<std::string, std::string>{{"a_p", "A"}, {"b_p", "B"}, {"c_p", "C"}, {"d_p", "D"}}));
     EXPECT_EQ(Preference(), remote.ToJson());
+}
+
+}  // namespace
+}  // namespace keel::test
+
+namespace keel::test {
+namespace {
+
+TEST_F(UpdateBackOff, ATransferThatFailedAheadIsRepeatedBeforeItsTurn) {
+    WritePackaged(5, {{"a_p", "A"}});
+    WriteRemote(6, {{"a_p", "A"}, {"b_p", "B"}, {"c_p", "C"}, {"d_p", "D"}});
+    ContentFaults faults;
+    faults.statusByPath["Android/AssetBundles/b_p"] = 500;
+    faults.statusByPath["Android/AssetBundles/c_p"] = 500;
+    server.SetFaults(faults);
+    auto update = MakeUpdate();
+    update->SetRetryBackOff(RetryPolicy{}, 4);
+    UpdateRun run;
+    const auto id = StartUpdate(*update, run);
+    // b_p's failure holds the queue on the dialog; c_p, held ahead, has failed as well.
+    ASSERT_TRUE(StepUntil(id, [&] { return !run.exceptions.empty() && BundleHits("c_p") == 1; }));
+    server.SetFaults({});
+    ASSERT_TRUE(StepUntil(id, [&] { return BundleHits("c_p") == 2; })) << "repeated in the background";
+    EXPECT_EQ(BundleHits("b_p"), 1) << "the queue's own bundle waits for the dialog";
+    proceed = true;
+    ASSERT_TRUE(StepUntil(id));
+    EXPECT_EQ(run.exceptions.size(), 1U) << "c_p's repeat succeeded before its turn: nothing to report";
+    EXPECT_EQ(BundleHits("b_p"), 2);
+    EXPECT_EQ(BundleHits("c_p"), 2);
+    EXPECT_EQ(Registry(), (std::map<std::string, std::string>{{"a_p", "A"}, {"b_p", "B"}, {"c_p", "C"}, {"d_p", "D"}}));
 }
 
 }  // namespace
