@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iostream>
 #include <numeric>
 #include <vector>
 
@@ -81,7 +82,12 @@ TEST(RetryBackOff, AFleetThatFailedTogetherSpreadsOutAndItsRequestRateStaysBound
     const auto lockstep = PerInterval(FleetRequests(kClients, kSeconds, RetryPolicy{1, 1, 1, 0}), kFrom, kSeconds);
     const double lockstepMean =
         std::accumulate(lockstep.begin(), lockstep.end(), 0.0) / static_cast<double>(lockstep.size());
-    EXPECT_GT(*std::max_element(lockstep.begin(), lockstep.end()), 8 * lockstepMean);
+    const int lockstepMost = *std::max_element(lockstep.begin(), lockstep.end());
+    EXPECT_GT(lockstepMost, 8 * lockstepMean);
+    std::cout << "fleet of " << kClients << " from " << kFrom << " s: " << total / (kSeconds - kFrom)
+              << " requests/s, 100 ms intervals mean " << mean << " max " << most << " (" << most / mean
+              << "x); retrying every second: mean " << lockstepMean << " max " << lockstepMost << " ("
+              << lockstepMost / lockstepMean << "x)\n";
 }
 
 }  // namespace
