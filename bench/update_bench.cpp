@@ -14,7 +14,8 @@
 //   server we did not write) on a free loopback port, back to back and at 60 fps, and the same
 //   files behind keel-serve --latency-ms 50 at 60 fps, each paired with curl --parallel
 //   --parallel-immediate --parallel-max 4 fetching the same files into files on the same disk;
-//   these also report the main thread's time per frame (the frame's share of the update).
+//   these also report the main thread's time per frame (the frame's share of the update); and
+//   the peak resident memory of that update from nginx beside that of a 1 KiB one.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <netinet/in.h>
@@ -543,7 +544,8 @@ ContentSet& MixedBehindLatency() {
 // is free, in one process, into files in out.
 double CurlParallelSeconds(const ContentSet& set, const fs::path& out) {
     fs::create_directories(out);
-    std::vector<std::string> args = {"curl", "-sf", "--no-progress-meter", "--parallel", "--parallel-immediate", "--parallel-max", "4"};
+    std::vector<std::string> args = {
+        "curl", "-sf", "--no-progress-meter", "--parallel", "--parallel-immediate", "--parallel-max", "4"};
     for (size_t i = 0; i < set.Bundles().size(); ++i) {
         args.push_back("-o");
         args.push_back((out / BundleName(i)).string());
@@ -605,5 +607,20 @@ void Update_Latency50ms206_60fps_VsCurlParallel4(benchmark::State& state) {
     PairedWithParallelCurl(state, MixedBehindLatency(), k60fps);
 }
 BENCHMARK(Update_Latency50ms206_60fps_VsCurlParallel4)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// Peak resident memory of keel-update-probe fetching the 206 bundles from nginx, beside the same
+// program updating one bundle of 1 KiB in the same run.
+void Update_Nginx206_PeakRss(benchmark::State& state) {
+    const ContentSet tiny("rss-tiny-206", 1, 1024);
+    long baseline = 0;
+    long peak = 0;
+    for (auto _ : state) {
+        baseline = ProbePeakKiB(tiny, "tiny");
+        peak = ProbePeakKiB(MixedOnNginx(), "nginx-206");
+    }
+    state.counters["peak_MiB"] = static_cast<double>(peak) / 1024;
+    state.counters["baseline_1KiB_MiB"] = static_cast<double>(baseline) / 1024;
+}
+BENCHMARK(Update_Nginx206_PeakRss)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

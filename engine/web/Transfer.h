@@ -7,10 +7,12 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -50,13 +52,17 @@ struct Transfer;
 // they were sent, and the transfer thread starts the next one as soon as one has its body, with
 // no frame in between. A bundle's sink is opened before its transfer takes a place, so a place
 // goes straight to the wire; at most openAhead() sinks are open while their transfers wait (each
-// holds a file), the others wait unopened. Only the transfer thread touches it once a transfer has
-// been sent with it.
+// holds a file), the others wait unopened. A transfer that has its body leaves its place at once,
+// but while its writer still holds bytes of it, it counts against a second bound (half as many again),
+// so that the bodies waiting for the writers stay few however fast the network. Only the transfer
+// thread touches it once a transfer has been sent with it.
 struct TransferGate {
     explicit TransferGate(int places) : limit(places) {}
     int openAhead() const { return 2 * limit; }
+    bool HasPlace() const { return receiving < limit && receiving + draining < limit + (limit + 1) / 2; }
     const int limit;
     int receiving = 0;
+    int draining = 0;
     int opening = 0;
     std::deque<std::shared_ptr<Transfer>> waiting;
     std::deque<std::shared_ptr<Transfer>> unopened;
@@ -81,7 +87,8 @@ struct Transfer {
     // whether it holds one of the gate's places and whether its sink is opened.
     std::shared_ptr<TransferGate> gate;
     bool admitted = false;
-    bool opening = false;  // counted in the gate's opening: its sink is opened, or being opened
+    bool draining = false;  // counted in the gate's draining: received, its writer not done
+    bool opening = false;   // counted in the gate's opening: its sink is opened, or being opened
     bool prepared = false;
 
     // Outcome, written by the transfer thread before `done`.
@@ -98,6 +105,22 @@ struct Transfer {
     std::atomic<uint64_t> received{0};
     std::atomic<uint64_t> fetched{0};
     std::atomic<bool> done{false};
+    // Publishes the end (done, release order) and wakes a thread blocked in WaitDone.
+    void Publish() {
+        {
+            std::lock_guard lock(doneMutex);
+            done.store(true, std::memory_order_release);
+        }
+        doneChanged.notify_all();
+    }
+    // Blocks up to `longest` for the end; true once it has been published.
+    bool WaitDone(std::chrono::steady_clock::duration longest) {
+        if (done.load(std::memory_order_acquire)) return true;
+        std::unique_lock lock(doneMutex);
+        return doneChanged.wait_for(lock, longest, [this] { return done.load(std::memory_order_acquire); });
+    }
+    std::mutex doneMutex;
+    std::condition_variable doneChanged;
     // Set when the request let go of a transfer that had not ended; it is not started any more.
     std::atomic<bool> cancelled{false};
 };

@@ -109,6 +109,10 @@ void WebRequest::Send() {
 
 bool WebRequest::IsDone() const { return transfer_.Done(); }
 
+bool WebRequest::WaitFor(std::chrono::steady_clock::duration longest) const {
+    return transfer_ && transfer_->WaitDone(longest);
+}
+
 WebRequestResult WebRequest::Result() const { return IsDone() ? transfer_->result : WebRequestResult::InProgress; }
 
 bool WebRequest::IsNetworkError() const {

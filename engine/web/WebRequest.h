@@ -63,6 +63,10 @@ public:
 
     // True once the request has ended, successfully or not. The outcome below is valid from then on.
     bool IsDone() const;
+    // Blocks the calling thread up to `longest` for the end (IsDone() then holds): for a frame that
+    // has room in its share to wait for a request that ends soon, instead of seeing it a frame
+    // later. A request not sent waits the whole time.
+    bool WaitFor(std::chrono::steady_clock::duration longest) const;
     WebRequestResult Result() const;
     bool IsNetworkError() const;
     bool IsHttpError() const;

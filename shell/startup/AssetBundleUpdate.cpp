@@ -692,18 +692,21 @@ AssetBundleUpdate::Source AssetBundleUpdate::SourceOf(const UpdateItem& item, bo
     return inCacheManifest ? Source::Cache : Source::Server;
 }
 
-// Every server item of the queue is sent at once through the gate: the transfer thread starts the
-// next as one has its body, so no transfer waits for a frame or for the queue. A request that
-// waits at the gate holds no file (its sink opens when it is let through), and one that has ended
-// holds only the name of its stored file, so sending all of them costs little memory.
+// Every server item of the queue is sent through the gate, as many in a frame as its share allows
+// (each send looks for the bundle in the cache), the rest in the next frames: the transfer thread
+// starts the next as one has its body, so no transfer waits for a frame or for the queue while
+// the gate holds more. A request that waits at the gate holds no file (only a few sinks are opened
+// ahead of their place), and one that has ended holds only the name of its stored file, so
+// sending all of them costs little memory.
 void AssetBundleUpdate::FetchAhead() {
     if (!ahead_) return;
     if (ahead_->next >= ahead_->items.size()) return;
+    const auto until = std::chrono::steady_clock::now() + FrameBudgetOf() / 2;
     const int limit = parallelTransfers_ ? *parallelTransfers_ : Settings::Current()->parallelTransfers;
     if (ahead_->gate == nullptr) ahead_->gate = std::make_shared<engine::TransferGate>(std::max(limit, 1));
     if (!ahead_->budget) ahead_->budget.emplace(FrameBudgetOf());
     const bool haveCache = GetCache().has_value();
-    while (ahead_->next < ahead_->items.size()) {
+    while (ahead_->next < ahead_->items.size() && std::chrono::steady_clock::now() < until) {
         const UpdateItem& item = ahead_->items[ahead_->next++];
         const std::string name = item.Name.value_or("");
         if (ahead_->reached.contains(name) || SourceOf(item, haveCache) != Source::Server) continue;

@@ -173,7 +173,7 @@ void TransferHandle::Start() {
 
 void TransferHandle::Settle() {
     started_ = true;
-    transfer_->done.store(true, std::memory_order_release);
+    transfer_->Publish();
 }
 
 TransferThread& TransferThread::Instance() {
@@ -281,7 +281,7 @@ void TransferThread::Add(std::shared_ptr<Transfer> transfer) {
     }
     if (t.gate != nullptr && !t.admitted) {
         TransferGate& gate = *t.gate;
-        if (gate.receiving >= gate.limit) {
+        if (!gate.HasPlace()) {
             gate.waiting.push_back(std::move(transfer));
             return;
         }
@@ -348,12 +348,22 @@ void TransferThread::Leave(Transfer& transfer) {
         gate.unopened.clear();
         return;
     }
-    while (gate.receiving < gate.limit && !gate.waiting.empty()) {
+    Admit(gate);
+    OpenMore(gate);
+}
+
+void TransferThread::Admit(TransferGate& gate) {
+    while (!draining_ && gate.HasPlace() && !gate.waiting.empty()) {
         std::shared_ptr<Transfer> next = std::move(gate.waiting.front());
         gate.waiting.pop_front();
         Add(std::move(next));
     }
-    OpenMore(gate);
+}
+
+void TransferThread::Drained(Transfer& transfer) {
+    if (transfer.gate == nullptr || !std::exchange(transfer.draining, false)) return;
+    --transfer.gate->draining;
+    Admit(*transfer.gate);
 }
 
 void TransferThread::OpenMore(TransferGate& gate) {
@@ -400,9 +410,14 @@ void TransferThread::Finish(void* easy, int code) {
         t.result = WebRequestResult::Success;
     }
     const std::shared_ptr<detail::SinkWriter> writer = std::move(r.writer);
+    // Its place goes to the next transfer now; what its writer still holds counts until appended.
+    if (writer != nullptr && t.gate != nullptr && t.admitted) {
+        t.draining = true;
+        ++t.gate->draining;
+    }
     Drop(&t);
     if (writer == nullptr) {
-        transfer->done.store(true, std::memory_order_release);
+        transfer->Publish();
         return;
     }
     writer->Then([this, transfer, commit, abandon] { SettleBundle(transfer, commit, abandon); });
@@ -410,13 +425,14 @@ void TransferThread::Finish(void* easy, int code) {
 
 // Runs once the writer has appended every byte it was given, so nothing else uses the sink.
 void TransferThread::SettleBundle(const std::shared_ptr<Transfer>& transfer, bool commit, bool abandon) {
+    if (transfer->gate != nullptr) Post({Command::Kind::Drained, transfer});
     if (commit) {
         stores_.Push([this, transfer] { Commit(transfer); });
         return;
     }
     if (abandon) transfer->sink->Abandon();
     transfer->sink.reset();  // an entry not committed leaves nothing behind
-    transfer->done.store(true, std::memory_order_release);
+    transfer->Publish();
 }
 
 void TransferThread::Commit(std::shared_ptr<Transfer> transfer) {
@@ -429,7 +445,7 @@ void TransferThread::Commit(std::shared_ptr<Transfer> transfer) {
         t.storedFile = t.sink->File();
     }
     t.sink.reset();
-    transfer->done.store(true, std::memory_order_release);
+    transfer->Publish();
 }
 
 void TransferThread::ReadLocal(const std::shared_ptr<Transfer>& transfer, const std::string& path) {
@@ -437,7 +453,7 @@ void TransferThread::ReadLocal(const std::shared_ptr<Transfer>& transfer, const 
     detail::ReadLocalFile(t, path);
     t.sink.reset();
     if (t.admitted) Post({Command::Kind::Leave, transfer});
-    transfer->done.store(true, std::memory_order_release);
+    transfer->Publish();
 }
 
 void TransferThread::PrepareResume(std::shared_ptr<Transfer> transfer) {
@@ -489,6 +505,9 @@ void TransferThread::Loop() {
                     break;
                 case Command::Kind::Leave:
                     Leave(*command.transfer);
+                    break;
+                case Command::Kind::Drained:
+                    Drained(*command.transfer);
                     break;
             }
         }

@@ -36,7 +36,7 @@ public:
 
 private:
     struct Command {
-        enum class Kind { Add, Abort, Resume, Leave } kind;
+        enum class Kind { Add, Abort, Resume, Leave, Drained } kind;
         std::shared_ptr<Transfer> transfer;
     };
     struct Running;
@@ -49,6 +49,10 @@ private:
     void Leave(Transfer& transfer);
     // Opens the sinks of transfers waiting unopened at the gate, up to its bound.
     void OpenMore(TransferGate& gate);
+    // Lets the transfers waiting at the gate take the places it has.
+    void Admit(TransferGate& gate);
+    // A gated transfer's writer has appended all of its body: it counts against the gate no more.
+    void Drained(Transfer& transfer);
     // Lets a paused transfer receive again (its writer caught up).
     void Resume(Transfer* transfer);
     void Finish(void* easy, int code);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <thread>
@@ -86,6 +87,9 @@ TEST_F(WebRequestTest, GetDeliversTextAndExactBytes) {
 TEST_F(WebRequestTest, RoutineAwaitsTheRequest) {
     std::string text;
     int64_t doneFrame = -1;
+    // The answer is held back, so that on one core too the transfer cannot end before the
+    // routine's first test of it.
+    server_.SetFaults({.latency = 100ms});
     auto request = WebRequest::Get(server_.Url("hello.txt"));
     Routines::Start([](WebRequest& r, std::string& out, int64_t& frame) -> Routine {
         r.Send();
@@ -311,6 +315,7 @@ public:
             file_ = store_.folder / (name_ + "-" + hash_.ToString());
             std::ofstream(file_, std::ios::binary)
                 .write(reinterpret_cast<const char*>(bytes_.data()), static_cast<std::streamsize>(bytes_.size()));
+            std::lock_guard lock(store_.mutex);  // sinks of several requests commit at once
             store_.entries[{name_, hash_.ToString()}] = bytes_;
             return {};
         }
@@ -328,6 +333,7 @@ public:
 
     std::optional<std::filesystem::path> Find(std::string_view name, const Hash128& hash) override {
         ++lookups;
+        std::lock_guard lock(mutex);
         if (!entries.contains({std::string(name), hash.ToString()})) return std::nullopt;
         return folder / (std::string(name) + "-" + hash.ToString());
     }
@@ -337,6 +343,7 @@ public:
 
     test::TempDir dir;
     std::filesystem::path folder = dir.Path();
+    std::mutex mutex;
     std::map<std::pair<std::string, std::string>, std::vector<uint8_t>> entries;
     int lookups = 0;
     std::string failure;
@@ -632,6 +639,58 @@ TEST_F(WebRequestTest, ALocalReadPastItsCapFails) {
     const auto request = Fetch(std::move(text));
     EXPECT_EQ(request.Outcome().Cause(), FailureCause::TruncatedBody);
     EXPECT_TRUE(request.Data().empty());
+}
+
+// A frame with room in its share can wait for a request that ends soon instead of seeing its end
+// a frame later; the wait gives up at its bound.
+TEST_F(WebRequestTest, WaitForBlocksUntilTheEndOrItsBound) {
+    server_.SetFaults({.latency = 300ms});
+    auto slow = WebRequest::Get(server_.Url("hello.txt"));
+    slow.Send();
+    EXPECT_FALSE(slow.WaitFor(1ms));
+    EXPECT_FALSE(slow.IsDone());
+    EXPECT_TRUE(slow.WaitFor(20s));
+    EXPECT_TRUE(slow.IsDone());
+    EXPECT_EQ(slow.Text(), "hello world") << "the end is seen with no frame stepped";
+    server_.SetFaults({});
+    const auto unsent = WebRequest::Get(server_.Url("hello.txt"));
+    EXPECT_FALSE(unsent.WaitFor(1ms));
+    auto local = WebRequest::Get((Content() / "hello.txt").string());
+    local.Send();
+    EXPECT_TRUE(local.WaitFor(20s));
+    EXPECT_EQ(local.Text(), "hello world");
+}
+
+// A gate's bundle bodies that are in but not yet appended by a slow store count against it: the
+// network cannot run ahead of the writers by more than a few bodies, however many are sent.
+TEST_F(WebRequestTest, AGateHoldsBackTransfersWhileTheWritersLag) {
+    constexpr int kRequests = 12;
+    constexpr uint64_t kBody = 256 * 1024;
+    MemoryStore store;
+    store.appendDelay = 10ms;
+    const Hash128 hash = Hash128::OfContent(Bytes(kBody));
+    auto gate = std::make_shared<TransferGate>(2);
+    std::vector<WebRequest> requests;
+    for (int i = 0; i < kRequests; ++i) {
+        requests.push_back(WebRequest::GetAssetBundle(server_.Url("big.bin"), {"big", hash}, store));
+        requests.back().SetGate(gate);
+        requests.back().Send();
+    }
+    const auto allDone = [&] {
+        return std::all_of(requests.begin(), requests.end(), [](const WebRequest& r) { return r.IsDone(); });
+    };
+    uint64_t mostAhead = 0;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!allDone() && std::chrono::steady_clock::now() < deadline) {
+        uint64_t received = 0;
+        for (const WebRequest& r : requests) received += r.ReceivedBytes();
+        mostAhead = std::max(mostAhead, received - std::min(received, store.appended.load()));
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_TRUE(allDone());
+    for (const WebRequest& r : requests) EXPECT_EQ(r.Result(), WebRequestResult::Success) << r.Error();
+    // Two receiving and one more whose body waits for its writer.
+    EXPECT_LE(mostAhead, 3 * kBody) << "bodies piled up ahead of the writers";
 }
 
 // Bodies that arrive for requests nobody awaits yet (held ahead of their turn) are hash-checked
