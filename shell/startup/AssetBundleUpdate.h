@@ -191,7 +191,8 @@ protected:
     // Waits until the bundles the remote source must fetch fit on the cache's disk with a margin:
     // a shortfall is one reported failure per attempt, not a download that fails at its end.
     engine::Routine RequireSpace(const keel::UpdateManifest& remote, ExceptionAction onException);
-    // The remote sizes of the items, in order; a failed size request is reported and repeated at once.
+    // The remote sizes of the items, in order; a failed size request is reported and
+    // repeated after its back-off (this step never waits on TryContinue).
     engine::Routine PackageSize(std::vector<UpdateItem> updateManifests, SizesAction callback,
                                 ExceptionAction onException);
 

@@ -8,7 +8,8 @@
 // The descendants it needs, by path from its own object: "pgsDownloader/val" (Image),
 // "pgsDownloader/txtProgress" and "pgsDownloader/txtSpeed" (TextLabel), "Dialog" with the
 // Buttons "btnOk" and "btnCancel". A missing one is logged by name and its part of the screen is
-// left out; without the dialog a failed step repeats without asking.
+// left out; without the dialog a failed step repeats without asking,
+// after the engine's back-off.
 //
 // Front-ends (the player's terminal) read the screen and the last failure through the queries
 // below and answer the dialog with Confirm/Cancel. Main thread only.
