@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "ExitCodes.h"
 #include "RequiredSettings.h"
 #include "apps/common/CommandLine.h"
 
@@ -32,6 +33,8 @@ constexpr Override kOverrides[] = {
     {"--public-key", "contentPublicKey", "content public key (PEM or base64 text)"},
     {"--script-name", "ScriptName", "logic module's text asset in scripts_p"},
     {"--frame-cap", "frameCap", "frames per second at most (0: no cap)"},
+    {"--auto-retry-limit", "update.autoRetryLimit",
+     "with --auto-retry, give up (exit 1) after this many automatic retries of one failing step (10)"},
 };
 
 std::string ReadText(const std::string& path) {
@@ -42,14 +45,9 @@ std::string ReadText(const std::string& path) {
     return text.str();
 }
 
-void SetUpHelp(CLI::App& app) {
-    apps::SetExitCodes(app, {{0, "the logic module took over and quit"},
-                             {1, "an update failure was given up on or cancelled"},
-                             {2, "bad options or settings (the message names them)"},
-                             {3,
-                              "the logic module did not take over: no scripts bundle, no module under ScriptName, "
-                              "a module that does not load, or no \"Canvas\" template"}});
-}
+static_assert(Code(Exit::Usage) == apps::kExitUsage, "the parser's usage errors are the player's");
+
+void SetUpHelp(CLI::App& app) { app.footer(ExitCodesText()); }
 
 }  // namespace
 
@@ -67,7 +65,8 @@ std::optional<int> ParseOptions(int argc, char** argv, PlayerOptions& options) {
     app.add_option("--public-key-file", publicKeyFile, "read the content public key from this file")
         ->check(CLI::ExistingFile);
     app.add_option("--auto-retry", options.autoRetry,
-                   "without a terminal, confirm the retry dialog after this many seconds")
+                   "without a terminal, confirm the retry dialog on its own: the first time after about this many "
+                   "seconds, each further retry of the same step after twice as long, at most 30 s, with jitter")
         ->check(CLI::NonNegativeNumber);
     app.add_flag("--quiet", options.quiet, "no live progress line");
     std::string windowSize;
@@ -86,7 +85,7 @@ std::optional<int> ParseOptions(int argc, char** argv, PlayerOptions& options) {
         std::istringstream in(windowSize);
         if (!(in >> w >> x >> h) || x != 'x' || w < 1 || h < 1 || !in.eof()) {
             std::cerr << "keel-player: --window-size must be WIDTHxHEIGHT, as in 1280x720\n";
-            return 2;
+            return Code(Exit::Usage);
         }
         options.screen.width = w;
         options.screen.height = h;
@@ -100,7 +99,7 @@ std::optional<int> ParseOptions(int argc, char** argv, PlayerOptions& options) {
         CheckRequiredSettings(options.settings);
     } catch (const SettingsError& e) {
         std::cerr << "keel-player: " << e.what() << "\n";
-        return 2;
+        return Code(Exit::Usage);
     }
     return std::nullopt;
 }

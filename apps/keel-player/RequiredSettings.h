@@ -1,8 +1,8 @@
 #pragma once
 // The settings keel-player cannot start without, checked before the first frame so that a
 // missing or malformed one is reported by name at once instead of failing later in the update:
-// Const.updateUrl (host:port/path, no scheme), contentPublicKey (an Ed25519 public key) and
-// ScriptName.
+// Const.updateUrl (host[:port][/path], no scheme, a port from 1 to 65535), contentPublicKey (an
+// Ed25519 public key), ScriptName, and folders.packagedContent (a folder with UpdateManifest.txt).
 #include "shell/core/Settings.h"
 
 namespace keel::player {

@@ -114,6 +114,7 @@ std::string Bar(float fill) {
 
 void TerminalFrontEnd::Configure(const FrontEndOptions& options) {
     options_ = options;
+    if (options.autoRetry) backOff_ = RetryBackOff(RetryPolicy{.first = *options.autoRetry});
     log_ = std::make_shared<FrontEndLog>(options.terminal && !options.quiet);
     engine::Log::SetConsoleEnabled(false);
     engine::Log::AddSink(log_);
@@ -162,7 +163,7 @@ void TerminalFrontEnd::AnswerDialog(HotUpdate& driver) {
         std::cerr << "keel-player: update failed: " << failure << "\n";
         engine::Node* cancel = driver.GetNode().Find("Dialog/btnCancel");
         if (auto* button = cancel == nullptr ? nullptr : cancel->GetSceneObject().GetComponent<engine::Button>())
-            button->OnClick().AddListener([this] { exitCode_ = 1; });
+            button->OnClick().AddListener([this] { exitCode_ = Exit::UpdateFailed; });
         return;
     }
     if (options_.terminal) {
@@ -171,7 +172,7 @@ void TerminalFrontEnd::AnswerDialog(HotUpdate& driver) {
         std::string answer;
         const bool read = static_cast<bool>(std::getline(std::cin, answer));
         const bool retry = read && (answer.empty() || answer[0] == 'y' || answer[0] == 'Y');
-        if (!retry) exitCode_ = 1;
+        if (!retry) exitCode_ = Exit::UpdateFailed;
         if (retry) {
             ++retries_;
             driver.Confirm();
@@ -182,16 +183,37 @@ void TerminalFrontEnd::AnswerDialog(HotUpdate& driver) {
     }
     if (!options_.autoRetry) {
         std::cerr << "keel-player: update failed: " << failure << "\n";
-        exitCode_ = 1;
+        exitCode_ = Exit::UpdateFailed;
         driver.Cancel();
         return;
     }
+    AutoRetry(driver, failure);
+}
+
+void TerminalFrontEnd::AutoRetry(HotUpdate& driver, const std::string& failure) {
+    if (exitCode_ != Exit::TookOver) return;  // given up: the quit takes effect at the frame's end
     const double now = engine::Time::RealtimeSinceStartupAsDouble();
     if (!dialogShownAt_) {
         dialogShownAt_ = now;
-        std::cerr << fmt::format("keel-player: update failed: {}; retrying in {} s\n", failure, *options_.autoRetry);
+        const auto& last = driver.LastFailure();
+        const std::string step = last ? fmt::format("{} {}", UpdateStepName(last->step), last->subject) : "";
+        // Another step failing starts its own count and its back-off from the first wait.
+        if (step != failingStep_) {
+            failingStep_ = step;
+            backOff_.Reset();
+        }
+        if (backOff_.Failures() >= options_.autoRetryLimit) {
+            std::cerr << fmt::format("keel-player: update failed: {}; giving up after {} automatic retries\n", failure,
+                                     backOff_.Failures());
+            exitCode_ = Exit::UpdateFailed;
+            driver.Cancel();
+            return;
+        }
+        wait_ = backOff_.Next();
+        std::cerr << fmt::format("keel-player: update failed: {}; retrying in {:.2f} s ({} of {})\n", failure, wait_,
+                                 backOff_.Failures(), options_.autoRetryLimit);
     }
-    if (now - *dialogShownAt_ < *options_.autoRetry) return;
+    if (now - *dialogShownAt_ < wait_) return;
     dialogShownAt_.reset();
     ++retries_;
     driver.Confirm();

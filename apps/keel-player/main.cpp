@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "DataFolders.h"
+#include "ExitCodes.h"
 #include "PlayerOptions.h"
 #include "PlayerScenes.h"
 #include "ScreenFrontEnd.h"
@@ -41,13 +42,14 @@ void PrepareServices(const Settings& settings) {
     engine::Caching::SetRoot(cache);
 }
 
-int Run(const player::PlayerOptions& options) {
+int Run(const player::PlayerOptions& options, player::Stage& stage) {
     Settings::Install(options.settings);
     const auto settings = Settings::Current();
     Const::Apply(*settings);
     HotUpdate::ApplySettings(*settings);
     engine::Template::SetLimits({settings->templateMaxDepth, settings->templateMaxNodes});
     engine::AssetBundle::SetUncompressedLimit(static_cast<uint64_t>(settings->bundleMaxUncompressedBytes));
+    stage = player::Stage::Services;
     PrepareServices(*settings);
 
     engine::Player app;
@@ -58,7 +60,7 @@ int Run(const player::PlayerOptions& options) {
     frontEndObject->DontDestroyOnLoad();
     auto* frontEnd = frontEndObject->AddComponent<player::TerminalFrontEnd>();
     frontEnd->Configure({isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1, options.quiet, options.autoRetry,
-                         options.screen.window});
+                         settings->autoRetryLimit, options.screen.window});
 
     engine::SceneObject* screenObject = engine::SceneObject::Create("[Screen]");
     screenObject->DontDestroyOnLoad();
@@ -69,33 +71,39 @@ int Run(const player::PlayerOptions& options) {
     watchObject->DontDestroyOnLoad();
     const auto* watch = watchObject->AddComponent<player::TakeOverWatch>();
 
+    stage = player::Stage::Frames;
     app.Scenes().LoadScene(0);
     const int64_t frames = app.Run();
     engine::Log::Info(fmt::format("keel-player: {} frames", frames));
     frontEnd->FlushLog();
-    if (frontEnd->ExitCode() != 0) return frontEnd->ExitCode();
+    if (frontEnd->ExitCode() != player::Exit::TookOver) return Code(frontEnd->ExitCode());
     if (watch->Failed()) {
         std::cerr << "keel-player: the logic module did not take over: " << watch->Failure() << "\n";
-        return 3;
+        return Code(player::Exit::NoTakeOver);
     }
     if (HotUpdate::mainAssembly == nullptr || !frontEnd->CanvasCreated()) {
         std::cerr << "keel-player: the logic module did not take over\n";
-        return 3;
+        return Code(player::Exit::NoTakeOver);
     }
-    return 0;
+    return Code(player::Exit::TookOver);
 }
 
 }  // namespace
 
-// Everything that can throw, option parsing included, runs inside the guard: an error that
-// escapes is reported as bad settings (exit 2), never as an abort.
+// Everything that can throw, option parsing included, runs inside the guard, so an error that
+// escapes is reported and mapped to its exit code (ExitFor), never an abort: a bad option or
+// setting is a usage error (2), a folder or store that cannot be opened or an error that escapes
+// the frame loop is the player's own failure (4).
 int main(int argc, char** argv) {
+    auto stage = keel::player::Stage::Options;
     try {
         keel::player::PlayerOptions options;
         if (const auto code = keel::player::ParseOptions(argc, argv, options)) return *code;
-        return Run(options);
+        return Run(options, stage);
     } catch (const std::exception& e) {
-        std::cerr << "keel-player: " << e.what() << "\n";
-        return 2;
+        const auto exit = keel::player::ExitFor(stage, e);
+        std::cerr << (exit == keel::player::Exit::Failed ? "keel-player: failed: " : "keel-player: ") << e.what()
+                  << "\n";
+        return Code(exit);
     }
 }

@@ -90,6 +90,10 @@ constexpr std::array kFields = {
           nullptr,
           nullptr,
           {[](Settings& s, int64_t v) { s.frameBudgetMs = static_cast<int>(v); }, 1, 1000, "milliseconds a frame"}},
+    Field{"update.autoRetryLimit",
+          nullptr,
+          nullptr,
+          {[](Settings& s, int64_t v) { s.autoRetryLimit = static_cast<int>(v); }, 1, 1000000, "retries of one step"}},
 };
 
 const Field* FindField(std::string_view name) {

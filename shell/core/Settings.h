@@ -66,6 +66,9 @@ public:
     int parallelTransfers = 4;
     // Milliseconds of a frame a start from the cache spends opening bundles before the next frame.
     int frameBudgetMs = 8;
+    // Automatic retries of one failing step a front-end that answers the retry dialog on its own
+    // (keel-player --auto-retry) makes before it gives up.
+    int autoRetryLimit = 10;
     int templateMaxDepth = 64;          // templates.maxDepth: levels below a template's root
     int64_t templateMaxNodes = 100000;  // templates.maxNodes: scene objects in one template
     // bundles.maxUncompressedBytes: what one bundle's entries may inflate to, all together (1 GiB)

@@ -9,7 +9,7 @@
 #include "engine/core/Time.h"
 #include "engine/web/WebRequest.h"
 #include "shell/resources/TransferSpeed.h"
-#include "shell/startup/AssetBundleUpdate.h"
+#include "shell/resources/TransferStatistics.h"
 
 namespace keel {
 namespace {
@@ -101,7 +101,7 @@ Routine AssetBundleLoader::LoadVersioned(std::string url, std::string assetBundl
 
 Routine AssetBundleLoader::DeliverVersioned(WebRequest request, std::string assetBundleName, engine::Hash128 hash128,
                                             BundleDone done) {
-    AssetBundleUpdate::downloadSize = 0;
+    TransferStatistics::downloadSize = 0;
     request.Send();
     TransferSpeed speed;
     speed.Add(engine::Time::RealtimeSinceStartupAsDouble(), 0);
@@ -112,8 +112,9 @@ Routine AssetBundleLoader::DeliverVersioned(WebRequest request, std::string asse
             // Only bytes over the wire count: a resumed transfer's earlier bytes are no speed.
             const auto fetched = static_cast<int64_t>(request.WireBytes());
             speed.Add(engine::Time::RealtimeSinceStartupAsDouble(), fetched);
-            if (const auto rate = speed.BytesPerSecond(); rate && fetched > 0) AssetBundleUpdate::downloadSpeed = *rate;
-            if (received != AssetBundleUpdate::downloadSize) AssetBundleUpdate::downloadSize = received;
+            if (const auto rate = speed.BytesPerSecond(); rate && fetched > 0)
+                TransferStatistics::downloadSpeed = *rate;
+            if (received != TransferStatistics::downloadSize) TransferStatistics::downloadSize = received;
         }
         if (request.IsDone()) {
             // A request that ended in failure is reported as one, also on the first test.
@@ -123,7 +124,7 @@ Routine AssetBundleLoader::DeliverVersioned(WebRequest request, std::string asse
                 co_return;
             }
             const auto received = static_cast<int64_t>(request.ReceivedBytes());
-            if (received != AssetBundleUpdate::downloadSize) AssetBundleUpdate::downloadSize = received;
+            if (received != TransferStatistics::downloadSize) TransferStatistics::downloadSize = received;
             engine::Caching::ClearOtherCachedVersions(assetBundleName, hash128);
             Report(done, outcome, BundleOf(request, assetBundleName));
             co_return;

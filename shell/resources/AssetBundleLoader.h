@@ -31,7 +31,7 @@ public:
     using BytesCallback = std::function<void(const State&, std::optional<std::vector<uint8_t>>)>;
 
     // url joined with the bundle name, versioned by hash128 through the bundle cache; measures
-    // the transfer into AssetBundleUpdate's statistics and keeps only that version in the cache.
+    // the transfer into the TransferStatistics and keeps only that version in the cache.
     static engine::Routine LoadAssetBundle(std::string url, std::string assetBundleName, engine::Hash128 hash128,
                                            uint32_t CRC, BundleCallback callback);
     // url joined with the bundle name, neither taken from nor put into the cache.

@@ -24,7 +24,7 @@ public:
     using Assets = std::optional<std::vector<std::shared_ptr<T>>>;
 
     // The suffix of every bundle name.
-    static inline const std::string PackageSuffix = "_p";
+    static constexpr std::string_view PackageSuffix = "_p";
     // The packaged-content folder joined with "AssetBundles": the packaged bundles and their
     // manifest. Read from the application's packaged-content setting on each call.
     static std::string AssetBundleFolder();

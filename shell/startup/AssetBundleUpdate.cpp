@@ -35,6 +35,9 @@ constexpr std::string_view kPlatformFolder = "Android";
 constexpr uint64_t kManifestCeiling = uint64_t{16} << 20;
 constexpr uint64_t kSignatureCeiling = uint64_t{64} << 10;
 
+// Background repeats of one failed transfer held ahead, before its turn decides.
+constexpr int kRepeatsAhead = 3;
+
 // Room kept free beyond the bundles to fetch (the temporary files and what else the disk needs).
 constexpr uint64_t kSpaceMargin = uint64_t{8} << 20;
 
@@ -102,6 +105,11 @@ std::vector<engine::CachedAssetBundle> EntriesOf(const UpdateItemMap& items) {
     std::vector<engine::CachedAssetBundle> entries;
     for (const auto& [name, item] : items) entries.push_back({name, item.GetHash()});
     return entries;
+}
+
+// Why a bundle is not asked of the server.
+std::string NotListed(const std::string& name, const engine::Hash128& hash) {
+    return "the content server does not list " + name + " under hash " + hash.ToString();
 }
 
 // Registers the bundle and hands it on.
@@ -187,14 +195,23 @@ std::string AssetBundleUpdate::ContentPublicKey() const {
 }
 
 Routine AssetBundleUpdate::Retry(Attempt attempt, Report report, bool waitForTryContinue) {
+    RetryBackOff backOff(retryPolicy_, random_());
     while (true) {
         const int64_t began = engine::Time::FrameCount();
         Status outcome;
         co_await attempt(outcome);
         if (outcome) co_return;
         report(outcome);
-        if (waitForTryContinue && TryContinue)
+        const double wait = backOff.Next();
+        // Held on the dialog: whoever answers it decides when, and a confirmed retry goes at once.
+        // Nobody holding it: the repeat is automatic and waits its back-off, a routine wait.
+        if (waitForTryContinue && TryContinue && !TryContinue())
             co_await engine::WaitUntil{[this] { return !TryContinue || TryContinue(); }};
+        else if (wait > 0) {
+            retryDue_ = engine::Time::RealtimeSinceStartupAsDouble() + wait;
+            co_await engine::WaitForSecondsRealtime{static_cast<float>(wait)};
+            retryDue_.reset();
+        }
         // An attempt that failed within the frame it began in is repeated a frame later, so a
         // failure that never waits cannot hold the frame loop.
         if (engine::Time::FrameCount() == began) co_await engine::NextFrame{};
@@ -218,6 +235,8 @@ Routine AssetBundleUpdate::Start(UpdateAction onUpdate, CompleteAction onComplet
         Log::Info(fmt::format("removed {} unfinished bundle files of earlier runs", left));
     keel::UpdateManifest remote;
     keel::UpdateManifest local;
+    startException_ = onException;
+    remoteManifest_.reset();
     offlineArmed_ = OfflineStart();
     co_await RequireManifest(RemoteAssetBundleConfig, true, onException, remote);
     offlineArmed_ = false;
@@ -229,12 +248,21 @@ Routine AssetBundleUpdate::Start(UpdateAction onUpdate, CompleteAction onComplet
             co_await StartOffline(std::move(*whole), failure, onUpdate, onComplete, onException);
             co_return;
         }
-        // Not possible after all (the package is newer than the cache): the failure is reported
-        // as the first attempt's, and the read goes on under the retry protocol.
+        // No cache to start from, or one older than the package (which would clear it anyway):
+        // the packaged content, when all of it is there.
+        auto cached = ReadCacheManifest();
+        if ((!cached || local.Version > cached->Version) && PackagedWhole(local)) {
+            co_await StartOfflinePackaged(std::move(local), std::move(cached), failure, onUpdate, onComplete,
+                                          onException);
+            co_return;
+        }
+        // Not possible after all: the failure is reported as the first attempt's, and the read
+        // goes on under the retry protocol.
         Raise(UpdateStep::RemoteManifest, RemoteAssetBundleConfig, failure, onException);
         if (TryContinue) co_await engine::WaitUntil{[this] { return !TryContinue || TryContinue(); }};
         co_await RequireManifest(RemoteAssetBundleConfig, true, onException, remote);
     }
+    remoteManifest_ = remote;
     const std::optional<keel::UpdateManifest> cached = ReadCacheManifest();
     bool remoteNeeded = false;
     if (cached) {
@@ -324,6 +352,45 @@ Routine AssetBundleUpdate::StartOffline(keel::UpdateManifest cached, Status fail
     co_await LoadCachePackage(std::move(cached), std::move(onUpdate), std::move(onComplete), std::move(onException));
 }
 
+bool AssetBundleUpdate::PackagedWhole(const keel::UpdateManifest& local) {
+    const std::filesystem::path folder = HUResources::AssetBundleFolder();
+    std::error_code error;
+    if (!local.Items || !std::filesystem::is_regular_file(folder / engine::BundleManifest::kBundleName, error))
+        return false;
+    for (const auto& [name, item] : *local.Items) {
+        const std::filesystem::path file = folder / name;
+        if (!std::filesystem::is_regular_file(file, error)) return false;
+        if (item.Size > 0 && std::filesystem::file_size(file, error) != static_cast<uintmax_t>(item.Size)) return false;
+    }
+    return true;
+}
+
+// As "Load From Local" would, with the decision and its reason logged beside the failure; the
+// bundles' hashes are checked as they load, so a damaged one is still found.
+Routine AssetBundleUpdate::StartOfflinePackaged(keel::UpdateManifest local, std::optional<keel::UpdateManifest> cached,
+                                                Status failure, UpdateAction onUpdate, CompleteAction onComplete,
+                                                ExceptionAction onException) {
+    Log::Error(failure.Text());
+    Log::Info("offline start from the packaged content (version " + std::to_string(local.Version) +
+              "): the remote manifest cannot be had and the bundle cache cannot serve it: " + failure.Text());
+    if (cached) {
+        engine::Caching::ClearCache();
+        Log::Info("ClearCache");
+        Preferences().Set(kVersionKey, "");
+    }
+    HUResources::RemoveAllAssetBundle(false);
+    Log::Info("Load From Local");
+    co_await LoadLocalPackage(local, std::move(onUpdate), std::move(onComplete), std::move(onException));
+    Preferences().Set(kVersionKey, local.ToJson());
+    KeepOnlyListed(local);
+}
+
+bool AssetBundleUpdate::ServerLists(const std::string& name, const engine::Hash128& hash) const {
+    if (!remoteManifest_ || !remoteManifest_->Items) return false;
+    const UpdateItem* entry = remoteManifest_->Items->find(name);
+    return entry != nullptr && entry->GetHash() == hash;
+}
+
 // The preference text counts as no cache manifest when it is empty or cannot be read (logged).
 std::optional<keel::UpdateManifest> AssetBundleUpdate::ReadCacheManifest() {
     const std::string saved = Preferences().Get(kVersionKey, "");
@@ -340,7 +407,9 @@ Routine AssetBundleUpdate::LoadRemote(keel::UpdateManifest remote, keel::UpdateM
                                       UpdateAction onUpdate, CompleteAction onComplete, ExceptionAction onException) {
     packagedManifest_ = local;
     if (firstStart) {
+        packagedBeforeRemote_ = true;
         co_await LoadLocalPackage(local, onUpdate, nullptr, onException);
+        packagedBeforeRemote_ = false;
         cacheManifest = std::move(local);
     }
     Log::Info("Load From Remote");
@@ -349,6 +418,7 @@ Routine AssetBundleUpdate::LoadRemote(keel::UpdateManifest remote, keel::UpdateM
     for (const auto& [name, item] : *remote.Items) ahead_->items.push_back(item);
     FetchAhead();
     const StoppedAtEnd fetching(engine::Routines::Start(KeepFetchingAhead()));
+    const StoppedAtEnd repeating(engine::Routines::Start(RepeatFailedAhead()));
     auto queue = CreateFixedLoading(*remote.Items, std::move(onUpdate), std::move(onComplete),
                                     [this, onException](UpdateItem item, BundleAction result) {
                                         return Download(std::move(item), std::move(result), onException);
@@ -357,6 +427,38 @@ Routine AssetBundleUpdate::LoadRemote(keel::UpdateManifest remote, keel::UpdateM
     ahead_.reset();
     Preferences().Set(kVersionKey, remote.ToJson());
     KeepOnlyListed(remote);
+}
+
+// A transfer held ahead that fails is sent again in the background, after its own back-off and at
+// most kRepeatsAhead times, so that a failure ahead of the queue costs it nothing when a repeat
+// succeeds before the bundle's turn; one still failing then is reported and repeated as usual.
+Routine AssetBundleUpdate::RepeatFailedAhead() {
+    struct Repeat {
+        RetryBackOff backOff;
+        std::optional<double> due;
+    };
+    std::map<std::string, Repeat> repeats;
+    while (ahead_) {
+        const double now = engine::Time::RealtimeSinceStartupAsDouble();
+        for (auto& [name, started] : ahead_->running) {
+            if (!started.request.IsDone() || started.request.Outcome()) continue;
+            auto& repeat =
+                repeats.try_emplace(name, Repeat{RetryBackOff(retryPolicy_, random_()), std::nullopt}).first->second;
+            if (repeat.backOff.Failures() >= kRepeatsAhead && !repeat.due) continue;
+            if (!repeat.due) repeat.due = now + repeat.backOff.Next();
+            if (now < *repeat.due) continue;
+            repeat.due.reset();
+            const auto item = std::find_if(ahead_->items.begin(), ahead_->items.end(),
+                                           [&name](const UpdateItem& i) { return i.Name.value_or("") == name; });
+            if (item == ahead_->items.end()) continue;
+            engine::WebRequest request =
+                AssetBundleLoader::VersionedRequest(RemoteAssetBundle, name, item->GetHash(), BodyCap(item->Size));
+            request.SetGate(ahead_->gate);
+            request.Send();
+            started.request = std::move(request);
+        }
+        co_await engine::NextFrame{};
+    }
 }
 
 // LoadConfig until it delivers: a manifest text that cannot be read is reported like a failed
@@ -401,8 +503,9 @@ Routine AssetBundleUpdate::AttemptConfig(std::string path, bool requireSignature
     const bool remote = path == RemoteAssetBundleConfig;
     co_await ReadManifestText(std::move(path), requireSignature, outcome, text);
     if (!outcome && remote && offlineArmed_) co_await HashCacheAhead();
-    if (!outcome && remote && offlineArmed_ && WholeCache()) {
-        // Ends the step unreported; Start decides on the offline start.
+    if (!outcome && remote && offlineArmed_) {
+        // Ends the step unreported; Start decides on the offline start (from the cache or the
+        // packaged content) once it has the packaged manifest, or reports this failure then.
         offlineFailure_ = outcome;
         outcome = Status();
         co_return;
@@ -691,18 +794,48 @@ Routine AssetBundleUpdate::LoadAssetBundle(std::string path, std::string package
     }
     const engine::Hash128 hash = entry->GetHash();
     const uint64_t maxBody = BodyCap(entry->Size);
-    // Shared by the attempts and the report: once a packaged or cached copy fails, the server's.
-    auto address = std::make_shared<std::string>(std::move(path));
-    Attempt attempt = [address, packageName, hash, maxBody, callback](Status& outcome) {
-        return AttemptBundle(*address, packageName, hash, maxBody, callback, outcome);
+    // Shared by the attempts and the report: once a packaged or cached copy fails, the server's,
+    // when the server lists the bundle under this hash; or left out of a packaged pass.
+    struct Place {
+        std::string address;
+        bool leftOut = false;
     };
-    Report report = [this, address, packageName, onException](const Status& failure) {
-        if (*address == RemoteAssetBundle) {
-            Raise(UpdateStep::Bundle, packageName, failure, onException);
+    auto place = std::make_shared<Place>(Place{std::move(path)});
+    const bool serverLists = ServerLists(packageName, hash);
+    Attempt attempt = [this, place, packageName, hash, maxBody, callback, serverLists](Status& outcome) -> Routine {
+        if (place->leftOut) {
+            Call(callback, nullptr);
+            return Routine();
+        }
+        if (place->address == RemoteAssetBundle && !serverLists) {
+            outcome = Status::Fail(FailureCause::BadContent, NotListed(packageName, hash));
+            return Routine();
+        }
+        return AttemptBundle(place->address, packageName, hash, maxBody, callback, outcome);
+    };
+    // A step run without an error action (the packaged pass) still reports a failure that no
+    // server copy can mend, to the driver's action of the run, so it is answered, not hidden.
+    const ExceptionAction unmendable = onException ? onException : startException_;
+    const bool mayLeaveOut = packagedBeforeRemote_;
+    Report report = [this, place, packageName, hash, onException, unmendable, serverLists,
+                     mayLeaveOut](const Status& failure) {
+        if (place->address == RemoteAssetBundle) {
+            Raise(UpdateStep::Bundle, packageName, failure, serverLists ? onException : unmendable);
             return;
         }
-        Log::Error(failure.Text());
-        *address = RemoteAssetBundle;
+        if (serverLists) {
+            Log::Error(failure.Text());
+            place->address = RemoteAssetBundle;
+            return;
+        }
+        if (mayLeaveOut) {
+            // The remote source loads this name at the hash it lists, or not at all.
+            Log::Error(failure.Text() + "; " + NotListed(packageName, hash) + ", and the remote set replaces it");
+            place->leftOut = true;
+            return;
+        }
+        Raise(UpdateStep::Bundle, packageName,
+              Status::Fail(failure.Cause(), failure.Text() + "; " + NotListed(packageName, hash)), unmendable);
     };
     co_await Retry(std::move(attempt), std::move(report));
 }

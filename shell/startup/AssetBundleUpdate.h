@@ -6,7 +6,16 @@
 //
 // Every step that reads a file or the network repeats until it succeeds: a failure is logged and
 // handed to onException, then the step waits until TryContinue holds (tested once per frame) when
-// the driver has set it, or repeats at once when it has not. There is no attempt limit.
+// the driver holds it there, and goes again at once once it is answered. A repeat that nobody
+// holds (no TryContinue, or one that already holds) waits its back-off first (RetryBackOff:
+// capped exponential with jitter, on the frames' real time), so an unattended step never floods
+// a server; the frames, and the transfers already started, go on meanwhile. The engine sets no
+// attempt limit; whoever answers the dialog can (the player's --auto-retry-limit).
+//
+// A packaged or cached copy that fails is fetched from the server only when the remote manifest
+// lists that bundle under the same hash; any other server request would only fetch bytes that
+// fail their hash check. Otherwise the failure is the step's own and is reported as such (a
+// bundle the remote source brings anyway is left out of the packaged pass before it).
 //
 // Safety: the remote manifest is used only once UpdateManifest.txt.sig verifies it against the
 // content public key; every bundle is requested versioned by its manifest hash, so its bytes are
@@ -21,6 +30,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +43,8 @@
 #include "engine/web/WebRequest.h"
 #include "shell/resources/FixedLoading.h"
 #include "shell/resources/LoadingItem.h"
+#include "shell/resources/TransferStatistics.h"
+#include "shell/startup/RetryBackOff.h"
 #include "shell/startup/UpdateManifest.h"
 
 namespace keel {
@@ -68,12 +80,15 @@ public:
     // The preference that holds the cache manifest's text.
     static constexpr std::string_view kVersionKey = "Version";
 
-    // Bytes per second of the bundle transfer in progress, as last measured (never reset).
-    static inline int64_t downloadSpeed = 0;
-    // Size of the bundle the remote source is fetching now.
-    static inline int64_t curDataSize = 0;
-    // Bytes received so far by the hash-versioned bundle request in progress.
-    static inline int64_t downloadSize = 0;
+    // The transfer statistics under the names the logic module reads; each refers to its
+    // TransferStatistics counter (written and read on the main thread only, see there):
+    // bytes per second of the bundle transfer in progress, as last measured (never reset), written
+    // by the hash-versioned bundle load;
+    static inline int64_t& downloadSpeed = TransferStatistics::downloadSpeed;
+    // size of the bundle the remote source is fetching now, written by the remote source;
+    static inline int64_t& curDataSize = TransferStatistics::curDataSize;
+    // bytes received so far by the hash-versioned bundle request in progress, written by that load.
+    static inline int64_t& downloadSize = TransferStatistics::downloadSize;
 
     // "http://" + the content server address.
     std::string RemoteAddress;
@@ -116,6 +131,12 @@ public:
     // Threads that hash the cached bundles of a start from the cache ahead of the main thread,
     // which then only opens and registers them; 0 hashes each on the main thread as it opens it.
     void SetVerifyWorkers(int workers) { verifyWorkers_ = workers; }
+    // The back-off of unattended repeats, and the seed its jitter is drawn from (without a call:
+    // the default policy and a seed from the system's entropy).
+    void SetRetryBackOff(RetryBackOff::Policy policy, uint64_t seed) {
+        retryPolicy_ = policy;
+        random_.seed(seed);
+    }
 
     // The decision routine: chooses the source and loads it; onUpdate after every bundle,
     // onComplete once the chosen source has loaded all of its bundles, onException with the
@@ -130,6 +151,9 @@ public:
 
     // The last failure handed to onException, or none before the first.
     const std::optional<UpdateFailure>& LastFailure() const { return lastFailure_; }
+    // While a failed step waits for its automatic repeat: when it goes again, in the frames' real
+    // time (engine::Time::RealtimeSinceStartupAsDouble); none otherwise.
+    std::optional<double> RetryDue() const { return retryDue_; }
 
 protected:
     // One try of a step: reports its outcome there; a success ends the step.
@@ -167,7 +191,8 @@ protected:
     // Waits until the bundles the remote source must fetch fit on the cache's disk with a margin:
     // a shortfall is one reported failure per attempt, not a download that fails at its end.
     engine::Routine RequireSpace(const keel::UpdateManifest& remote, ExceptionAction onException);
-    // The remote sizes of the items, in order; a failed size request is reported and repeated at once.
+    // The remote sizes of the items, in order; a failed size request is reported and
+    // repeated after its back-off (this step never waits on TryContinue).
     engine::Routine PackageSize(std::vector<UpdateItem> updateManifests, SizesAction callback,
                                 ExceptionAction onException);
 
@@ -222,6 +247,15 @@ private:
     static std::optional<keel::UpdateManifest> WholeCache();
     engine::Routine StartOffline(keel::UpdateManifest cached, engine::Status failure, UpdateAction onUpdate,
                                  CompleteAction onComplete, ExceptionAction onException);
+    // Whether the packaged folder holds the bundle manifest and every bundle of the set at its size.
+    static bool PackagedWhole(const keel::UpdateManifest& local);
+    engine::Routine StartOfflinePackaged(keel::UpdateManifest local, std::optional<keel::UpdateManifest> cached,
+                                         engine::Status failure, UpdateAction onUpdate, CompleteAction onComplete,
+                                         ExceptionAction onException);
+    // Sends a failed transfer held ahead again after its back-off, a few times, before its turn.
+    engine::Routine RepeatFailedAhead();
+    // Whether the verified remote manifest lists the bundle under that hash (no: never asked for it).
+    bool ServerLists(const std::string& name, const engine::Hash128& hash) const;
 
     std::optional<std::string> contentPublicKey_;
     std::optional<bool> offlineStart_;
@@ -236,6 +270,17 @@ private:
     std::optional<UpdateFailure> lastFailure_;
     // The packaged set, while the remote source runs: bundles it ships need no transfer.
     keel::UpdateManifest packagedManifest_;
+    // The verified remote manifest of this run, once read: what the server may be asked for.
+    std::optional<keel::UpdateManifest> remoteManifest_;
+    // While the packaged set is loaded ahead of the remote source (a first start): a packaged
+    // bundle that fails and that the server does not list at its hash is left out.
+    bool packagedBeforeRemote_ = false;
+    // The driver's error action of Start: steps run without one (the packaged pass) report there
+    // a failure that no fallback can mend.
+    ExceptionAction startException_;
+    RetryBackOff::Policy retryPolicy_;
+    std::optional<double> retryDue_;
+    std::mt19937_64 random_{RetryBackOff::FreshSeed()};
 };
 
 }  // namespace keel

@@ -11,9 +11,11 @@ class Settings;
 
 class Const {
 public:
-    // The game server: an IPv4 literal, ":" and a port.
+    // The game server: an IPv4 literal, ":" and a port. Written by Apply at start-up on the main
+    // thread (the logic module may set it too); read by the logic module on the main thread.
     static inline std::string ipUrl;
-    // The content server: an IPv4 literal, ":", a port and the content path.
+    // The content server: an IPv4 literal, ":", a port and the content path. Written by Apply at
+    // start-up on the main thread; read by the start-up driver and its front-ends there.
     static inline std::string updateUrl;
 
     // Takes both values from the settings.

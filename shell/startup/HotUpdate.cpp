@@ -240,12 +240,12 @@ void HotUpdate::LoadMetadataForAOTAssemblies(const HUResources::Bundle& bundle) 
 
 void HotUpdate::OnSceneLoaded(const engine::Scene& scene, engine::LoadSceneMode /*mode*/) {
     if (engine::AsciiLower(scene.name) != "main") return;
-    const auto root = HUResources::Load<engine::Template>(PrefabPackage + "/" + RootPrefabName);
+    const auto root = HUResources::Load<engine::Template>(fmt::format("{}/{}", PrefabPackage, RootPrefabName));
     if (root == nullptr) {
         engine::Log::Error(
             fmt::format("{}/{} cannot be loaded; no {} is created", PrefabPackage, RootPrefabName, RootPrefabName));
     } else {
-        engine::Instantiate(*root)->SetName(RootPrefabName);
+        engine::Instantiate(*root)->SetName(std::string(RootPrefabName));
     }
     auto& subs = Subscriptions();
     SceneManager::Current().RemoveSceneLoaded(subs.loaded);
@@ -253,3 +253,5 @@ void HotUpdate::OnSceneLoaded(const engine::Scene& scene, engine::LoadSceneMode 
 }
 
 }  // namespace keel
+
+static_assert(keel::HotUpdate::PrefabPackage == "prefab_p" && keel::HotUpdate::ScriptPackage == "scripts_p");

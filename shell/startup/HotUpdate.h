@@ -8,15 +8,20 @@
 // The descendants it needs, by path from its own object: "pgsDownloader/val" (Image),
 // "pgsDownloader/txtProgress" and "pgsDownloader/txtSpeed" (TextLabel), "Dialog" with the
 // Buttons "btnOk" and "btnCancel". A missing one is logged by name and its part of the screen is
-// left out; without the dialog a failed step repeats without asking.
+// left out; without the dialog a failed step repeats without asking,
+// after the engine's back-off.
 //
 // Front-ends (the player's terminal) read the screen and the last failure through the queries
 // below and answer the dialog with Confirm/Cancel. Main thread only.
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
@@ -30,6 +35,25 @@ namespace keel {
 
 class Settings;
 
+namespace detail {
+
+inline constexpr std::string_view kPrefab = "prefab";
+inline constexpr std::string_view kScripts = "scripts";
+
+// Two constant texts one after the other, as a constant text of static storage.
+template <const std::string_view& Head, const std::string_view& Tail>
+struct JoinedText {
+    static constexpr std::array<char, Head.size() + Tail.size()> chars = [] {
+        std::array<char, Head.size() + Tail.size()> joined{};
+        std::copy(Head.begin(), Head.end(), joined.begin());
+        std::copy(Tail.begin(), Tail.end(), joined.begin() + static_cast<std::ptrdiff_t>(Head.size()));
+        return joined;
+    }();
+    static constexpr std::string_view value{chars.data(), chars.size()};
+};
+
+}  // namespace detail
+
 namespace engine {
 class Button;
 class Image;
@@ -39,13 +63,19 @@ class TextLabel;
 
 class HotUpdate : public engine::Component {
 public:
-    static inline const std::string PackageSuffix = "_p";
-    static inline const std::string PrefabPackage = "prefab" + PackageSuffix;
-    // The text asset of the scripts bundle whose bytes are the logic module (a setting).
+    // The suffix of every bundle name (the registry's), and the two bundles the driver reads.
+    static constexpr std::string_view PackageSuffix = HUResources::PackageSuffix;
+    static constexpr std::string_view PrefabPackage =
+        detail::JoinedText<detail::kPrefab, HUResources::PackageSuffix>::value;
+    // The text asset of the scripts bundle whose bytes are the logic module: a setting, written by
+    // ApplySettings at start-up on the main thread, before the first frame.
     static inline std::string ScriptName;
-    static inline const std::string ScriptPackage = "scripts" + PackageSuffix;
-    static inline const std::string RootPrefabName = "Canvas";
-    // The logic module once loaded; kept for the rest of the process.
+    static constexpr std::string_view ScriptPackage =
+        detail::JoinedText<detail::kScripts, HUResources::PackageSuffix>::value;
+    // The root template's name and the name of the object made from it.
+    static constexpr std::string_view RootPrefabName = "Canvas";
+    // The logic module once loaded, kept for the rest of the process: written once by
+    // OnSceneUnloaded on the main thread, read by front-ends and the logic module.
     static inline const engine::Module* mainAssembly = nullptr;
 
     // Takes ScriptName and the transfer time-outs (for every web request) from the settings.

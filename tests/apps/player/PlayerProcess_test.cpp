@@ -22,6 +22,7 @@
 #include <string>
 #include <thread>
 
+#include "apps/keel-player/ExitCodes.h"
 #include "engine/core/FileDescriptor.h"
 #include "engine/render/Bitmap.h"
 #include "support/Command.h"
@@ -313,8 +314,49 @@ TEST_F(PlayerProcess, AutoRetryConfirmsTheDialogUntilTheServerAnswers) {
     // Each failed step is one line, with its cause; the engine's own lines about it are not repeated.
     EXPECT_EQ(Count(result.output, "HTTP/1.1 500 Internal Server Error"), 2U) << result.output;
     EXPECT_EQ(Count(result.output, "keel-player: update failed: "), 2U) << result.output;
-    EXPECT_EQ(Count(result.output, ": HTTP status); retrying in 0.05 s"), 2U) << result.output;
+    EXPECT_EQ(Count(result.output, ": HTTP status); retrying in "), 2U) << result.output;
+    EXPECT_EQ(Count(result.output, " s (1 of 10)"), 1U) << "the default limit: " << result.output;
+    EXPECT_EQ(Count(result.output, " s (2 of 10)"), 1U) << result.output;
     EXPECT_NE(result.output.find("logic-sample: running"), std::string::npos);
+}
+
+// A step that keeps failing is retried with growing waits up to the limit (an option or a
+// setting), then the player gives up with exit 1, naming the step and its cause.
+TEST_F(PlayerProcess, AutoRetryGivesUpAfterItsLimitNamingTheStepAndItsCause) {
+    const fs::path config = Work() / "retry-limit.json";
+    WriteText(config, R"({"update": {"autoRetryLimit": 2}})");
+    const struct {
+        std::string options;
+        int retries;
+    } cases[] = {{"--auto-retry 0.01 --auto-retry-limit 3", 3}, {"--auto-retry 0.01 --config " + Quote(config), 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        keel::test::ContentServer server(Work() / "v2", keel::test::ContentFaults{.failFirst = 1000});
+        const Result result = Play(server.Port(), c.options);
+        EXPECT_EQ(result.exitCode, 1) << result.output;
+        EXPECT_EQ(server.Hits("Android/UpdateManifest.txt"), c.retries + 1);
+        EXPECT_EQ(Count(result.output, "; retrying in "), static_cast<size_t>(c.retries)) << result.output;
+        EXPECT_NE(result.output.find(fmt::format("/Android/UpdateManifest.txt: HTTP status); giving up after {} "
+                                                 "automatic retries",
+                                                 c.retries)),
+                  std::string::npos)
+            << result.output;
+        EXPECT_NE(result.output.find("(remote manifest http://127.0.0.1:"), std::string::npos) << result.output;
+        EXPECT_EQ(result.output.find("load Assembly"), std::string::npos);
+    }
+}
+
+// Everything but a bad option or setting that stops the player is its own failure (exit 4),
+// never reported as a usage error; the message names it.
+TEST_F(PlayerProcess, AFolderThatCannotBeOpenedIsThePlayersFailureNotAUsageError) {
+    WriteText(Work() / "a-file", "not a folder");
+    keel::test::ContentServer server(Work() / "v2");
+    const Result result = RunCommand("timeout 60 " + PlayCommand(Work() / "v1/Android", server.Port(),
+                                                                 "--script-name logic.so", Work() / "a-file/data"));
+    EXPECT_EQ(result.exitCode, 4) << result.output;
+    EXPECT_NE(result.output.find("keel-player: failed: "), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("a-file/data"), std::string::npos) << result.output;
+    EXPECT_EQ(server.TotalHits(), 0);
 }
 
 // The colour at a pixel of a screenshot, against the template's colours (8 bits, rounded).
@@ -393,6 +435,7 @@ TEST_F(PlayerProcess, UsageErrorsAndRequiredSettingsExit2NamingTheSetting) {
     WriteText(Work() / "bad-syntax.json", R"({"frameCap": )");
     const std::string pub = " --public-key-file " + Quote(Work() / "content.pub");
     const std::string good = pub + " --update-url 127.0.0.1:1/download --script-name logic.so";
+    const std::string packaged = " --packaged " + Quote(Work() / "v1/Android");
     const struct {
         std::string options;
         const char* expected;
@@ -411,6 +454,16 @@ TEST_F(PlayerProcess, UsageErrorsAndRequiredSettingsExit2NamingTheSetting) {
         {"--public-key-file " + Quote(Work() / "content.key") + " --update-url 127.0.0.1:1/download --script-name x",
          "holds a private key, not a public key"},
         {pub + " --update-url 127.0.0.1:1/download", "setting ScriptName is missing"},
+        {good, "setting folders.packagedContent is missing"},
+        {good + " --packaged /nope", "setting folders.packagedContent: /nope is not a folder"},
+        {good + " --packaged " + Quote(Work()), "holds no UpdateManifest.txt"},
+        {pub + " --script-name logic.so --update-url 'not a url'" + packaged,
+         "setting Const.updateUrl is not host:port/path: \"not a url\""},
+        {pub + " --script-name logic.so --update-url 127.0.0.1:99999" + packaged,
+         "setting Const.updateUrl has a bad port \"99999\""},
+        {pub + " --script-name logic.so --update-url 127.0.0.1:/download" + packaged, "has a bad port \"\""},
+        {pub + " --script-name logic.so --update-url '127.0.0.1:1/a path'" + packaged, "a space or control character"},
+        {good + packaged + " --auto-retry-limit 0", "update.autoRetryLimit"},
     };
     for (const auto& c : cases) {
         const Result result =
@@ -421,7 +474,7 @@ TEST_F(PlayerProcess, UsageErrorsAndRequiredSettingsExit2NamingTheSetting) {
     }
     const Result help = RunCommand(std::string(KEEL_PLAYER_BIN) + " --help");
     EXPECT_EQ(help.exitCode, 0);
-    for (const char* line : {"Exit codes:", "  0  ", "  1  ", "  2  ", "  3  ", "XDG_DATA_HOME"})
+    for (const char* line : {"Exit codes:", "  0  ", "  1  ", "  2  ", "  3  ", "  4  ", "XDG_DATA_HOME"})
         EXPECT_NE(help.output.find(line), std::string::npos) << line << "\n" << help.output;
 }
 
@@ -449,6 +502,30 @@ TEST_F(PlayerProcess, WithoutDataFolderTheXdgFoldersAreUsed) {
     ASSERT_EQ(withXdg.exitCode, 0) << withXdg.output;
     EXPECT_TRUE(fs::exists(xdg / "data/keel/prefs.sqlite"));
     EXPECT_TRUE(fs::exists(xdg / "cache/keel/bundles/ui_p"));
+}
+
+TEST(PlayerExitCodes, EachCauseMapsToItsCode) {
+    using keel::player::Exit;
+    using keel::player::Stage;
+    const struct {
+        Stage stage;
+        bool settingsError;
+        Exit expected;
+    } cases[] = {
+        {Stage::Options, false, Exit::Usage}, {Stage::Options, true, Exit::Usage},
+        {Stage::Services, true, Exit::Usage}, {Stage::Services, false, Exit::Failed},
+        {Stage::Frames, true, Exit::Usage},   {Stage::Frames, false, Exit::Failed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.stage));
+        const keel::SettingsError settings("setting x is missing");
+        const std::runtime_error other("a frame went wrong");
+        const std::exception& error = c.settingsError ? static_cast<const std::exception&>(settings) : other;
+        EXPECT_EQ(keel::player::ExitFor(c.stage, error), c.expected);
+    }
+    // --help names every code once, in order.
+    const std::string help = keel::player::ExitCodesText();
+    for (int code = 0; code <= 4; ++code) EXPECT_EQ(Count(help, fmt::format("\n  {}  ", code)), 1U) << help;
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ TEST_F(UpdateRetry, ManifestFailuresWaitForTryContinueEachTimeAndStopAtTheFirstS
     EXPECT_EQ(run.completes, 1);
 }
 
-TEST_F(UpdateRetry, WithoutTryContinueAFailedStepRepeatsAtOnce) {
+TEST_F(UpdateRetry, WithoutTryContinueAFailedStepRepeatsAfterItsBackOff) {
     WritePackaged(5, {{"a_p", "A"}});
     WriteRemote(5, {{"a_p", "A"}});
     struct Case {
@@ -124,11 +124,16 @@ TEST_F(UpdateRetry, ServerFailureInDownloadHoldsThenAsksTheSameBundleAgain) {
     auto update = MakeUpdate();
     UpdateRun run;
     const auto id = StartUpdate(*update, run);
+    // c_p's transfer held ahead, and its background repeats (a few) before its turn came.
+    int ahead = 0;
     for (size_t failure = 1; failure <= 2; ++failure) {
         SCOPED_TRACE(failure);
         ASSERT_TRUE(StepUntil(id, [&] { return run.exceptions.size() == failure; }));
         StepFrames(10);
-        EXPECT_EQ(BundleHits("c_p"), static_cast<int>(failure));
+        if (failure == 1) ahead = BundleHits("c_p");
+        EXPECT_GE(ahead, 1);
+        EXPECT_LE(ahead, 4);
+        EXPECT_EQ(BundleHits("c_p"), ahead + static_cast<int>(failure) - 1) << "one request per confirmed retry";
         EXPECT_EQ(run.progress.size(), 2U) << "the queue stays on c_p";
         EXPECT_EQ(AssetBundleUpdate::curDataSize, remote.Items->at("c_p").Size);
         EXPECT_TRUE(HUResources::Contains("b_p"));
@@ -138,7 +143,7 @@ TEST_F(UpdateRetry, ServerFailureInDownloadHoldsThenAsksTheSameBundleAgain) {
         if (failure == 2) server.SetFaults({});
     }
     ASSERT_TRUE(StepUntil(id));
-    EXPECT_EQ(BundleHits("c_p"), 3);
+    EXPECT_EQ(BundleHits("c_p"), ahead + 2);
     EXPECT_EQ(BundleHits("b_p"), 1);
     EXPECT_EQ(BundleHits("a_p"), 0);
     EXPECT_EQ(run.exceptions.size(), 2U);

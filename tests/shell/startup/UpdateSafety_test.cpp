@@ -2,6 +2,8 @@
 // key, and every bundle, from the server, the package or the cache, must match its hash.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "UpdateFixture.h"
 #include "engine/assets/Caching.h"
 #include "engine/prefs/PreferenceStore.h"
@@ -52,7 +54,38 @@ TEST(ManifestVerifier, AcceptsTheKeyAsPemAsBase64OfItsDerOrOfItsRawBytes) {
     }
 }
 
-using UpdateSafety = UpdateFixture;
+class UpdateSafety : public UpdateFixture {
+protected:
+    // Runs an update whose remote manifest cannot be had: it either starts offline (the failure
+    // is the one error, the decision line begins with `because`, then `decision`, and the
+    // preference ends as `preference`) or reports the failure and is held on the dialog.
+    void ExpectOfflineStart(AssetBundleUpdate& update, bool starts, std::string_view because,
+                            const std::string& decision, const std::string& preference) {
+        UpdateRun run;
+        const auto id = StartUpdate(update, run);
+        if (!starts) {
+            ASSERT_TRUE(StepUntil(id, [&] { return !run.exceptions.empty(); }));
+            StepFrames(5);
+            EXPECT_EQ(run.exceptions.size(), 1U) << "held on the dialog";
+            EXPECT_TRUE(engine::Routines::IsRunning(id));
+            EXPECT_EQ(update.LastFailure()->step, UpdateStep::RemoteManifest);
+            EXPECT_TRUE(Decisions().empty());
+            engine::Routines::Stop(id);
+            return;
+        }
+        ASSERT_TRUE(StepUntil(id));
+        EXPECT_TRUE(run.exceptions.empty());
+        EXPECT_EQ(run.completes, 1);
+        EXPECT_EQ(Decisions(), std::vector<std::string>{decision});
+        EXPECT_EQ(Registry(), (std::map<std::string, std::string>{{"a_p", "A"}, {"b_p", "B"}}));
+        EXPECT_EQ(log->Lines(engine::LogLevel::Error).size(), 1U) << "the failure itself is logged";
+        EXPECT_EQ(Preference(), preference);
+        const auto lines = log->Lines(engine::LogLevel::Info);
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
+            return l.starts_with(because);
+        })) << because;
+    }
+};
 
 TEST_F(UpdateSafety, AManifestThatDoesNotVerifyIsAFailedStepAndNeverUsed) {
     const std::string notVerified = "UpdateManifest.txt does not verify against the content public key";
@@ -264,28 +297,40 @@ TEST_F(UpdateSafety, OfflineStartTakesAWholeCacheWhenTheRemoteManifestCannotBeHa
         server.SetFaults(faults);
         auto update = MakeUpdate();
         update->SetOfflineStart(c.offline);
-        UpdateRun run;
-        const auto id = StartUpdate(*update, run);
-        if (c.startsFromCache) {
-            ASSERT_TRUE(StepUntil(id));
-            EXPECT_TRUE(run.exceptions.empty());
-            EXPECT_EQ(run.completes, 1);
-            EXPECT_EQ(Decisions(), std::vector<std::string>{"Load From Cache"});
-            EXPECT_EQ(Registry(), (std::map<std::string, std::string>{{"a_p", "A"}, {"b_p", "B"}}));
-            EXPECT_EQ(log->Lines(engine::LogLevel::Error).size(), 1U) << "the failure itself is logged";
-            EXPECT_EQ(Preference(), ManifestOf(6, kSet).ToJson());
-            bool decided = false;
-            for (const auto& line : log->Lines(engine::LogLevel::Info))
-                decided = decided || line.starts_with("offline start from the cache (version 6)");
-            EXPECT_TRUE(decided);
-        } else {
-            ASSERT_TRUE(StepUntil(id, [&] { return !run.exceptions.empty(); }));
-            StepFrames(5);
-            EXPECT_EQ(run.exceptions.size(), 1U) << "held on the dialog";
-            EXPECT_TRUE(engine::Routines::IsRunning(id));
-            EXPECT_EQ(update->LastFailure()->step, UpdateStep::RemoteManifest);
-            engine::Routines::Stop(id);
-        }
+        ExpectOfflineStart(*update, c.startsFromCache, "offline start from the cache (version 6)", "Load From Cache",
+                           ManifestOf(6, kSet).ToJson());
+        server.SetFaults({});
+    }
+}
+
+TEST_F(UpdateSafety, OfflineFirstStartTakesTheWholePackagedContent) {
+    struct Case {
+        const char* name;
+        bool offline;
+        bool bundleMissing;  // a packaged bundle is not there
+        bool startsFromPackage;
+    };
+    const Case cases[] = {
+        {"off", false, false, false},
+        {"on, whole package", true, false, true},
+        {"on, a packaged bundle missing", true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log->Clear();
+        engine::Caching::ClearCache();
+        engine::PreferenceStore::Default().Delete(AssetBundleUpdate::kVersionKey);
+        HUResources::RemoveAllAssetBundle(false);
+        const UpdateManifest local = WritePackaged(5, kSet);
+        if (c.bundleMissing) fs::remove(Packaged() / "AssetBundles" / "b_p");
+        WriteRemote(7, kSet);
+        ContentFaults faults;
+        faults.statusByPath["Android/UpdateManifest.txt"] = 503;
+        server.SetFaults(faults);
+        auto update = MakeUpdate();
+        update->SetOfflineStart(c.offline);
+        ExpectOfflineStart(*update, c.startsFromPackage, "offline start from the packaged content (version 5)",
+                           "Load From Local", local.ToJson());
         server.SetFaults({});
     }
 }

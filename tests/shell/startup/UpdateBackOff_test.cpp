@@ -1,0 +1,212 @@
+// Unattended repeats back off: against a server that keeps failing, the engine's request rate is
+// bounded and falls, a fleet of engines stays within its bound, a retry confirmed on the dialog
+// goes at once, and the transfers held ahead go on while one bundle waits for its retry. Frames
+// are stepped at 50 per second of the frames' own time; the back-off waits on that time.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <numeric>
+#include <thread>
+
+#include "UpdateFixture.h"
+#include "engine/core/Time.h"
+#include "shell/resources/HUResources.h"
+#include "shell/startup/RetryBackOff.h"
+
+namespace keel::test {
+namespace {
+
+constexpr const char* kManifestPath = "Android/UpdateManifest.txt";
+constexpr float kFrame = 0.02F;
+
+double Now() { return engine::Time::RealtimeSinceStartupAsDouble(); }
+
+class UpdateBackOff : public UpdateFixture {
+protected:
+    // One frame of kFrame once every engine waits for its repeat; until then frames of no time,
+    // so a request on the wire costs the engines' clock nothing and the waits alone are measured.
+    // False when some engine does not come to wait within a few seconds.
+    [[nodiscard]] bool Advance(const std::vector<const AssetBundleUpdate*>& engines) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto waiting = [](const AssetBundleUpdate* e) { return e->RetryDue().has_value(); };
+        while (!std::all_of(engines.begin(), engines.end(), waiting)) {
+            if (std::chrono::steady_clock::now() > limit) return false;
+            player.Step(0);
+            std::this_thread::yield();
+        }
+        player.Step(kFrame);
+        return true;
+    }
+    // As Advance, but a frame of kFrame goes after a short while even when some engine still waits
+    // for its answer (a server that runs out of threads answers late): that only lowers the rate.
+    void AdvanceFleet(const std::vector<const AssetBundleUpdate*>& engines) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+        const auto waiting = [](const AssetBundleUpdate* e) { return e->RetryDue().has_value(); };
+        while (!std::all_of(engines.begin(), engines.end(), waiting) && std::chrono::steady_clock::now() < limit) {
+            player.Step(0);
+            std::this_thread::yield();
+        }
+        player.Step(kFrame);
+    }
+};
+
+ContentFaults EveryRequestFails() {
+    ContentFaults faults;
+    faults.statusByPath["*"] = 503;
+    return faults;
+}
+
+TEST_F(UpdateBackOff, AServerThatAlwaysFailsSeesABoundedRequestRateThatBacksOff) {
+    WritePackaged(5, {{"a_p", "A"}});
+    WriteRemote(5, {{"a_p", "A"}});
+    server.SetFaults(EveryRequestFails());
+    auto update = MakeUpdate();
+    update->SetRetryBackOff(RetryPolicy{}, 3);
+    // A driver that hears every failure but holds none (no dialog): every repeat is automatic.
+    int reported = 0;
+    const auto id = engine::Routines::Start(update->Start(nullptr, nullptr, [&](const std::string&) { ++reported; }));
+    std::vector<double> hitAt;
+    constexpr double kSeconds = 120;
+    while (Now() < kSeconds) {
+        ASSERT_TRUE(Advance({update.get()})) << "the engine repeats without waiting";
+        for (int hits = server.Hits(kManifestPath); static_cast<int>(hitAt.size()) < hits;) hitAt.push_back(Now());
+    }
+    EXPECT_TRUE(engine::Routines::IsRunning(id)) << "the engine itself sets no limit";
+    engine::Routines::Stop(id);
+    // Waits of at least 0.25, 0.5, 1, ... 15 s leave room for 14 requests in 120 s at the most;
+    // without the back-off it would be one a frame, 6000.
+    ASSERT_GE(hitAt.size(), 6U);
+    EXPECT_LE(hitAt.size(), 14U);
+    EXPECT_GE(reported, static_cast<int>(hitAt.size()) - 1);
+    const RetryBackOff policy(RetryPolicy{}, 0);
+    for (size_t k = 1; k < hitAt.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_GE(hitAt[k] - hitAt[k - 1], policy.Nominal(static_cast<int>(k)) / 2 - kFrame);
+    }
+}
+
+TEST_F(UpdateBackOff, AFleetOfEnginesStaysWithinItsRequestRateBound) {
+    WritePackaged(5, {{"a_p", "A"}});
+    WriteRemote(5, {{"a_p", "A"}});
+    server.SetFaults(EveryRequestFails());
+    constexpr int kEngines = 100;
+    std::vector<std::unique_ptr<AssetBundleUpdate>> fleet;
+    std::vector<const AssetBundleUpdate*> engines;
+    std::vector<engine::RoutineId> ids;
+    for (int i = 0; i < kEngines; ++i) {
+        fleet.push_back(MakeUpdate());
+        fleet.back()->SetRetryBackOff(RetryPolicy{}, static_cast<uint64_t>(i) + 1);
+        engines.push_back(fleet.back().get());
+        ids.push_back(engine::Routines::Start(fleet.back()->Start(nullptr, nullptr, [](const std::string&) {})));
+    }
+    // Requests per second of the frames' time.
+    constexpr int kSeconds = 60;
+    std::vector<int> perSecond(kSeconds, 0);
+    int seen = 0;
+    while (Now() < kSeconds) {
+        AdvanceFleet(engines);
+        ASSERT_LE(server.Hits(kManifestPath), kEngines * 20) << "the fleet repeats without waiting";
+        const int hits = server.Hits(kManifestPath);
+        perSecond[static_cast<size_t>(std::min(Now(), kSeconds - 0.001))] += hits - seen;
+        seen = hits;
+    }
+    for (const auto id : ids) engine::Routines::Stop(id);
+    // From 20 s on every engine waits 4 s or more between requests (at least 8 s from 30 s on).
+    const std::vector<int> late(perSecond.begin() + 20, perSecond.end());
+    const double total = std::accumulate(late.begin(), late.end(), 0.0);
+    EXPECT_LE(total, kEngines * (10.0 / 4 + 30.0 / 8 + 1)) << "at most one request per shortest wait";
+    EXPECT_GE(total, kEngines) << "every engine keeps asking";
+    const double mean = total / static_cast<double>(late.size());
+    EXPECT_LE(*std::max_element(late.begin(), late.end()), 4 * mean + 4) << "mean " << mean << " a second";
+}
+
+TEST_F(UpdateBackOff, ARetryConfirmedOnTheDialogGoesAtOnceWhateverTheBackOff) {
+    WritePackaged(5, {{"a_p", "A"}});
+    WriteRemote(5, {{"a_p", "A"}});
+    // The unattended case first: its one request has been answered before the next case counts.
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held and confirmed" : "unattended");
+        ContentFaults faults;
+        faults.failFirst = 1;
+        server.SetFaults(faults);
+        const int before = server.Hits(kManifestPath);
+        auto update = MakeUpdate();
+        update->SetRetryBackOff(RetryPolicy{.first = 1000}, 1);
+        UpdateRun run;
+        const auto id = held ? StartUpdate(*update, run)
+                             : engine::Routines::Start(update->Start(
+                                   nullptr, nullptr, [&run](const std::string& e) { run.exceptions.push_back(e); }));
+        ASSERT_TRUE(StepUntil(id, [&] { return !run.exceptions.empty(); }));
+        proceed = true;
+        const double answeredAt = Now();
+        if (held) {
+            // Far sooner than the back-off (500 s at the least): only the request's own time.
+            ASSERT_TRUE(StepUntil(id, [&] { return server.Hits(kManifestPath) - before == 2; }));
+            EXPECT_LT(Now() - answeredAt, 100);
+        } else {
+            ASSERT_TRUE(StepUntil(id, [&] { return Now() - answeredAt > 50; }));
+            EXPECT_EQ(server.Hits(kManifestPath) - before, 1) << "waits its back-off";
+            EXPECT_TRUE(update->RetryDue().has_value());
+        }
+        engine::Routines::Stop(id);
+    }
+}
+
+TEST_F(UpdateBackOff, TransfersHeldAheadGoOnWhileABundleWaitsForItsRetry) {
+    WritePackaged(5, {{"a_p", "A"}});
+    const UpdateManifest remote = WriteRemote(6, {{"a_p", "A"}, {"b_p", "B"}, {"c_p", "C"}, {"d_p", "D"}});
+    ContentFaults faults;
+    faults.statusByPath["Android/AssetBundles/b_p"] = 500;
+    server.SetFaults(faults);
+    auto update = MakeUpdate();
+    update->SetRetryBackOff(RetryPolicy{.first = 5}, 2);
+    int failures = 0;
+    const auto id =
+        engine::Routines::Start(update->Start(nullptr, nullptr, [&failures](const std::string&) { ++failures; }));
+    ASSERT_TRUE(StepUntil(id, [&] { return failures == 1 && BundleHits("c_p") == 1 && BundleHits("d_p") == 1; }));
+    const double failedAt = Now();
+    ASSERT_TRUE(StepUntil(id, [&] { return Now() - failedAt > 1; }));
+    EXPECT_EQ(BundleHits("b_p"), 1) << "b_p waits its back-off";
+    EXPECT_FALSE(HUResources::Contains("c_p")) << "bundles still register in manifest order";
+    server.SetFaults({});
+    ASSERT_TRUE(StepUntil(id));
+    EXPECT_EQ(BundleHits("b_p"), 2);
+    EXPECT_EQ(BundleHits("c_p"), 1) << "the body fetched ahead is the one installed";
+    EXPECT_EQ(BundleHits("d_p"), 1);
+    EXPECT_EQ(Registry(), (std::map<std::string, std::string>{{"a_p", "A"}, {"b_p", "B"}, {"c_p", "C"}, {"d_p", "D"}}));
+    EXPECT_EQ(Preference(), remote.ToJson());
+}
+
+}  // namespace
+}  // namespace keel::test
+
+namespace keel::test {
+namespace {
+
+TEST_F(UpdateBackOff, ATransferThatFailedAheadIsRepeatedBeforeItsTurn) {
+    WritePackaged(5, {{"a_p", "A"}});
+    WriteRemote(6, {{"a_p", "A"}, {"b_p", "B"}, {"c_p", "C"}, {"d_p", "D"}});
+    ContentFaults faults;
+    faults.statusByPath["Android/AssetBundles/b_p"] = 500;
+    faults.statusByPath["Android/AssetBundles/c_p"] = 500;
+    server.SetFaults(faults);
+    auto update = MakeUpdate();
+    update->SetRetryBackOff(RetryPolicy{}, 4);
+    UpdateRun run;
+    const auto id = StartUpdate(*update, run);
+    // b_p's failure holds the queue on the dialog; c_p, held ahead, has failed as well.
+    ASSERT_TRUE(StepUntil(id, [&] { return !run.exceptions.empty() && BundleHits("c_p") == 1; }));
+    server.SetFaults({});
+    ASSERT_TRUE(StepUntil(id, [&] { return BundleHits("c_p") == 2; })) << "repeated in the background";
+    EXPECT_EQ(BundleHits("b_p"), 1) << "the queue's own bundle waits for the dialog";
+    proceed = true;
+    ASSERT_TRUE(StepUntil(id));
+    EXPECT_EQ(run.exceptions.size(), 1U) << "c_p's repeat succeeded before its turn: nothing to report";
+    EXPECT_EQ(BundleHits("b_p"), 2);
+    EXPECT_EQ(BundleHits("c_p"), 2);
+    EXPECT_EQ(Registry(), (std::map<std::string, std::string>{{"a_p", "A"}, {"b_p", "B"}, {"c_p", "C"}, {"d_p", "D"}}));
+}
+
+}  // namespace
+}  // namespace keel::test
