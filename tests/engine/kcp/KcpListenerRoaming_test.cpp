@@ -181,8 +181,9 @@ TEST(KcpListenerRoaming, ARestartedClientIsServedAndItsOldConversationRetired) {
     restarted.session.Send(data);
     ASSERT_TRUE(EchoedBack({&restarted}, data.size()));
     EXPECT_TRUE(restarted.got == data);
+    // The closed handler runs on the listener's thread before the conversation leaves the count.
     EXPECT_TRUE(WaitFor([&] { return server.Ended(oldConv) == Ending::Retired; }, 5s));
-    EXPECT_EQ(server.Listener().PeerCount(), 1U);
+    EXPECT_TRUE(WaitFor([&] { return server.Listener().PeerCount() == 1U; }, 5s));
     EXPECT_EQ(server.Ended(restarted.session.Conv()), std::nullopt);
 }
 
