@@ -21,7 +21,20 @@ void AddStatus(keel::test::ContentFaults& faults, const std::string& text) {
     const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), code);
     if (ec != std::errc() || end != digits.data() + digits.size() || code < 100 || code > 599)
         throw std::invalid_argument("not an HTTP status (100 to 599): " + digits);
-    faults.statusByPath[colon == std::string::npos ? "*" : text.substr(colon + 1)] = code;
+    if (colon == std::string::npos) {
+        faults.statusByPath["*"] = code;
+        return;
+    }
+    // PATH is relative to the served folder; the URL path of the same file is taken as well.
+    std::string path = text.substr(colon + 1);
+    const std::string_view prefix = keel::test::ContentServer::kPrefix;
+    if (path.starts_with(prefix))
+        path.erase(0, prefix.size());
+    else if (path.starts_with('/'))
+        throw std::invalid_argument("'" + path + "' is not below " + std::string(prefix) +
+                                    ": give PATH relative to the served folder or as its URL path");
+    if (path.empty()) throw std::invalid_argument("no path after ':' in " + text);
+    faults.statusByPath[path] = code;
 }
 
 }  // namespace
@@ -43,7 +56,9 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(0.0, 1.0));
     app.add_option("--seed", faults.seed, "seed of the --fail-rate draws");
     app.add_option("--fail-status", faults.failStatus, "status of injected failures")->check(CLI::Range(400, 599));
-    app.add_option("--status", statuses, "CODE or CODE:PATH: answer every path, or PATH, with CODE");
+    app.add_option("--status", statuses,
+                   "CODE or CODE:PATH: answer every path, or PATH (relative to --root, or its URL path "
+                   "/download/ashgrove/...), with CODE");
     app.add_flag("--truncate", faults.truncate, "announce the whole length, send half the body, close");
     app.add_flag("--chunked", faults.chunked, "send bodies chunked, without Content-Length");
     app.add_flag("--ignore-ranges", faults.ignoreRanges, "answer range requests with 200 and the whole body");

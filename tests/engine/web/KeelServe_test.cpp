@@ -127,9 +127,22 @@ TEST(KeelServe, AnswersRangesUnlessToldToIgnoreThemAndLogsTheRangeAsked) {
 
 TEST(KeelServe, RejectsABadStatus) {
     test::TempDir dir;
-    ServeProcess serve(dir.Path(), {"--status", "99:x"});
-    EXPECT_EQ(serve.Port(), "");
-    EXPECT_EQ(serve.Stop(), 2);
+    for (const char* status : {"99:x", "404:/elsewhere/b.txt", "404:", "404:/download/ashgrove/"}) {
+        SCOPED_TRACE(status);
+        ServeProcess serve(dir.Path(), {"--status", status});
+        EXPECT_EQ(serve.Port(), "");
+        EXPECT_EQ(serve.Stop(), 2);
+    }
+}
+
+TEST(KeelServe, TakesAStatusPathRelativeOrAsItsUrlPath) {
+    Player player;
+    test::TempDir dir;
+    test::WriteText(dir / "b.txt", "beta");
+    test::WriteText(dir / "c.txt", "gamma");
+    ServeProcess serve(dir.Path(), {"--status", "404:/download/ashgrove/b.txt", "--status", "410:c.txt"});
+    EXPECT_EQ(Fetch(WebRequest::Get(serve.Url("b.txt"))).ResponseCode(), 404);
+    EXPECT_EQ(Fetch(WebRequest::Get(serve.Url("c.txt"))).ResponseCode(), 410);
 }
 
 }  // namespace
