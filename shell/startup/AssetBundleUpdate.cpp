@@ -386,9 +386,14 @@ Routine AssetBundleUpdate::StartOfflinePackaged(keel::UpdateManifest local, std:
 }
 
 bool AssetBundleUpdate::ServerLists(const std::string& name, const engine::Hash128& hash) const {
-    if (!remoteManifest_ || !remoteManifest_->Items) return false;
+    return RemoteHash(name) == hash;
+}
+
+std::optional<engine::Hash128> AssetBundleUpdate::RemoteHash(const std::string& name) const {
+    if (!remoteManifest_ || !remoteManifest_->Items) return std::nullopt;
     const UpdateItem* entry = remoteManifest_->Items->find(name);
-    return entry != nullptr && entry->GetHash() == hash;
+    if (entry == nullptr) return std::nullopt;
+    return entry->GetHash();
 }
 
 // The preference text counts as no cache manifest when it is empty or cannot be read (logged).
@@ -802,7 +807,12 @@ Routine AssetBundleUpdate::LoadAssetBundle(std::string path, std::string package
     };
     auto place = std::make_shared<Place>(Place{std::move(path)});
     const bool serverLists = ServerLists(packageName, hash);
-    Attempt attempt = [this, place, packageName, hash, maxBody, callback, serverLists](Status& outcome) -> Routine {
+    // The packaged pass of a first start keeps the version the verified remote manifest lists: an
+    // interrupted earlier run may have stored it already (hash-checked), and the remote pass that
+    // follows would otherwise fetch it again.
+    const std::optional<engine::Hash128> remoteVersion = packagedBeforeRemote_ ? RemoteHash(packageName) : std::nullopt;
+    Attempt attempt = [this, place, packageName, hash, maxBody, callback, serverLists,
+                       remoteVersion](Status& outcome) -> Routine {
         if (place->leftOut) {
             Call(callback, nullptr);
             return Routine();
@@ -811,7 +821,7 @@ Routine AssetBundleUpdate::LoadAssetBundle(std::string path, std::string package
             outcome = Status::Fail(FailureCause::BadContent, NotListed(packageName, hash));
             return Routine();
         }
-        return AttemptBundle(place->address, packageName, hash, maxBody, callback, outcome);
+        return AttemptBundle(place->address, packageName, hash, maxBody, callback, outcome, remoteVersion);
     };
     // A step run without an error action (the packaged pass) still reports a failure that no
     // server copy can mend, to the driver's action of the run, so it is answered, not hidden.
@@ -842,13 +852,14 @@ Routine AssetBundleUpdate::LoadAssetBundle(std::string path, std::string package
 
 // One hash-versioned load from folder; a delivered bundle is registered and handed on.
 Routine AssetBundleUpdate::AttemptBundle(std::string folder, std::string name, engine::Hash128 hash, uint64_t maxBody,
-                                         BundleAction callback, Status& outcome) {
+                                         BundleAction callback, Status& outcome,
+                                         std::optional<engine::Hash128> alsoKeep) {
     Bundle delivered;
     AssetBundleLoader::BundleDone keep = [&](const Status& status, Bundle bundle) {
         outcome = BundleOutcome(status, bundle, name);
         delivered = std::move(bundle);
     };
-    co_await AssetBundleLoader::LoadVersioned(std::move(folder), name, hash, maxBody, std::move(keep));
+    co_await AssetBundleLoader::LoadVersioned(std::move(folder), name, hash, maxBody, std::move(keep), alsoKeep);
     if (outcome) Install(delivered, callback);
 }
 
