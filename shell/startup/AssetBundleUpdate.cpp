@@ -161,9 +161,6 @@ struct AssetBundleUpdate::Ahead {
     // The transfers held ahead receive through this gate: as one has its whole body (it is then
     // only stored, or waits for its turn) the transfer thread starts the next, between frames too.
     std::shared_ptr<engine::TransferGate> gate;
-    // The frame's share for registering the bundles whose turn has come: as many as are ready
-    // within it, the rest in the next frame.
-    std::optional<FrameBudget> budget;
 };
 
 AssetBundleUpdate::~AssetBundleUpdate() = default;
@@ -523,26 +520,37 @@ Routine AssetBundleUpdate::AttemptConfig(std::string path, bool requireSignature
 }
 
 // The manifest text, and for a signed manifest its signature beside it checked against the key.
+// The signature is asked for once the manifest has arrived (a failing server is not asked twice),
+// and the frame waits for each within its share of the update's budget, so a manifest and its
+// signature that arrive soon are read in the frame that asked for them.
 Routine AssetBundleUpdate::ReadManifestText(std::string path, bool requireSignature, Status& outcome,
                                             std::string& text) {
-    co_await AssetBundleLoader::LoadText(path, kManifestCeiling, [&](const Status& status, std::string body) {
-        outcome = status;
-        text = std::move(body);
-    });
+    co_await ReadWithinBudget(path, kManifestCeiling, outcome, text);
     if (!outcome || !requireSignature) co_return;
     const ManifestVerifier verifier(ContentPublicKey());
     std::string signature;
     if (verifier.HasKey()) {
-        co_await AssetBundleLoader::LoadText(
-            path + ".sig", kSignatureCeiling, [&](const Status& status, std::string body) {
-                if (status)
-                    signature = std::move(body);
-                else
-                    outcome =
-                        Status::Fail(status.Cause(), "UpdateManifest.txt.sig could not be read: " + status.Text());
-            });
+        Status status;
+        co_await ReadWithinBudget(path + ".sig", kSignatureCeiling, status, signature);
+        if (!status)
+            outcome = Status::Fail(status.Cause(), "UpdateManifest.txt.sig could not be read: " + status.Text());
     }
     if (outcome) outcome = verifier.Check(text, signature);
+}
+
+// One GET of a text (at most maxBody bytes), waited for within the frame's share, then once a frame.
+Routine AssetBundleUpdate::ReadWithinBudget(std::string url, uint64_t maxBody, Status& outcome, std::string& text) {
+    engine::WebRequest request = engine::WebRequest::Get(url);
+    request.SetMaxBody(maxBody);
+    request.Send();
+    co_await StepBudget().Await([&request](std::chrono::steady_clock::duration left) { return request.WaitFor(left); });
+    outcome = request.Outcome();
+    text = outcome ? request.Text() : std::string();
+}
+
+FrameBudget& AssetBundleUpdate::StepBudget() {
+    if (!stepBudget_) stepBudget_ = std::make_unique<FrameBudget>(FrameBudgetOf());
+    return *stepBudget_;
 }
 
 Routine AssetBundleUpdate::LoadAssetBundleManifest(ExceptionAction onException, BundleAction callback) {
@@ -709,7 +717,6 @@ void AssetBundleUpdate::FetchAhead() {
     const auto until = std::chrono::steady_clock::now() + FrameBudgetOf() / 2;
     const int limit = parallelTransfers_ ? *parallelTransfers_ : Settings::Current()->parallelTransfers;
     if (ahead_->gate == nullptr) ahead_->gate = std::make_shared<engine::TransferGate>(std::max(limit, 1));
-    if (!ahead_->budget) ahead_->budget.emplace(FrameBudgetOf());
     const bool haveCache = GetCache().has_value();
     while (ahead_->next < ahead_->items.size() && std::chrono::steady_clock::now() < until) {
         const UpdateItem& item = ahead_->items[ahead_->next++];
@@ -764,9 +771,16 @@ Routine AssetBundleUpdate::AttemptDownload(UpdateItem item, std::optional<std::s
         auto started = ahead_->running.extract(name);
         FetchAhead();
         if (started) {
-            // Registration is the frame's work: within its share, else in the next frame.
-            co_await ahead_->budget->Room();
-            co_await AttemptStarted(std::move(started.mapped().request), name, hash, std::move(callback), outcome);
+            // Registration is the frame's work: within its share, else in the next frame. What is
+            // left of the share may wait for the transfer's end, so a bundle that lands within it
+            // registers in this frame instead of the next one.
+            co_await StepBudget().Room();
+            engine::WebRequest request = std::move(started.mapped().request);
+            co_await StepBudget().Await([&request](std::chrono::steady_clock::duration left) {
+                request.WaitFor(left);
+                return true;
+            });
+            co_await AttemptStarted(std::move(request), name, hash, std::move(callback), outcome);
             co_return;
         }
     }

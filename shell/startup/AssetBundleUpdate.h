@@ -259,6 +259,10 @@ private:
     bool ServerLists(const std::string& name, const engine::Hash128& hash) const;
     // The hash the remote manifest lists for the name, if it lists it.
     std::optional<engine::Hash128> RemoteHash(const std::string& name) const;
+    // The share of each frame the update's steps may spend waiting for a request's end.
+    FrameBudget& StepBudget();
+    engine::Routine ReadWithinBudget(std::string url, uint64_t maxBody, engine::Status& outcome, std::string& text);
+    std::unique_ptr<FrameBudget> stepBudget_;
 
     std::optional<std::string> contentPublicKey_;
     std::optional<bool> offlineStart_;
