@@ -543,10 +543,14 @@ Status BundleCache::Store(std::string_view name, const Hash128& hash, std::span<
 }
 
 size_t BundleCache::RemoveOtherVersions(std::string_view name, const Hash128& keep) {
+    return RemoveOtherVersions(name, std::span<const Hash128>(&keep, 1));
+}
+
+size_t BundleCache::RemoveOtherVersions(std::string_view name, std::span<const Hash128> keep) {
     if (!IsValidBundleName(name)) return 0;
     size_t removed = 0;
     for (const Hash128& version : Versions(name)) {
-        if (version == keep) continue;
+        if (std::find(keep.begin(), keep.end(), version) != keep.end()) continue;
         std::error_code ec;
         const fs::path path = root_ / std::string(name) / version.ToString();
         known_->Forget(path);

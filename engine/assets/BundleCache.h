@@ -122,6 +122,8 @@ public:
     Status Store(std::string_view name, const Hash128& hash, std::span<const uint8_t> bytes);
     // Removes every version of the name except keep; returns how many went.
     size_t RemoveOtherVersions(std::string_view name, const Hash128& keep);
+    // The same, keeping every version of keep.
+    size_t RemoveOtherVersions(std::string_view name, std::span<const Hash128> keep);
     // Removes every entry of every name; true when the cache is empty afterwards.
     bool ClearAll();
     // Removes every entry that is not one of keep (name and hash), folders of names not kept

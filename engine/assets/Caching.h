@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ public:
     static bool Ready() { return Cache().Ready(); }
     static bool ClearCache() { return Cache().ClearAll(); }
     static size_t ClearOtherCachedVersions(std::string_view name, const Hash128& keep) {
+        return Cache().RemoveOtherVersions(name, keep);
+    }
+    static size_t ClearOtherCachedVersions(std::string_view name, std::span<const Hash128> keep) {
         return Cache().RemoveOtherVersions(name, keep);
     }
     static std::vector<std::filesystem::path> GetCachePaths() { return Cache().CacheFolders(); }

@@ -93,14 +93,14 @@ WebRequest AssetBundleLoader::VersionedRequest(std::string_view url, const std::
 }
 
 Routine AssetBundleLoader::LoadVersioned(std::string url, std::string assetBundleName, engine::Hash128 hash128,
-                                         uint64_t maxBody, BundleDone done) {
+                                         uint64_t maxBody, BundleDone done, std::optional<engine::Hash128> alsoKeep) {
     co_await WaitForCache();
     WebRequest request = VersionedRequest(url, assetBundleName, hash128, maxBody);
-    co_await DeliverVersioned(std::move(request), std::move(assetBundleName), hash128, std::move(done));
+    co_await DeliverVersioned(std::move(request), std::move(assetBundleName), hash128, std::move(done), alsoKeep);
 }
 
 Routine AssetBundleLoader::DeliverVersioned(WebRequest request, std::string assetBundleName, engine::Hash128 hash128,
-                                            BundleDone done) {
+                                            BundleDone done, std::optional<engine::Hash128> alsoKeep) {
     TransferStatistics::downloadSize = 0;
     request.Send();
     TransferSpeed speed;
@@ -125,7 +125,8 @@ Routine AssetBundleLoader::DeliverVersioned(WebRequest request, std::string asse
             }
             const auto received = static_cast<int64_t>(request.ReceivedBytes());
             if (received != TransferStatistics::downloadSize) TransferStatistics::downloadSize = received;
-            engine::Caching::ClearOtherCachedVersions(assetBundleName, hash128);
+            const engine::Hash128 kept[] = {hash128, alsoKeep.value_or(hash128)};
+            engine::Caching::ClearOtherCachedVersions(assetBundleName, kept);
             Report(done, outcome, BundleOf(request, assetBundleName));
             co_return;
         }

@@ -54,14 +54,18 @@ public:
     using BundleDone = std::function<void(const engine::Status&, Bundle)>;
     using TextDone = std::function<void(const engine::Status&, std::string)>;
     using SizeDone = std::function<void(const engine::Status&, int64_t)>;
+    // A delivered bundle removes the cache's other versions of its name, except alsoKeep (a
+    // version another source lists and that may already be stored).
     static engine::Routine LoadVersioned(std::string url, std::string assetBundleName, engine::Hash128 hash128,
-                                         uint64_t maxBody, BundleDone done);
+                                         uint64_t maxBody, BundleDone done,
+                                         std::optional<engine::Hash128> alsoKeep = std::nullopt);
     // The hash-versioned load of a request made by VersionedRequest, which may have been sent
     // already (a transfer started ahead of its turn): measures it and delivers its bundle.
     static engine::WebRequest VersionedRequest(std::string_view url, const std::string& assetBundleName,
                                                const engine::Hash128& hash128, uint64_t maxBody);
     static engine::Routine DeliverVersioned(engine::WebRequest request, std::string assetBundleName,
-                                            engine::Hash128 hash128, BundleDone done);
+                                            engine::Hash128 hash128, BundleDone done,
+                                            std::optional<engine::Hash128> alsoKeep = std::nullopt);
     static engine::Routine LoadUnversioned(std::string url, std::string assetBundleName, BundleDone done);
     static engine::Routine LoadManifestBundle(std::string url, BundleDone done);
     static engine::Routine LoadText(std::string url, uint64_t maxBody, TextDone done);

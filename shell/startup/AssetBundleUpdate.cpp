@@ -161,9 +161,6 @@ struct AssetBundleUpdate::Ahead {
     // The transfers held ahead receive through this gate: as one has its whole body (it is then
     // only stored, or waits for its turn) the transfer thread starts the next, between frames too.
     std::shared_ptr<engine::TransferGate> gate;
-    // The frame's share for registering the bundles whose turn has come: as many as are ready
-    // within it, the rest in the next frame.
-    std::optional<FrameBudget> budget;
 };
 
 AssetBundleUpdate::~AssetBundleUpdate() = default;
@@ -386,9 +383,14 @@ Routine AssetBundleUpdate::StartOfflinePackaged(keel::UpdateManifest local, std:
 }
 
 bool AssetBundleUpdate::ServerLists(const std::string& name, const engine::Hash128& hash) const {
-    if (!remoteManifest_ || !remoteManifest_->Items) return false;
+    return RemoteHash(name) == hash;
+}
+
+std::optional<engine::Hash128> AssetBundleUpdate::RemoteHash(const std::string& name) const {
+    if (!remoteManifest_ || !remoteManifest_->Items) return std::nullopt;
     const UpdateItem* entry = remoteManifest_->Items->find(name);
-    return entry != nullptr && entry->GetHash() == hash;
+    if (entry == nullptr) return std::nullopt;
+    return entry->GetHash();
 }
 
 // The preference text counts as no cache manifest when it is empty or cannot be read (logged).
@@ -518,26 +520,37 @@ Routine AssetBundleUpdate::AttemptConfig(std::string path, bool requireSignature
 }
 
 // The manifest text, and for a signed manifest its signature beside it checked against the key.
+// The signature is asked for once the manifest has arrived (a failing server is not asked twice),
+// and the frame waits for each within its share of the update's budget, so a manifest and its
+// signature that arrive soon are read in the frame that asked for them.
 Routine AssetBundleUpdate::ReadManifestText(std::string path, bool requireSignature, Status& outcome,
                                             std::string& text) {
-    co_await AssetBundleLoader::LoadText(path, kManifestCeiling, [&](const Status& status, std::string body) {
-        outcome = status;
-        text = std::move(body);
-    });
+    co_await ReadWithinBudget(path, kManifestCeiling, outcome, text);
     if (!outcome || !requireSignature) co_return;
     const ManifestVerifier verifier(ContentPublicKey());
     std::string signature;
     if (verifier.HasKey()) {
-        co_await AssetBundleLoader::LoadText(
-            path + ".sig", kSignatureCeiling, [&](const Status& status, std::string body) {
-                if (status)
-                    signature = std::move(body);
-                else
-                    outcome =
-                        Status::Fail(status.Cause(), "UpdateManifest.txt.sig could not be read: " + status.Text());
-            });
+        Status status;
+        co_await ReadWithinBudget(path + ".sig", kSignatureCeiling, status, signature);
+        if (!status)
+            outcome = Status::Fail(status.Cause(), "UpdateManifest.txt.sig could not be read: " + status.Text());
     }
     if (outcome) outcome = verifier.Check(text, signature);
+}
+
+// One GET of a text (at most maxBody bytes), waited for within the frame's share, then once a frame.
+Routine AssetBundleUpdate::ReadWithinBudget(std::string url, uint64_t maxBody, Status& outcome, std::string& text) {
+    engine::WebRequest request = engine::WebRequest::Get(url);
+    request.SetMaxBody(maxBody);
+    request.Send();
+    co_await StepBudget().Await([&request](std::chrono::steady_clock::duration left) { return request.WaitFor(left); });
+    outcome = request.Outcome();
+    text = outcome ? request.Text() : std::string();
+}
+
+FrameBudget& AssetBundleUpdate::StepBudget() {
+    if (!stepBudget_) stepBudget_ = std::make_unique<FrameBudget>(FrameBudgetOf());
+    return *stepBudget_;
 }
 
 Routine AssetBundleUpdate::LoadAssetBundleManifest(ExceptionAction onException, BundleAction callback) {
@@ -704,7 +717,6 @@ void AssetBundleUpdate::FetchAhead() {
     const auto until = std::chrono::steady_clock::now() + FrameBudgetOf() / 2;
     const int limit = parallelTransfers_ ? *parallelTransfers_ : Settings::Current()->parallelTransfers;
     if (ahead_->gate == nullptr) ahead_->gate = std::make_shared<engine::TransferGate>(std::max(limit, 1));
-    if (!ahead_->budget) ahead_->budget.emplace(FrameBudgetOf());
     const bool haveCache = GetCache().has_value();
     while (ahead_->next < ahead_->items.size() && std::chrono::steady_clock::now() < until) {
         const UpdateItem& item = ahead_->items[ahead_->next++];
@@ -759,9 +771,16 @@ Routine AssetBundleUpdate::AttemptDownload(UpdateItem item, std::optional<std::s
         auto started = ahead_->running.extract(name);
         FetchAhead();
         if (started) {
-            // Registration is the frame's work: within its share, else in the next frame.
-            co_await ahead_->budget->Room();
-            co_await AttemptStarted(std::move(started.mapped().request), name, hash, std::move(callback), outcome);
+            // Registration is the frame's work: within its share, else in the next frame. What is
+            // left of the share may wait for the transfer's end, so a bundle that lands within it
+            // registers in this frame instead of the next one.
+            co_await StepBudget().Room();
+            engine::WebRequest request = std::move(started.mapped().request);
+            co_await StepBudget().Await([&request](std::chrono::steady_clock::duration left) {
+                request.WaitFor(left);
+                return true;
+            });
+            co_await AttemptStarted(std::move(request), name, hash, std::move(callback), outcome);
             co_return;
         }
     }
@@ -802,7 +821,12 @@ Routine AssetBundleUpdate::LoadAssetBundle(std::string path, std::string package
     };
     auto place = std::make_shared<Place>(Place{std::move(path)});
     const bool serverLists = ServerLists(packageName, hash);
-    Attempt attempt = [this, place, packageName, hash, maxBody, callback, serverLists](Status& outcome) -> Routine {
+    // The packaged pass of a first start keeps the version the verified remote manifest lists: an
+    // interrupted earlier run may have stored it already (hash-checked), and the remote pass that
+    // follows would otherwise fetch it again.
+    const std::optional<engine::Hash128> remoteVersion = packagedBeforeRemote_ ? RemoteHash(packageName) : std::nullopt;
+    Attempt attempt = [this, place, packageName, hash, maxBody, callback, serverLists,
+                       remoteVersion](Status& outcome) -> Routine {
         if (place->leftOut) {
             Call(callback, nullptr);
             return Routine();
@@ -811,7 +835,7 @@ Routine AssetBundleUpdate::LoadAssetBundle(std::string path, std::string package
             outcome = Status::Fail(FailureCause::BadContent, NotListed(packageName, hash));
             return Routine();
         }
-        return AttemptBundle(place->address, packageName, hash, maxBody, callback, outcome);
+        return AttemptBundle(place->address, packageName, hash, maxBody, callback, outcome, remoteVersion);
     };
     // A step run without an error action (the packaged pass) still reports a failure that no
     // server copy can mend, to the driver's action of the run, so it is answered, not hidden.
@@ -842,13 +866,14 @@ Routine AssetBundleUpdate::LoadAssetBundle(std::string path, std::string package
 
 // One hash-versioned load from folder; a delivered bundle is registered and handed on.
 Routine AssetBundleUpdate::AttemptBundle(std::string folder, std::string name, engine::Hash128 hash, uint64_t maxBody,
-                                         BundleAction callback, Status& outcome) {
+                                         BundleAction callback, Status& outcome,
+                                         std::optional<engine::Hash128> alsoKeep) {
     Bundle delivered;
     AssetBundleLoader::BundleDone keep = [&](const Status& status, Bundle bundle) {
         outcome = BundleOutcome(status, bundle, name);
         delivered = std::move(bundle);
     };
-    co_await AssetBundleLoader::LoadVersioned(std::move(folder), name, hash, maxBody, std::move(keep));
+    co_await AssetBundleLoader::LoadVersioned(std::move(folder), name, hash, maxBody, std::move(keep), alsoKeep);
     if (outcome) Install(delivered, callback);
 }
 

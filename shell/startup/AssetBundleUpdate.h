@@ -211,7 +211,8 @@ private:
     engine::Routine AttemptDownload(UpdateItem item, std::optional<std::string> cache, BundleAction callback,
                                     ExceptionAction onException, engine::Status& outcome);
     static engine::Routine AttemptBundle(std::string folder, std::string name, engine::Hash128 hash, uint64_t maxBody,
-                                         BundleAction callback, engine::Status& outcome);
+                                         BundleAction callback, engine::Status& outcome,
+                                         std::optional<engine::Hash128> alsoKeep = std::nullopt);
     static engine::Routine AttemptBundleManifest(std::string folder, BundleAction callback, engine::Status& outcome);
     static engine::Routine AttemptSize(std::string url, std::vector<int64_t>& sizes, engine::Status& outcome);
     // Logs the failure, notes it as the last one and hands shown (its text unless given) to onException.
@@ -256,6 +257,12 @@ private:
     engine::Routine RepeatFailedAhead();
     // Whether the verified remote manifest lists the bundle under that hash (no: never asked for it).
     bool ServerLists(const std::string& name, const engine::Hash128& hash) const;
+    // The hash the remote manifest lists for the name, if it lists it.
+    std::optional<engine::Hash128> RemoteHash(const std::string& name) const;
+    // The share of each frame the update's steps may spend waiting for a request's end.
+    FrameBudget& StepBudget();
+    engine::Routine ReadWithinBudget(std::string url, uint64_t maxBody, engine::Status& outcome, std::string& text);
+    std::unique_ptr<FrameBudget> stepBudget_;
 
     std::optional<std::string> contentPublicKey_;
     std::optional<bool> offlineStart_;

@@ -71,6 +71,8 @@ protected:
         return true;
     }
 
+    // From before the first frame: a request that fails at once is reported in that frame.
+    test::LogCapture log;
     test::TempDir dir_;
     test::ContentServer server_{dir_.Path(), test::ContentFaults{.failFirst = 1000}};
     engine::Player player_;
@@ -79,7 +81,6 @@ protected:
 };
 
 TEST_F(HotUpdateRun, DialogHoldsTheFailedStepUntilOkThenTheSameRequestRepeats) {
-    test::LogCapture log;
     SceneObject& dialog = Object(*root_, "Dialog");
     ASSERT_TRUE(StepUntil([&] { return dialog.ActiveSelf(); }));
     ASSERT_NE(driver_->Engine(), nullptr);

@@ -375,7 +375,13 @@ TEST_F(PlayerProcess, ScreenshotsShowTheUpdateScreenAndTheRetryDialog) {
     for (const auto& entry : fs::directory_iterator(shots)) files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     ASSERT_GE(files.size(), 3U);
-    const auto first = keel::engine::ReadPngFile(files.front());
+    // The first screenshot without the dialog (a failure can be shown from the first frame on).
+    const auto dialogShown = [](const keel::engine::Bitmap& frame) { return Shows(frame, 345, 260, {41, 48, 69}); };
+    auto first = keel::engine::ReadPngFile(files.front());
+    for (const auto& file : files) {
+        first = keel::engine::ReadPngFile(file);
+        if (!dialogShown(first)) break;
+    }
     EXPECT_EQ(first.width, 1280);
     EXPECT_TRUE(Shows(first, 5, 5, {20, 28, 46})) << "the update screen's background";
     const std::array<int, 3> track{51, 61, 84};
@@ -383,7 +389,7 @@ TEST_F(PlayerProcess, ScreenshotsShowTheUpdateScreenAndTheRetryDialog) {
         << "the progress bar's track";
     size_t dialogs = 0;
     for (const auto& file : files)
-        if (Shows(keel::engine::ReadPngFile(file), 345, 260, {41, 48, 69})) ++dialogs;
+        if (dialogShown(keel::engine::ReadPngFile(file))) ++dialogs;
     EXPECT_GE(dialogs, 1U) << "the retry dialog's panel in one of " << files.size() << " screenshots";
 }
 

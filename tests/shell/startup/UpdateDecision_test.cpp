@@ -255,6 +255,45 @@ TEST_F(UpdateDecision, AnUpgradedPackageServesWhatItShipsWithTheRemoteHash) {
     }
 }
 
+// A first start that an earlier run interrupted after it had stored remote versions: the packaged
+// pass clears the other versions of what it loads, but not the one the remote manifest lists, so
+// the remote pass finds it in the cache and asks the server only for what is still missing.
+TEST_F(UpdateDecision, AFirstStartKeepsTheRemoteVersionsAnInterruptedRunStored) {
+    struct Case {
+        const char* name;
+        std::vector<TestBundle> stored;  // what the interrupted run left in the cache
+        int bHits;
+        int cHits;
+    };
+    const Case cases[] = {
+        {"nothing stored", {}, 1, 1},
+        {"b_p stored", {B2}, 0, 1},
+        {"both stored", {B2, C2}, 0, 0},
+        {"b_p stored, with an unlisted version", {B2, B3}, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::Caching::ClearCache();
+        HUResources::RemoveAllAssetBundle(false);
+        engine::PreferenceStore::Default().Set(AssetBundleUpdate::kVersionKey, "");
+        WritePackaged(5, kLocal);
+        WriteRemote(6, kRemote);
+        StoreInCache(c.stored);
+        const int bBefore = BundleHits("b_p");
+        const int cBefore = BundleHits("c_p");
+        auto update = MakeUpdate();
+        const UpdateRun run = RunStart(*update);
+        EXPECT_TRUE(run.exceptions.empty());
+        EXPECT_EQ(run.completes, 1);
+        EXPECT_EQ(BundleHits("b_p") - bBefore, c.bHits);
+        EXPECT_EQ(BundleHits("c_p") - cBefore, c.cHits);
+        EXPECT_EQ(Registry(), (std::map<std::string, std::string>{{"a_p", "A1"}, {"b_p", "B2"}, {"c_p", "C2"}}));
+        EXPECT_TRUE(engine::Caching::Cache().Contains("b_p", HashOf("b_p", "B2")));
+        EXPECT_FALSE(engine::Caching::Cache().Contains("b_p", HashOf("b_p", "B1"))) << "the remote set replaced it";
+        EXPECT_FALSE(engine::Caching::Cache().Contains("b_p", HashOf("b_p", "B3"))) << "listed by neither";
+    }
+}
+
 TEST_F(UpdateDecision, TransfersInParallelStillRegisterAndReportInQueueOrder) {
     struct Case {
         const char* name;
