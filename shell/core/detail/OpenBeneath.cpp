@@ -29,15 +29,24 @@ constexpr mode_t CreateMode = 0666;  // less the umask, as any program's new fil
                                std::error_code(error, std::generic_category()));
 }
 
-// -1 with errno ENOSYS where the kernel has no openat2.
+// -1 with errno ENOSYS where the kernel has no openat2 (or kept refusing it for racing renames).
 int OpenAt2(int dir, const fs::path& relative, int flags) {
     open_how how{};
     how.flags = static_cast<uint64_t>(flags | O_CLOEXEC);
     how.mode = (flags & O_CREAT) ? CreateMode : 0;
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-    int fd;
-    do fd = static_cast<int>(::syscall(SYS_openat2, dir, relative.c_str(), &how, sizeof how));
-    while (fd < 0 && errno == EINTR);
+    // EAGAIN: a rename or mount anywhere on the system raced the lookup, which the kernel then
+    // refuses rather than risk a way out; the lookup is simply tried again. A machine renaming
+    // without pause (a busy cache beside us) could refuse it every time, so after a bounded number
+    // of tries the caller walks the path instead, which is as safe and needs no quiet moment.
+    constexpr int kRaceTries = 64;
+    int fd = -1;
+    for (int tries = 0; tries < kRaceTries; ++tries) {
+        do fd = static_cast<int>(::syscall(SYS_openat2, dir, relative.c_str(), &how, sizeof how));
+        while (fd < 0 && errno == EINTR);
+        if (fd >= 0 || errno != EAGAIN) return fd;
+    }
+    errno = ENOSYS;  // the walk takes over
     return fd;
 }
 
