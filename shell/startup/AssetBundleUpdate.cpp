@@ -442,7 +442,10 @@ Routine AssetBundleUpdate::RepeatFailedAhead() {
     std::map<std::string, Repeat> repeats;
     while (ahead_) {
         const double now = engine::Time::RealtimeSinceStartupAsDouble();
-        for (auto& [name, started] : ahead_->running) {
+        for (auto& entry : ahead_->running) {
+            // Named, not bound: clang 14 cannot capture a structured binding in the lambda below.
+            const std::string& name = entry.first;
+            auto& started = entry.second;
             if (!started.request.IsDone() || started.request.Outcome()) continue;
             auto& repeat =
                 repeats.try_emplace(name, Repeat{RetryBackOff(retryPolicy_, random_()), std::nullopt}).first->second;
