@@ -318,10 +318,12 @@ private:
     int made_ = 0;
 };
 
-// curl fetching every bundle of the set one after the other, in one process, into files in out.
-double CurlSeconds(const ContentSet& set, const fs::path& out) {
+// curl fetching every bundle of the set in one process, into files in out, with the options given
+// (none: one after the other); the whole process is timed.
+double CurlSeconds(const ContentSet& set, const fs::path& out, std::vector<std::string> options = {}) {
     fs::create_directories(out);
     std::vector<std::string> args = {"curl", "-sf"};
+    args.insert(args.end(), options.begin(), options.end());
     for (size_t i = 0; i < set.Bundles().size(); ++i) {
         args.push_back("-o");
         args.push_back((out / BundleName(i)).string());
@@ -543,21 +545,7 @@ ContentSet& MixedBehindLatency() {
 // curl fetching every bundle of the set four at a time, each transfer started as soon as a place
 // is free, in one process, into files in out.
 double CurlParallelSeconds(const ContentSet& set, const fs::path& out) {
-    fs::create_directories(out);
-    std::vector<std::string> args = {
-        "curl", "-sf", "--no-progress-meter", "--parallel", "--parallel-immediate", "--parallel-max", "4"};
-    for (size_t i = 0; i < set.Bundles().size(); ++i) {
-        args.push_back("-o");
-        args.push_back((out / BundleName(i)).string());
-        args.push_back(set.BundleUrl(i));
-    }
-    const auto began = Clock::now();
-    const pid_t pid = Spawn(args, -1);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("curl --parallel failed");
-    return seconds;
+    return CurlSeconds(set, out, {"--no-progress-meter", "--parallel", "--parallel-immediate", "--parallel-max", "4"});
 }
 
 // As PairedWithCurl, against curl --parallel over the set's files, with the frame's share: the

@@ -19,6 +19,7 @@
 #include "engine/kcp/KcpSession.h"
 #include "tests/engine/kcp/KcpRelay.h"
 #include "tests/engine/kcp/KcpTestBytes.h"
+#include "tests/support/WaitFor.h"
 
 namespace keel::test {
 namespace {
@@ -77,16 +78,6 @@ private:
     std::map<uint32_t, Ending> ended_;
     KcpListener listener_;
 };
-
-template <class Pred>
-bool WaitFor(Pred pred, std::chrono::milliseconds timeout = 10s) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
 
 // A client session with what has come back so far.
 struct Client {

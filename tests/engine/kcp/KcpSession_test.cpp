@@ -16,6 +16,7 @@
 
 #include "engine/kcp/KcpListener.h"
 #include "tests/engine/kcp/KcpTestBytes.h"
+#include "tests/support/WaitFor.h"
 
 namespace keel::test {
 namespace {
@@ -65,16 +66,6 @@ private:
     std::map<uint32_t, Bytes> got_;
     KcpListener listener_;
 };
-
-template <class Pred>
-bool WaitFor(Pred pred, std::chrono::milliseconds timeout = 10s) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
 
 // Steps the session and reads it with the client's 1200-byte reads until `size` bytes are in.
 Bytes ReadAll(KcpSession& session, size_t size, std::vector<int>* counts = nullptr) {
