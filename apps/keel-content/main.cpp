@@ -134,7 +134,8 @@ void WarnAboutModulesWithoutImages(const fs::path& assetsDir) {
         for (const std::string& module : modules)
             std::cerr << "warning: " << (folder.path() / module).string()
                       << ": a logic module without its metadata images (missing: " << missing
-                      << "); the player will not load it. Write them with the module's image tool "
+                      << "); the player cannot check the module against its libraries. Write them with the module's "
+                         "image tool "
                          "(logic-sample-images for the sample module) into "
                       << folder.path().string() << "\n";
     }

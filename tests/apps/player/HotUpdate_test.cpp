@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "engine/assets/AssetBundleWriter.h"
 #include "engine/assets/Instantiate.h"
@@ -14,7 +17,10 @@
 #include "engine/core/Node.h"
 #include "engine/core/Player.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/Screen.h"
 #include "engine/hotload/MetadataImage.h"
+#include "engine/render/RenderDevice.h"
+#include "engine/render/UiRenderer.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/TextLabel.h"
@@ -124,6 +130,30 @@ TEST_F(HotUpdateScreen, ProgressReportsMoveTheBarAndTheCounterPerQueue) {
         driver_->OnProgress(item);
         EXPECT_EQ(bar->FillAmount(), s.fill) << s.counter;
         EXPECT_EQ(counter->Text(), s.counter);
+    }
+}
+
+// Drawn with the retry dialog up, the screen outside the dialog's panel is the backdrop alone:
+// nothing of the update screen (its progress track, wider than the panel) shows beside it, at
+// every screen size.
+TEST_F(HotUpdateScreen, NothingOfTheUpdateScreenShowsBesideTheRetryDialog) {
+    FindObject(*root_, "Dialog")->SetActive(true);
+    for (const auto& [width, height] : {std::pair{1280, 720}, std::pair{800, 480}, std::pair{1920, 1080}}) {
+        const auto device = engine::RenderDevice::Offscreen(width, height);
+        engine::Screen::SetResolution(width, height);
+        engine::UiRenderer renderer;
+        renderer.DrawFrame(*device);
+        const engine::Bitmap pixels = device->ReadPixels();
+        // The panel is 620 x 300 in the middle; a margin of 2 px keeps its edge out of the samples.
+        const auto inPanel = [&](int x, int y) {
+            return std::abs(x - width / 2) <= 312 && std::abs(y - height / 2) <= 152;
+        };
+        const uint8_t* backdrop = pixels.Pixel(0, 0);
+        int differing = 0;
+        for (int y = 0; y < height; y += 4)
+            for (int x = 0; x < width; x += 4)
+                if (!inPanel(x, y) && !std::equal(backdrop, backdrop + 4, pixels.Pixel(x, y))) ++differing;
+        EXPECT_EQ(differing, 0) << width << "x" << height;
     }
 }
 
