@@ -47,10 +47,10 @@ const CLI::Validator kWholeNumber(
     },
     "");
 
-// The manifest an earlier build wrote into dir (a build output or its Android folder), if any.
-std::optional<UpdateManifest> EarlierManifest(const fs::path& dir) {
+// The manifest file an earlier build wrote into dir (a build output or its Android folder), if any.
+std::optional<fs::path> EarlierManifestFile(const fs::path& dir) {
     for (const fs::path& file : {dir / "Android" / "UpdateManifest.txt", dir / "UpdateManifest.txt"})
-        if (fs::is_regular_file(file)) return UpdateManifest::TryFromJson(ReadFileText(file));
+        if (fs::is_regular_file(file)) return file;
     return std::nullopt;
 }
 
@@ -69,7 +69,9 @@ std::map<std::string, std::string> BundleHashes(const UpdateManifest& manifest) 
 // before anything in --out changes.
 void RefuseChangedContentUnderAnOldVersion(const BuildOptions& options, const fs::path& previous) {
     const fs::path recordDir = previous.empty() ? options.outDir : previous;
-    const auto earlier = EarlierManifest(recordDir);
+    const auto record = EarlierManifestFile(recordDir);
+    if (!record) return;
+    const auto earlier = UpdateManifest::TryFromJson(ReadFileText(*record));
     if (!earlier || earlier->Version != options.version) return;
     BuildOptions scratch = options;
     scratch.privateKey.reset();
@@ -98,10 +100,9 @@ void RefuseChangedContentUnderAnOldVersion(const BuildOptions& options, const fs
     std::string list;
     for (const auto& name : changed) list += (list.empty() ? "" : ", ") + name;
     throw ContentError(fmt::format(
-        "version {} was built before from other content ({} in {}; changed: {}): players that have version {} "
+        "version {} was built before from other content (the build of {}; changed: {}): players that have version {} "
         "would never fetch it; build it with a higher --version",
-        options.version, (recordDir / "Android" / "UpdateManifest.txt").string(), recordDir.string(), list,
-        options.version));
+        options.version, record->string(), list, options.version));
 }
 
 // A logic module in scripts_p needs its metadata images beside it, or the player refuses it.
