@@ -35,6 +35,7 @@ inline constexpr ComponentNote kComponentNotes[] = {
     {"Image", "fillOrigin", "0 starts at the left (bottom) edge, 1 at the right (top)"},
     {"Image", "raycastTarget", "false: clicks pass through it"},
     {"TextLabel", "", "draws a line of text in its object's UIRect (built-in font with CJK fallback)"},
+    {"TextLabel", "font", "\"\": the built-in font (\"Arial.ttf\" names it too)"},
     {"TextLabel", "alignment", "0-2 upper left/centre/right, 3-5 middle, 6-8 lower"},
     {"TextLabel", "color", "[r, g, b, a] from 0 to 1"},
     {"TextLabel", "fontSize", "canvas pixels"},

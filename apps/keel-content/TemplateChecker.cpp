@@ -4,6 +4,7 @@
 
 #include "ContentFiles.h"
 #include "engine/assets/ComponentRegistry.h"
+#include "engine/assets/Resources.h"
 #include "engine/core/Player.h"
 #include "engine/core/SceneObject.h"
 
@@ -111,6 +112,13 @@ void TemplateChecker::WarnAboutDrawing(const std::string& where, const json& obj
         const bool clear = color.is_array() && color.size() == 4 && color[3].is_number() && color[3] == 0;
         if (sprite.empty() && clear && !image->second.value("raycastTarget", true))
             Warn(fmt::format("{}: Image draws nothing: no sprite, a transparent colour and no clicks", where));
+    }
+    if (const auto label = components.find("TextLabel"); label != components.end()) {
+        const std::string font = TextField(label->second, "font");
+        // The build turns font files into text assets, so no name but the built-in one finds a font.
+        if (!font.empty() && font != engine::Resources::kBuiltinFontName)
+            Warn(
+                fmt::format("{}: TextLabel falls back to the built-in font: {} is no font of this build", where, font));
     }
 }
 

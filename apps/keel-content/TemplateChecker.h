@@ -15,7 +15,8 @@
 //  - in the root template "Canvas", a UIRect, Image or TextLabel with no Canvas on its object or
 //    above it (nothing draws it);
 //  - a Button, Toggle or EventTrigger below a Canvas without a GraphicRaycaster (no click finds it);
-//  - an Image whose sprite names nothing of this build;
+//  - an Image whose sprite names nothing of this build; a TextLabel whose font is not the
+//    built-in one's name (a build makes no font assets);
 //  - an Image without a sprite whose colour is fully transparent and that catches no clicks.
 #include <filesystem>
 #include <functional>

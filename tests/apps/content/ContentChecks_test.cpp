@@ -119,6 +119,10 @@ TEST_F(ContentChecks, TemplatesThatShowNothingAreWarnedAbout) {
          R"({"name": "row", "components": [{"type": "UIRect"},
              {"type": "Image", "fields": {"color": [1, 1, 1, 0], "raycastTarget": false}}]})",
          "row: Image draws nothing: no sprite, a transparent colour and no clicks"},
+        {"font of no build", "row",
+         R"({"name": "row", "components": [{"type": "UIRect"},
+             {"type": "TextLabel", "fields": {"text": "x", "font": "ui_p/hello.txt"}}]})",
+         "row: TextLabel falls back to the built-in font: ui_p/hello.txt is no font of this build"},
     };
     for (const auto& c : cases) {
         const fs::path file = assets / "prefab_p" / (std::string(c.file) + ".template.json");
@@ -136,7 +140,8 @@ TEST_F(ContentChecks, TemplatesThatShowNothingAreWarnedAbout) {
     }
     // A template below another (a row the module places under its canvas) needs no Canvas itself.
     test::WriteText(assets / "prefab_p" / "row.template.json",
-                    R"({"name": "row", "components": [{"type": "UIRect"}, {"type": "TextLabel"}]})");
+                    R"({"name": "row", "components": [{"type": "UIRect"},
+                        {"type": "TextLabel", "fields": {"font": "Arial.ttf"}}]})");
     const auto clean = Build(dir / "clean", 1);
     EXPECT_EQ(clean.exitCode, 0) << clean.output;
     EXPECT_EQ(clean.output.find("warning:"), std::string::npos) << clean.output;
