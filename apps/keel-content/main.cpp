@@ -26,7 +26,6 @@
 #include "engine/assets/Template.h"
 #include "engine/core/AsciiText.h"
 #include "engine/core/Log.h"
-#include "engine/hotload/MetadataImage.h"
 #include "shell/startup/AOTDefine.h"
 #include "shell/startup/UpdateManifest.h"
 
@@ -105,7 +104,14 @@ void RefuseChangedContentUnderAnOldVersion(const BuildOptions& options, const fs
         options.version, record->string(), list, options.version));
 }
 
-// A logic module in scripts_p needs its metadata images beside it, or the player refuses it.
+// The first bytes of a shared object.
+constexpr std::string_view kElfMagic{
+    "\x7f"
+    "ELF",
+    4};
+
+// A logic module in scripts_p needs its metadata images beside it, or the player cannot check it
+// against its own libraries (it logs the failure and goes on).
 void WarnAboutModulesWithoutImages(const fs::path& assetsDir) {
     for (const auto& folder : fs::directory_iterator(assetsDir)) {
         if (!folder.is_directory() || keel::engine::AsciiLower(folder.path().filename().string()) != "scripts_p")
@@ -122,10 +128,7 @@ void WarnAboutModulesWithoutImages(const fs::path& assetsDir) {
             const auto& images = keel::AOTDefine::AOTMetaAssemblyNames();
             const bool image = std::any_of(images.begin(), images.end(),
                                            [&](const std::string& i) { return keel::engine::AsciiLower(i) == name; });
-            if (!image && in.gcount() == 4 &&
-                std::string_view(magic, 4) ==
-                    "\x7f"
-                    "ELF")
+            if (!image && in.gcount() == 4 && std::string_view(magic, 4) == kElfMagic)
                 modules.push_back(entry.path().filename().string());
         }
         std::string missing;
@@ -135,10 +138,9 @@ void WarnAboutModulesWithoutImages(const fs::path& assetsDir) {
         for (const std::string& module : modules)
             std::cerr << "warning: " << (folder.path() / module).string()
                       << ": a logic module without its metadata images (missing: " << missing
-                      << "); the player cannot check the module against its libraries. Write them with the module's "
-                         "image tool "
-                         "(logic-sample-images for the sample module) into "
-                      << folder.path().string() << "\n";
+                      << "); the player cannot check the module against its libraries. Write them into "
+                      << folder.path().string() << " with the module's image tool (logic-sample-images for the "
+                      << "sample module)\n";
     }
 }
 
