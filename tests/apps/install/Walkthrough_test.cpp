@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -58,8 +59,11 @@ TEST(Walkthrough, TheMakingContentWalkthroughRunsAsWritten) {
     EXPECT_NE(ran.output.find("Load From Local"), std::string::npos) << ran.output;
     EXPECT_EQ(ran.output.find("warning:"), std::string::npos) << "the example template draws\n" << ran.output;
     // Its screenshot shows the image: the orange disc (255, 170, 0) in the middle of the screen.
-    const fs::path shot = work / "shots/frame-000030.png";
-    ASSERT_TRUE(fs::exists(shot)) << ran.output;
+    // The last screenshot: the module's screen (the first ones show the update screen).
+    fs::path shot;
+    if (fs::is_directory(work / "shots"))
+        for (const auto& entry : fs::directory_iterator(work / "shots")) shot = std::max(shot, entry.path());
+    ASSERT_FALSE(shot.empty()) << "no screenshot\n" << ran.output;
     const keel::engine::Bitmap pixels = keel::engine::ReadPngFile(shot);
     const uint8_t* middle = pixels.Pixel(pixels.width / 2, pixels.height / 2 + 60);
     EXPECT_GT(middle[0], 200) << "no orange disc 60 px below the middle";
