@@ -2,7 +2,7 @@
 #   cmake -DKEEL_TREE=<source tree> -P cmake/KeelLayers.cmake
 # prints one line per include against the order and fails, or prints nothing and succeeds.
 #
-# Rules (README, Layout):
+# Rules (docs/layout.md, "Folder order"):
 # - engine/ never includes shell/; a file below engine/ or shell/ includes no other project
 #   headers and names each by its path from the source root ("engine/core/Ref.h"), so the check
 #   sees every dependency;
@@ -11,7 +11,7 @@
 #   a folder missing from the order fails until it is given its place;
 # - a header in X/detail/ is X's internals: outside X only tests/, bench/ and fuzz/ (which test,
 #   measure and fuzz the internals) include it.
-# The folders must be listed here, lowest first, and in README's Layout section the same way.
+# The folders must be listed here, lowest first, and in docs/layout.md the same way.
 cmake_minimum_required(VERSION 3.25)
 set(KEEL_ENGINE_ORDER math core input prefs web assets hotload kcp tweening java sdk scene ui render)
 set(KEEL_SHELL_ORDER core tween net frame resources startup platform ui)

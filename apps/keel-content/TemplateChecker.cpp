@@ -4,6 +4,7 @@
 
 #include "ContentFiles.h"
 #include "engine/assets/ComponentRegistry.h"
+#include "engine/assets/Resources.h"
 #include "engine/core/Player.h"
 #include "engine/core/SceneObject.h"
 
@@ -19,7 +20,33 @@ bool SameKind(const json& value, const json& expected) {
     return value.type() == expected.type();
 }
 
+TemplateChecker::WarningSink& Sink() {
+    static TemplateChecker::WarningSink sink;
+    return sink;
+}
+
+// The components of an object by type; the first of a type wins.
+std::map<std::string, json> ComponentsByType(const json& object) {
+    std::map<std::string, json> byType;
+    for (const json& component : object.value("components", json::array()))
+        if (component.is_object())
+            byType.emplace(component.value("type", std::string()), component.value("fields", json::object()));
+    return byType;
+}
+
+// A text field of a component's fields, or "" when it is absent or not a text.
+std::string TextField(const json& fields, const char* name) {
+    const auto it = fields.find(name);
+    return it != fields.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
 }  // namespace
+
+void TemplateChecker::SetWarningSink(WarningSink sink) { Sink() = std::move(sink); }
+
+void TemplateChecker::Warn(const std::string& text) const {
+    if (Sink()) Sink()(text);
+}
 
 TemplateChecker::TemplateChecker(std::set<std::string> moduleTypes, std::set<std::string> bundles,
                                  std::set<std::string> assets)
@@ -41,14 +68,58 @@ std::set<std::string> TemplateChecker::ModuleTypes(const fs::path& assetsDir) {
 }
 
 void TemplateChecker::Check(const fs::path& file, const json& root) {
-    CheckObject(file, root, root.value("name", std::string("?")));
+    Above above;
+    above.rootCanvas = root.value("name", std::string()) == "Canvas";
+    CheckObject(file, root, root.value("name", std::string("?")), above);
 }
 
-void TemplateChecker::CheckObject(const fs::path& file, const json& object, const std::string& path) {
-    for (const json& component : object.value("components", json::array()))
-        CheckComponent(fmt::format("{}: {}", file.string(), path), component);
+void TemplateChecker::CheckObject(const fs::path& file, const json& object, const std::string& path, Above above) {
+    const std::string where = fmt::format("{}: {}", file.string(), path);
+    for (const json& component : object.value("components", json::array())) CheckComponent(where, component);
+    const auto components = ComponentsByType(object);
+    if (components.contains("Canvas")) {
+        above.canvas = true;
+        above.raycaster = components.contains("GraphicRaycaster");
+    }
+    WarnAboutDrawing(where, object, above);
     for (const json& child : object.value("children", json::array()))
-        CheckObject(file, child, path + "/" + child.value("name", std::string("?")));
+        CheckObject(file, child, path + "/" + child.value("name", std::string("?")), above);
+}
+
+void TemplateChecker::WarnAboutDrawing(const std::string& where, const json& object, const Above& above) {
+    const auto components = ComponentsByType(object);
+    const bool rect = components.contains("UIRect");
+    for (const char* graphic : {"Image", "TextLabel"}) {
+        if (!components.contains(graphic)) continue;
+        if (!rect) Warn(fmt::format("{}: {} draws nothing: the object has no UIRect", where, graphic));
+    }
+    if (above.rootCanvas && !above.canvas)
+        for (const char* type : {"Image", "TextLabel", "UIRect"})
+            if (components.contains(type)) {
+                Warn(fmt::format("{}: {} draws nothing: no Canvas on the object or above it", where, type));
+                break;
+            }
+    if (above.canvas && !above.raycaster)
+        for (const char* type : {"Button", "Toggle", "EventTrigger"})
+            if (components.contains(type))
+                Warn(fmt::format("{}: {} cannot be clicked: its Canvas has no GraphicRaycaster", where, type));
+    if (const auto image = components.find("Image"); image != components.end()) {
+        const std::string sprite = TextField(image->second, "sprite");
+        if (!sprite.empty() && !assets_.contains(sprite))
+            Warn(fmt::format("{}: Image shows no sprite: {} is no sprite of this build (<bundle>/<path>)", where,
+                             sprite));
+        const json color = image->second.value("color", json::array());
+        const bool clear = color.is_array() && color.size() == 4 && color[3].is_number() && color[3] == 0;
+        if (sprite.empty() && clear && !image->second.value("raycastTarget", true))
+            Warn(fmt::format("{}: Image draws nothing: no sprite, a transparent colour and no clicks", where));
+    }
+    if (const auto label = components.find("TextLabel"); label != components.end()) {
+        const std::string font = TextField(label->second, "font");
+        // The build turns font files into text assets, so no name but the built-in one finds a font.
+        if (!font.empty() && font != engine::Resources::kBuiltinFontName)
+            Warn(
+                fmt::format("{}: TextLabel falls back to the built-in font: {} is no font of this build", where, font));
+    }
 }
 
 void TemplateChecker::CheckComponent(const std::string& where, const json& component) {

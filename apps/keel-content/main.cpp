@@ -1,24 +1,153 @@
 // keel-content: builds, signs and verifies the content a Keel player downloads.
+#include <fmt/format.h>
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
 
+#include "ComponentList.h"
 #include "ContentBuilder.h"
 #include "ContentFiles.h"
 #include "ContentVerifier.h"
 #include "ProgressBar.h"
+#include "TemplateChecker.h"
 #include "apps/common/CommandLine.h"
 #include "engine/assets/ContentSignature.h"
 #include "engine/assets/Template.h"
+#include "engine/core/AsciiText.h"
 #include "engine/core/Log.h"
+#include "shell/startup/AOTDefine.h"
+#include "shell/startup/UpdateManifest.h"
 
 namespace fs = std::filesystem;
 using namespace keel::content;
+using keel::UpdateManifest;
 
 namespace {
 
-int Build(const BuildOptions& options) {
+// --version: a whole number from 0 to the largest int32, said so in words.
+const CLI::Validator kWholeNumber(
+    [](std::string& text) -> std::string {
+        int32_t value = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (error != std::errc{} || end != text.data() + text.size() || value < 0)
+            return "must be a whole number \u2265 0 (at most 2147483647), not " + text;
+        return {};
+    },
+    "");
+
+// The manifest file an earlier build wrote into dir (a build output or its Android folder), if any.
+std::optional<fs::path> EarlierManifestFile(const fs::path& dir) {
+    for (const fs::path& file : {dir / "Android" / "UpdateManifest.txt", dir / "UpdateManifest.txt"})
+        if (fs::is_regular_file(file)) return file;
+    return std::nullopt;
+}
+
+// Bundle -> hash of a manifest.
+std::map<std::string, std::string> BundleHashes(const UpdateManifest& manifest) {
+    std::map<std::string, std::string> hashes;
+    if (manifest.Items)
+        for (const auto& [name, item] : *manifest.Items) hashes[name] = item.Hash.value_or("");
+    return hashes;
+}
+
+// A player that has a version never fetches it again, so content built anew under a version an
+// earlier build used must be the same content. The record is the earlier build's manifest: the
+// one in --previous, else the one in --out. When it has this version, the tree is built into a
+// scratch folder beside --out first and its bundle hashes compared; a difference is refused
+// before anything in --out changes.
+void RefuseChangedContentUnderAnOldVersion(const BuildOptions& options, const fs::path& previous) {
+    const fs::path recordDir = previous.empty() ? options.outDir : previous;
+    const auto record = EarlierManifestFile(recordDir);
+    if (!record) return;
+    const auto earlier = UpdateManifest::TryFromJson(ReadFileText(*record));
+    if (!earlier || earlier->Version != options.version) return;
+    BuildOptions scratch = options;
+    scratch.privateKey.reset();
+    const fs::path parent = fs::absolute(options.outDir).parent_path();
+    fs::create_directories(parent);
+    scratch.outDir = parent / fmt::format(".{}.check-{}", fs::absolute(options.outDir).filename().string(), getpid());
+    struct Cleanup {
+        fs::path dir;
+        ~Cleanup() {
+            std::error_code ignored;
+            fs::remove_all(dir, ignored);
+        }
+    } cleanup{scratch.outDir};
+    fs::remove_all(scratch.outDir);
+    BuildContent(scratch);
+    const auto before = BundleHashes(*earlier);
+    const auto now =
+        BundleHashes(UpdateManifest::FromJson(ReadFileText(scratch.outDir / "Android" / "UpdateManifest.txt")));
+    if (before == now) return;
+    std::vector<std::string> changed;
+    for (const auto& [name, hash] : now)
+        if (!before.contains(name) || before.at(name) != hash) changed.push_back(name);
+    for (const auto& [name, hash] : before)
+        if (!now.contains(name)) changed.push_back(name);
+    std::sort(changed.begin(), changed.end());
+    std::string list;
+    for (const auto& name : changed) list += (list.empty() ? "" : ", ") + name;
+    throw ContentError(fmt::format(
+        "version {} was built before from other content (the build of {}; changed: {}): players that have version {} "
+        "would never fetch it; build it with a higher --version",
+        options.version, record->string(), list, options.version));
+}
+
+// The first bytes of a shared object.
+constexpr std::string_view kElfMagic{
+    "\x7f"
+    "ELF",
+    4};
+
+// A logic module in scripts_p needs its metadata images beside it, or the player cannot check it
+// against its own libraries (it logs the failure and goes on).
+void WarnAboutModulesWithoutImages(const fs::path& assetsDir) {
+    for (const auto& folder : fs::directory_iterator(assetsDir)) {
+        if (!folder.is_directory() || keel::engine::AsciiLower(folder.path().filename().string()) != "scripts_p")
+            continue;
+        std::set<std::string> present;
+        std::vector<std::string> modules;
+        for (const auto& entry : fs::recursive_directory_iterator(folder.path())) {
+            if (!entry.is_regular_file()) continue;
+            const std::string name = keel::engine::AsciiLower(entry.path().filename().string());
+            present.insert(name);
+            std::ifstream in(entry.path(), std::ios::binary);
+            char magic[4] = {};
+            in.read(magic, 4);
+            const auto& images = keel::AOTDefine::AOTMetaAssemblyNames();
+            const bool image = std::any_of(images.begin(), images.end(),
+                                           [&](const std::string& i) { return keel::engine::AsciiLower(i) == name; });
+            if (!image && in.gcount() == 4 && std::string_view(magic, 4) == kElfMagic)
+                modules.push_back(entry.path().filename().string());
+        }
+        std::string missing;
+        for (const std::string& image : keel::AOTDefine::AOTMetaAssemblyNames())
+            if (!present.contains(keel::engine::AsciiLower(image))) missing += (missing.empty() ? "" : ", ") + image;
+        if (missing.empty()) continue;
+        for (const std::string& module : modules)
+            std::cerr << "warning: " << (folder.path() / module).string()
+                      << ": a logic module without its metadata images (missing: " << missing
+                      << "); the player cannot check the module against its libraries. Write them into "
+                      << folder.path().string() << " with the module's image tool (logic-sample-images for the "
+                      << "sample module)\n";
+    }
+}
+
+int Build(const BuildOptions& options, const fs::path& previous) {
+    RefuseChangedContentUnderAnOldVersion(options, previous);
+    WarnAboutModulesWithoutImages(options.assetsDir);
+    TemplateChecker::SetWarningSink([](const std::string& text) { std::cerr << "warning: " << text << "\n"; });
     ProgressBar bar(stderr);
     const BuildReport report = BuildContent(
         options, [&](size_t done, size_t total, const std::string& name) { bar.Update(done, total, name); });
@@ -28,6 +157,15 @@ int Build(const BuildOptions& options) {
         std::cout << b.name << "  " << b.hash << "  " << b.size << " bytes  " << b.assets << " assets\n";
     std::cout << "version " << options.version << ": " << report.bundles.size() << " bundles, "
               << report.manifest.string() << (report.signedManifest ? " (signed)" : " (not signed)") << "\n";
+    return 0;
+}
+
+int Components(const fs::path& module, const fs::path& assetsDir, bool markdown) {
+    std::set<std::string> moduleTypes;
+    if (!assetsDir.empty()) moduleTypes = TemplateChecker::ModuleTypes(assetsDir);
+    if (!module.empty()) moduleTypes.merge(LoadModuleTypes(module));
+    const auto list = ListComponents(moduleTypes);
+    std::cout << (markdown ? ComponentsMarkdown(list) : ComponentsText(list));
     return 0;
 }
 
@@ -65,9 +203,16 @@ int main(int argc, char** argv) {
     buildCmd->add_option("assets-dir", build.assetsDir, "Folder whose *_p folders become bundles")
         ->required()
         ->check(CLI::ExistingDirectory);
-    buildCmd->add_option("--version", build.version, "Version number of this content set (0 or more)")
+    buildCmd->add_option("--version", build.version, "Version number of this content set (a whole number, 0 or more)")
         ->required()
-        ->check(CLI::NonNegativeNumber);
+        ->type_name("UINT")
+        ->check(kWholeNumber);
+    fs::path previous;
+    buildCmd
+        ->add_option("--previous", previous,
+                     "an earlier build (default: --out itself); its version may be built again only from the "
+                     "same content")
+        ->check(CLI::ExistingDirectory);
     buildCmd->add_option("--out", build.outDir, "Output folder (receives Android/...)")->required();
     buildCmd->add_option("--key", key, "Ed25519 private key (PEM) to sign UpdateManifest.txt with")
         ->check(CLI::ExistingFile);
@@ -87,6 +232,18 @@ int main(int argc, char** argv) {
     auto* keygenCmd = app.add_subcommand("keygen", "Create an Ed25519 key pair: <prefix>.key and <prefix>.pub");
     keygenCmd->add_option("--out", prefix, "Path prefix of the two key files")->required();
 
+    fs::path module, componentsAssets;
+    bool markdown = false;
+    auto* componentsCmd = app.add_subcommand(
+        "components", "List every component type a template may name, with its fields, types, defaults and units");
+    componentsCmd->add_option("--module", module, "also load this logic module (a .so you built) and list its types")
+        ->check(CLI::ExistingFile);
+    componentsCmd
+        ->add_option("--assets", componentsAssets,
+                     "count the types in this source folder's components.json as the module's")
+        ->check(CLI::ExistingDirectory);
+    componentsCmd->add_flag("--markdown", markdown, "print the Markdown reference page (docs/components.md)");
+
     fs::path verifyDir, publicKey;
     auto* verifyCmd = app.add_subcommand("verify", "Check the manifest signature and every bundle's hash and size");
     verifyCmd->add_option("dir", verifyDir, "Build output folder (or its Android folder)")
@@ -97,14 +254,15 @@ int main(int argc, char** argv) {
     keel::apps::SetExitCodes(app, {{0, "done"},
                                    {1, "the build or the check failed (the message names the file and the reason)"},
                                    {2, "bad command line"}});
-    for (CLI::App* command : {buildCmd, keygenCmd, verifyCmd}) command->footer(app.get_footer());
+    for (CLI::App* command : {buildCmd, keygenCmd, componentsCmd, verifyCmd}) command->footer(app.get_footer());
     if (const auto code = keel::apps::ParseCommandLine(app, argc, argv)) return *code;
     try {
         if (buildCmd->parsed()) {
             if (!key.empty()) build.privateKey = key;
             keel::engine::Template::SetLimits(limits);
-            return Build(build);
+            return Build(build, previous);
         }
+        if (componentsCmd->parsed()) return Components(module, componentsAssets, markdown);
         if (keygenCmd->parsed()) return Keygen(prefix);
         return Verify(verifyDir, publicKey);
     } catch (const std::exception& e) {  // ContentError, filesystem errors

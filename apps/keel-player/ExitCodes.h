@@ -1,6 +1,6 @@
 #pragma once
 // keel-player's exit codes, named once: main returns them, --help lists them with the meanings
-// below, and the README states the same list.
+// below, and docs/programs.md states the same list.
 #include <exception>
 #include <string>
 

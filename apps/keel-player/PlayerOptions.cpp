@@ -14,11 +14,13 @@
 namespace keel::player {
 namespace {
 
-// Command-line option -> dotted setting name.
+// Command-line option -> dotted setting name. The value is kept as text and checked by the
+// settings; type is what --help names it (a number for the numeric settings).
 struct Override {
     const char* option;
     const char* setting;
     const char* help;
+    const char* type = "TEXT";
 };
 
 constexpr Override kOverrides[] = {
@@ -32,9 +34,9 @@ constexpr Override kOverrides[] = {
      "~/.cache/keel/bundles)"},
     {"--public-key", "contentPublicKey", "content public key (PEM or base64 text)"},
     {"--script-name", "ScriptName", "logic module's text asset in scripts_p"},
-    {"--frame-cap", "frameCap", "frames per second at most (0: no cap)"},
+    {"--frame-cap", "frameCap", "frames per second at most (0: no cap)", "UINT"},
     {"--auto-retry-limit", "update.autoRetryLimit",
-     "with --auto-retry, give up (exit 1) after this many automatic retries of one failing step (10)"},
+     "with --auto-retry, give up (exit 1) after this many automatic retries of one failing step (10)", "UINT"},
 };
 
 std::string ReadText(const std::string& path) {
@@ -60,7 +62,7 @@ std::optional<int> ParseOptions(int argc, char** argv, PlayerOptions& options) {
     values.reserve(std::size(kOverrides));
     for (const Override& o : kOverrides) {
         values.emplace_back(&o, std::string());
-        app.add_option(o.option, values.back().second, o.help);
+        app.add_option(o.option, values.back().second, o.help)->type_name(o.type);
     }
     app.add_option("--public-key-file", publicKeyFile, "read the content public key from this file")
         ->check(CLI::ExistingFile);

@@ -36,7 +36,7 @@ nlohmann::json TextLabel::Serialize() const {
     fields["text"] = text_;
     fields["fontSize"] = fontSize_;
     fields["alignment"] = static_cast<int>(alignment_);
-    if (font_) fields["font"] = font_->Name();
+    fields["font"] = font_ ? font_->Name() : fontName_;  // "" without a font: the built-in one
     return fields;
 }
 

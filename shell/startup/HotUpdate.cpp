@@ -190,16 +190,17 @@ engine::Routine HotUpdate::Speed() {
 
 std::string HotUpdate::Convert(int64_t value) const {
     int64_t shown = value;
-    const char* unit = "b/s";
+    // Upper-case units, as the sizes beside them print theirs ("1.5K/2.5M").
+    const char* unit = "B/s";
     if (value >= 1048576) {
         shown = value >> 20;
-        unit = "m/s";
+        unit = "M/s";
     } else if (value >= 1024) {
         shown = value >> 10;
-        unit = "k/s";
+        unit = "K/s";
     }
     if (AssetBundleUpdate::curDataSize == 0) return fmt::format("解压中... (不消耗流量)速率:{0}{1}", shown, unit);
-    return fmt::format("下载速度 ({0}/{1} )  {2} {3}", UtilsExtend::NumShow(AssetBundleUpdate::downloadSize),
+    return fmt::format("下载速度 ({0}/{1}) {2} {3}", UtilsExtend::NumShow(AssetBundleUpdate::downloadSize),
                        UtilsExtend::NumShow(AssetBundleUpdate::curDataSize), shown, unit);
 }
 

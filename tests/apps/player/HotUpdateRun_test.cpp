@@ -117,11 +117,11 @@ TEST_F(HotUpdateRun, SpeedLabelStaysAsTheSceneLeftItUntilASpeedIsMeasuredThenKee
     AssetBundleUpdate::downloadSpeed = 2048;
     player_.Step(0.016F);
     EXPECT_TRUE(speed.ActiveSelf());
-    EXPECT_EQ(label->Text(), "解压中... (不消耗流量)速率:2k/s");
+    EXPECT_EQ(label->Text(), "解压中... (不消耗流量)速率:2K/s");
 
     AssetBundleUpdate::downloadSpeed = 0;
     player_.Step(0.016F);
-    EXPECT_EQ(label->Text(), "解压中... (不消耗流量)速率:2k/s");
+    EXPECT_EQ(label->Text(), "解压中... (不消耗流量)速率:2K/s");
 }
 
 }  // namespace

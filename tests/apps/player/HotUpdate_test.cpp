@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "engine/assets/AssetBundleWriter.h"
 #include "engine/assets/Instantiate.h"
@@ -14,7 +17,10 @@
 #include "engine/core/Node.h"
 #include "engine/core/Player.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/Screen.h"
 #include "engine/hotload/MetadataImage.h"
+#include "engine/render/RenderDevice.h"
+#include "engine/render/UiRenderer.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/TextLabel.h"
@@ -66,15 +72,15 @@ TEST(HotUpdateConvert, UnitAndFormFollowTheSpeedAndTheTransferStatistics) {
         std::string text;
     };
     const Case cases[] = {
-        {512, 0, 0, "解压中... (不消耗流量)速率:512b/s"},
-        {1023, 0, 0, "解压中... (不消耗流量)速率:1023b/s"},
-        {1024, 0, 0, "解压中... (不消耗流量)速率:1k/s"},
-        {1048575, 0, 0, "解压中... (不消耗流量)速率:1023k/s"},
-        {1048576, 0, 0, "解压中... (不消耗流量)速率:1m/s"},
-        {-5, 0, 0, "解压中... (不消耗流量)速率:-5b/s"},
-        {512, 2500000, 1500, "下载速度 (1.5K/2.5M )  512 b/s"},
-        {3 * 1048576 + 7, 2500000, 1500, "下载速度 (1.5K/2.5M )  3 m/s"},
-        {2048, 1, 0, "下载速度 (0/1 )  2 k/s"},
+        {512, 0, 0, "解压中... (不消耗流量)速率:512B/s"},
+        {1023, 0, 0, "解压中... (不消耗流量)速率:1023B/s"},
+        {1024, 0, 0, "解压中... (不消耗流量)速率:1K/s"},
+        {1048575, 0, 0, "解压中... (不消耗流量)速率:1023K/s"},
+        {1048576, 0, 0, "解压中... (不消耗流量)速率:1M/s"},
+        {-5, 0, 0, "解压中... (不消耗流量)速率:-5B/s"},
+        {512, 2500000, 1500, "下载速度 (1.5K/2.5M) 512 B/s"},
+        {3 * 1048576 + 7, 2500000, 1500, "下载速度 (1.5K/2.5M) 3 M/s"},
+        {2048, 1, 0, "下载速度 (0/1) 2 K/s"},
     };
     StatsGuard guard;
     HotUpdate hotUpdate;
@@ -124,6 +130,30 @@ TEST_F(HotUpdateScreen, ProgressReportsMoveTheBarAndTheCounterPerQueue) {
         driver_->OnProgress(item);
         EXPECT_EQ(bar->FillAmount(), s.fill) << s.counter;
         EXPECT_EQ(counter->Text(), s.counter);
+    }
+}
+
+// Drawn with the retry dialog up, the screen outside the dialog's panel is the backdrop alone:
+// nothing of the update screen (its progress track, wider than the panel) shows beside it, at
+// every screen size.
+TEST_F(HotUpdateScreen, NothingOfTheUpdateScreenShowsBesideTheRetryDialog) {
+    FindObject(*root_, "Dialog")->SetActive(true);
+    for (const auto& [width, height] : {std::pair{1280, 720}, std::pair{800, 480}, std::pair{1920, 1080}}) {
+        const auto device = engine::RenderDevice::Offscreen(width, height);
+        engine::Screen::SetResolution(width, height);
+        engine::UiRenderer renderer;
+        renderer.DrawFrame(*device);
+        const engine::Bitmap pixels = device->ReadPixels();
+        // The panel is 620 x 300 in the middle; a margin of 2 px keeps its edge out of the samples.
+        const auto inPanel = [&](int x, int y) {
+            return std::abs(x - width / 2) <= 312 && std::abs(y - height / 2) <= 152;
+        };
+        const uint8_t* backdrop = pixels.Pixel(0, 0);
+        int differing = 0;
+        for (int y = 0; y < height; y += 4)
+            for (int x = 0; x < width; x += 4)
+                if (!inPanel(x, y) && !std::equal(backdrop, backdrop + 4, pixels.Pixel(x, y))) ++differing;
+        EXPECT_EQ(differing, 0) << width << "x" << height;
     }
 }
 

@@ -60,7 +60,7 @@ TEST_F(GraphicTest, SerializedFieldsRebuildTheSameComponent) {
     image->SetColor(Color(0.5f, 0.25f, 1, 0.75f));
     image->SetEnabled(false);
     auto* label = object->AddComponent<TextLabel>();
-    label->SetText("下载速度 (1.2K/3M )  5 k/s");
+    label->SetText("下载速度 (1.2K/3M) 5 K/s");
     label->SetFontSize(30);
 
     SceneObject* copy = SceneObject::Create("copy");
