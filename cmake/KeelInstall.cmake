@@ -65,3 +65,6 @@ install(FILES ${CMAKE_BINARY_DIR}/KeelConfig.cmake ${CMAKE_BINARY_DIR}/KeelConfi
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Keel)
 # The starting point of a game team's own module and content (docs/writing-logic.md).
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/templates/ DESTINATION ${CMAKE_INSTALL_DATADIR}/keel/templates)
+# The guides a team works from, beside the installed tree they describe.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/writing-logic.md ${PROJECT_SOURCE_DIR}/docs/making-content.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})

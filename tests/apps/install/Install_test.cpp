@@ -42,6 +42,7 @@ TEST(Install, TheInstalledTreeRunsAndBuildsAConsumerWithACleanEnvironment) {
     }
     EXPECT_TRUE(fs::exists(prefix / "share/keel/templates/logic-module/CMakeLists.txt"));
     EXPECT_TRUE(fs::exists(prefix / "lib/cmake/Keel/KeelLogicModule.cmake"));
+    EXPECT_TRUE(fs::exists(prefix / "share/doc/Keel/writing-logic.md"));
     const fs::path module = prefix / "lib/keel/logic.so";
     ASSERT_TRUE(fs::exists(module));
     const auto modulePaths = RunCommand(Clean("ldd " + Quote(module)));

@@ -2,7 +2,7 @@
 # module against it, with the compiler and sanitizers of this build (an instrumented library
 # needs them at link time).
 add_dependencies(${KEEL_TEST_TARGET} keel-player keel-content keel-serve keel-gameserver keel-kcp-sample
-                 keel-module-images logic-sample logic-sample-images)
+                 keel-module-images logic-sample logic-sample-images keel_java_player)
 set(_keel_consumer_flags "")
 if(KEEL_SANITIZE)
   string(REPLACE "," ";" _keel_install_sanitizers "${KEEL_SANITIZE}")
