@@ -87,6 +87,12 @@ keel::engine::Bitmap LastScreenshot(const fs::path& folder) {
 
 size_t Find(const std::string& text, const std::string& part) { return text.find(part); }
 
+size_t Count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
+
 TEST_F(TeamModule, TheWritingLogicWalkthroughBuildsShipsAndUpdatesATeamsOwnModule) {
     const std::string script = keel::test::ShellBlocksAfter(
         keel::test::ReadText(fs::path(KEEL_TEST_SOURCE_DIR) / "docs/writing-logic.md"), "## Walk-through");
@@ -108,6 +114,10 @@ TEST_F(TeamModule, TheWritingLogicWalkthroughBuildsShipsAndUpdatesATeamsOwnModul
     EXPECT_GT(remote, first) << out;
     EXPECT_EQ(Find(out, "Exception in"), std::string::npos) << out;
     EXPECT_EQ(Find(out, "my-game: no label"), std::string::npos) << out;
+    // The build wrote the images from the installed libraries the player runs with: all seven match,
+    // in both runs.
+    EXPECT_EQ(Count(out, "LoadMetadataForAOTAssembly:"), 14U) << out;
+    EXPECT_EQ(Count(out, "ret:OK"), 14U) << out;
 
     // Each run's last screenshot shows the module's label (the template leaves it empty: only the
     // module writes it, in the label's colour) and the team's image (the badge's green body).
