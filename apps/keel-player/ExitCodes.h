@@ -32,7 +32,8 @@ inline constexpr ExitMeaning kExitMeanings[] = {
     {Exit::Usage, "bad options or settings (the message names them)"},
     {Exit::NoTakeOver,
      "the logic module did not take over: no scripts bundle, no module under ScriptName, a module that does "
-     "not load, or no \"Canvas\" template"},
+     "not load, a module whose registration or root component's Start threw, or no \"Canvas\" template (the "
+     "message names the module and the cause)"},
     {Exit::Failed,
      "the player failed: a data folder, cache or preference store that cannot be opened, or an error that "
      "escaped the frame loop (the message names it)"},

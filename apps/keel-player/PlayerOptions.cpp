@@ -24,16 +24,17 @@ struct Override {
 };
 
 constexpr Override kOverrides[] = {
-    {"--update-url", "Const.updateUrl", "content server address (host:port/path, no scheme)"},
+    {"--update-url", "Const.updateUrl", "content server address (host:port/path, no scheme); required"},
     {"--ip-url", "Const.ipUrl", "game server address (host:port)"},
-    {"--packaged", "folders.packagedContent", "packaged-content folder (UpdateManifest.txt, AssetBundles/)"},
+    {"--packaged", "folders.packagedContent",
+     "packaged-content folder (UpdateManifest.txt, AssetBundles/): the content the player starts from; required"},
     {"--data", "folders.data",
      "data folder: preferences, bundle cache (default: $XDG_DATA_HOME/keel, ~/.local/share/keel)"},
     {"--cache", "folders.cache",
      "bundle cache folder (default: <data>/bundles with --data, else $XDG_CACHE_HOME/keel/bundles, "
      "~/.cache/keel/bundles)"},
     {"--public-key", "contentPublicKey", "content public key (PEM or base64 text)"},
-    {"--script-name", "ScriptName", "logic module's text asset in scripts_p"},
+    {"--script-name", "ScriptName", "logic module's text asset in scripts_p, such as logic.so; required"},
     {"--frame-cap", "frameCap", "frames per second at most (0: no cap)", "UINT"},
     {"--auto-retry-limit", "update.autoRetryLimit",
      "with --auto-retry, give up (exit 1) after this many automatic retries of one failing step (10)", "UINT"},

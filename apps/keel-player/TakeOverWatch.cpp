@@ -1,5 +1,7 @@
 #include "TakeOverWatch.h"
 
+#include <fmt/format.h>
+
 #include <mutex>
 
 #include "engine/core/Application.h"
@@ -7,6 +9,7 @@
 #include "engine/core/Player.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
+#include "engine/hotload/Module.h"
 #include "shell/startup/HotUpdate.h"
 
 namespace keel::player {
@@ -17,9 +20,13 @@ class FirstErrorLog final : public engine::LogSink {
 public:
     static constexpr size_t kKept = 3;
 
+    // The engine's line for an exception out of a hook of the root's components.
+    static constexpr std::string_view kRootStartThrew = "Exception in Start of \"Canvas\"";
+
     void Write(engine::LogLevel level, std::string_view line) override {
         if (level != engine::LogLevel::Error) return;
         std::lock_guard lock(mutex_);
+        if (recording_ && rootStartFailure_.empty() && line.starts_with(kRootStartThrew)) rootStartFailure_ = line;
         if (!recording_ || kept_ == kKept) return;
         if (kept_++ > 0) first_ += "; ";
         first_ += line;
@@ -32,12 +39,17 @@ public:
         std::lock_guard lock(mutex_);
         return first_;
     }
+    std::string RootStartFailure() const {
+        std::lock_guard lock(mutex_);
+        return rootStartFailure_;
+    }
 
 private:
     mutable std::mutex mutex_;
     bool recording_ = false;
     size_t kept_ = 0;
     std::string first_;
+    std::string rootStartFailure_;
 };
 
 namespace {
@@ -68,9 +80,15 @@ TakeOverWatch::~TakeOverWatch() {
 void TakeOverWatch::LateUpdate() {
     if (checked_ || engine::SceneManager::Current().GetActiveScene().name != "main") return;
     checked_ = true;
-    if (HotUpdate::mainAssembly != nullptr && HasRoot(HotUpdate::RootPrefabName)) return;
-    const std::string reason = log_->First();
-    failure_ = reason.empty() ? "the logic module was not loaded or \"Canvas\" was not created" : reason;
+    if (HotUpdate::mainAssembly != nullptr && HasRoot(HotUpdate::RootPrefabName)) {
+        // The root's Start ran in this frame, before this LateUpdate.
+        const std::string startFailure = log_->RootStartFailure();
+        if (startFailure.empty()) return;
+        failure_ = fmt::format("{}: {}", HotUpdate::mainAssembly->Name(), startFailure);
+    } else {
+        const std::string reason = log_->First();
+        failure_ = reason.empty() ? "the logic module was not loaded or \"Canvas\" was not created" : reason;
+    }
     engine::Application::Quit();
 }
 

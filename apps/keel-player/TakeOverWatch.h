@@ -4,6 +4,8 @@
 // ever quit it), so the watch keeps the reason and quits the player. The reason is the first
 // errors logged once scene "Update" is unloaded (where the hand-over starts), the root cause
 // first: a missing scripts bundle, module or "Canvas" template, then what followed from it.
+// An exception out of the Start of "Canvas" (the root component, where the module takes over)
+// fails the hand-over as well, named with the module: the game would go on half-started.
 #include <memory>
 #include <string>
 

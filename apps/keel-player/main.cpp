@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <iostream>
 
@@ -20,6 +22,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Player.h"
 #include "engine/core/SceneObject.h"
+#include "engine/hotload/Module.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "engine/ui/EventSystem.h"
 #include "shell/startup/Const.h"
@@ -40,6 +43,32 @@ void PrepareServices(const Settings& settings) {
     engine::PreferenceStore::OpenDefault(data / engine::PreferenceStore::kFileName);
     fs::create_directories(cache);
     engine::Caching::SetRoot(cache);
+}
+
+// An exception that leaves a module's static initialisers (its component registration) cannot be
+// caught around the load: the C++ runtime ends the process through std::terminate. While a
+// module loads, the handler names it and the exception and exits with the player's code for a
+// module that did not take over; at any other time the default handler runs (abort).
+std::terminate_handler defaultTerminate = nullptr;
+
+[[noreturn]] void OnTerminate() {
+    const std::string_view module = engine::ModuleBeingLoaded();
+    if (module.empty()) {
+        (defaultTerminate != nullptr ? defaultTerminate : std::abort)();
+        std::abort();
+    }
+    std::string what = "an exception that is not a std::exception";
+    if (const std::exception_ptr error = std::current_exception()) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            what = e.what();
+        } catch (...) {
+        }
+    }
+    std::cerr << "keel-player: the logic module did not take over: " << module
+              << " threw while registering its components: " << what << "\n";
+    std::_Exit(Code(player::Exit::NoTakeOver));
 }
 
 int Run(const player::PlayerOptions& options, player::Stage& stage) {
@@ -96,6 +125,7 @@ int Run(const player::PlayerOptions& options, player::Stage& stage) {
 // the frame loop is the player's own failure (4).
 int main(int argc, char** argv) {
     auto stage = keel::player::Stage::Options;
+    defaultTerminate = std::set_terminate(OnTerminate);
     try {
         keel::player::PlayerOptions options;
         if (const auto code = keel::player::ParseOptions(argc, argv, options)) return *code;

@@ -1,5 +1,6 @@
 #include "engine/hotload/Module.h"
 
+#include <cxxabi.h>
 #include <dlfcn.h>
 #include <elf.h>
 #include <fcntl.h>
@@ -7,7 +8,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -115,7 +118,37 @@ void FillAndSeal(const FileDescriptor& file, std::span<const uint8_t> image, std
         FailErrno(name, "cannot seal the in-memory file");
 }
 
+// The module whose initialisers this thread runs, for the duration of its dlopen.
+thread_local std::string_view tBeingLoaded;
+
+struct BeingLoaded {
+    explicit BeingLoaded(std::string_view name) { tBeingLoaded = name; }
+    ~BeingLoaded() { tBeingLoaded = {}; }
+    BeingLoaded(const BeingLoaded&) = delete;
+    BeingLoaded& operator=(const BeingLoaded&) = delete;
+};
+
+// dlopen's text about the in-memory file, as the module's author can act on it: the file's
+// /proc/self/fd path (which names nothing they know) dropped, as the error names the module
+// already, and a missing symbol demangled (the mangled name kept after it, for tools).
+std::string DescribeLoadError(std::string text, std::string_view path) {
+    if (text.starts_with(path) && text.compare(path.size(), 2, ": ") == 0) text.erase(0, path.size() + 2);
+    constexpr std::string_view kUndefined = "undefined symbol: ";
+    const size_t at = text.find(kUndefined);
+    if (at == std::string::npos) return text;
+    const size_t start = at + kUndefined.size();
+    const size_t end = std::min(text.find_first_of(" ,\t", start), text.size());
+    const std::string symbol = text.substr(start, end - start);
+    int status = 0;
+    const std::unique_ptr<char, decltype(&std::free)> readable(
+        abi::__cxa_demangle(symbol.c_str(), nullptr, nullptr, &status), &std::free);
+    if (status != 0 || !readable) return text;
+    return text.replace(start, end - start, fmt::format("{} ({})", readable.get(), symbol));
+}
+
 }  // namespace
+
+std::string_view ModuleBeingLoaded() { return tBeingLoaded; }
 
 void* Module::FindSymbol(const char* symbol) const { return ::dlsym(handle_, symbol); }
 
@@ -134,10 +167,14 @@ const Module& LoadModule(std::span<const uint8_t> image, std::string_view name) 
     // rest of the process: a closed number could be reused and its path would name the old module.
     const std::string path = fmt::format("/proc/self/fd/{}", file.Get());
     ::dlerror();
-    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* handle = nullptr;
+    {
+        const BeingLoaded loading(name);
+        handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    }
     if (handle == nullptr) {
         const char* error = ::dlerror();
-        Fail(name, error != nullptr ? error : "dlopen failed");
+        Fail(name, error != nullptr ? DescribeLoadError(error, path) : "dlopen failed");
     }
     for (const auto& m : registry.modules)
         if (m.Handle() == handle) Fail(name, fmt::format("the loader took it for module {}", m.Name()));

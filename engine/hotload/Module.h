@@ -5,9 +5,10 @@
 // The bytes go into a sealed in-memory file that is opened with dlopen (RTLD_NOW | RTLD_LOCAL),
 // so every symbol the module needs is resolved at once, against the libraries already loaded.
 // Loading runs the module's static initialisers, which register its component types; they must
-// not throw. No entry point is called: what the module does afterwards is started by the
-// components it registered (the root template's component runs when "Canvas" is created).
-// Modules are never unloaded: the handle, and the in-memory file, stay for the life of the process.
+// not throw (an exception that leaves a static initialiser ends the process through
+// std::terminate: a terminate handler can name the module with ModuleBeingLoaded()). No entry point is called: what the
+// module does afterwards is started by the components it registered (the root template's component runs when "Canvas"
+// is created). Modules are never unloaded: the handle, and the in-memory file, stay for the life of the process.
 #include <cstdint>
 #include <span>
 #include <stdexcept>
@@ -55,13 +56,18 @@ private:
 // Loads the module image; name labels it in errors and in the in-memory file's name. Loading
 // the same bytes again gives the module loaded the first time (its initialisers ran once).
 // Throws ModuleLoadError when the image is not an ELF shared object for this machine, a symbol
-// it needs is missing, or the system refuses.
+// it needs is missing (named, demangled, after the module's name: never the in-memory file's
+// path), or the system refuses.
 const Module& LoadModule(std::span<const uint8_t> image, std::string_view name = "module");
 
 // Rejects, with the ModuleLoadError LoadModule would throw, an image that is not an ELF shared
 // object for this machine or is truncated: what dlopen would refuse with a less helpful text, or
 // crash on (a segment past the end of the file).
 void CheckModuleImage(std::span<const uint8_t> image, std::string_view name);
+
+// The name of the module whose static initialisers this thread is running inside LoadModule, or
+// empty: for a terminate handler to say which module's registration threw.
+std::string_view ModuleBeingLoaded();
 
 // Every module loaded so far, in load order.
 std::vector<const Module*> LoadedModules();

@@ -1,11 +1,12 @@
 // The installed tree as a user gets it: installed into a temporary prefix, then run with a clean
 // environment (no LD_LIBRARY_PATH, no build folder): programs, the sample module's run path and a
-// find_package(Keel) consumer.
+// find_package(Keel) consumer that also compiles every installed header.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/Command.h"
 #include "support/TempDir.h"
@@ -28,11 +29,20 @@ TEST(Install, TheInstalledTreeRunsAndBuildsAConsumerWithACleanEnvironment) {
         RunCommand(fmt::format("{} --install {} --prefix {}", KEEL_CMAKE, Quote(KEEL_BUILD_DIR), Quote(prefix)));
     ASSERT_EQ(installed.exitCode, 0) << installed.output;
 
-    for (const char* program :
-         {"keel-player", "keel-content", "keel-serve", "keel-gameserver", "logic-sample-images"}) {
-        const auto help = RunCommand(Clean(Quote(prefix / "bin" / program) + " --help"));
+    // Every installed program, whichever they are: each starts with nothing but its run path.
+    std::vector<fs::path> programs;
+    for (const auto& entry : fs::directory_iterator(prefix / "bin")) programs.push_back(entry.path());
+    EXPECT_GE(programs.size(), 7U);
+    for (const char* expected :
+         {"keel-player", "keel-content", "keel-serve", "keel-gameserver", "keel-kcp-sample", "keel-module-images"})
+        EXPECT_TRUE(fs::exists(prefix / "bin" / expected)) << expected;
+    for (const fs::path& program : programs) {
+        const auto help = RunCommand(Clean(Quote(program) + " --help"));
         EXPECT_EQ(help.exitCode, 0) << program << "\n" << help.output;
     }
+    EXPECT_TRUE(fs::exists(prefix / "share/keel/templates/logic-module/CMakeLists.txt"));
+    EXPECT_TRUE(fs::exists(prefix / "lib/cmake/Keel/KeelLogicModule.cmake"));
+    EXPECT_TRUE(fs::exists(prefix / "share/doc/Keel/writing-logic.md"));
     const fs::path module = prefix / "lib/keel/logic.so";
     ASSERT_TRUE(fs::exists(module));
     const auto modulePaths = RunCommand(Clean("ldd " + Quote(module)));

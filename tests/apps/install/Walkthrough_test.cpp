@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <sstream>
 #include <string>
 
+#include "DocScript.h"
 #include "engine/render/Bitmap.h"
 #include "support/Command.h"
 #include "support/Files.h"
@@ -18,24 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 using keel::test::ShellQuote;
 
-// The sh blocks that follow the walk-through's heading, joined in order.
-std::string WalkthroughScript(const std::string& markdown) {
-    const size_t start = markdown.find("## Walk-through");
-    std::istringstream lines(markdown.substr(start == std::string::npos ? markdown.size() : start));
-    std::string script;
-    bool inBlock = false;
-    for (std::string line; std::getline(lines, line);) {
-        if (!inBlock && line == "```sh") {
-            inBlock = true;
-        } else if (inBlock && line == "```") {
-            inBlock = false;
-        } else if (inBlock) {
-            script += line + "\n";
-        }
-    }
-    return script;
-}
-
 TEST(Walkthrough, TheMakingContentWalkthroughRunsAsWritten) {
     const keel::test::TempDir dir;
     const fs::path prefix = dir / "keel", work = dir / "work";
@@ -43,8 +25,8 @@ TEST(Walkthrough, TheMakingContentWalkthroughRunsAsWritten) {
                                                               ShellQuote(KEEL_BUILD_DIR), ShellQuote(prefix.string())));
     ASSERT_EQ(installed.exitCode, 0) << installed.output;
 
-    const std::string script =
-        WalkthroughScript(keel::test::ReadText(fs::path(KEEL_TEST_SOURCE_DIR) / "docs/making-content.md"));
+    const std::string script = keel::test::ShellBlocksAfter(
+        keel::test::ReadText(fs::path(KEEL_TEST_SOURCE_DIR) / "docs/making-content.md"), "## Walk-through");
     ASSERT_NE(script.find("keel-player"), std::string::npos) << "no walk-through found";
     fs::create_directories(work);
     keel::test::WriteText(dir / "walkthrough.sh", "set -e\n" + script);

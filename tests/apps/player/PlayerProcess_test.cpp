@@ -405,6 +405,18 @@ TEST_F(PlayerProcess, BadOptionsAndSettingsStopBeforeAnyFrame) {
 
 // Content the module cannot take over from: the player says why and exits 3 within a few frames
 // instead of running an empty scene forever.
+// A content change that puts another module in place of the sample's, under a root template that
+// names only its one component.
+std::function<void(const fs::path&)> WithModule(const char* module) {
+    return [module](const fs::path& src) {
+        fs::copy_file(module, src / "scripts_p/logic.so", fs::copy_options::overwrite_existing);
+        WriteText(
+            src / "prefab_p/canvas.template.json",
+            R"({"name": "Canvas", "components": [{"type": "LogicSample"}, {"type": "UIRect"}, {"type": "Canvas"}]})");
+        WriteText(src / "components.json", R"(["LogicSample"])");
+    };
+}
+
 TEST_F(PlayerProcess, WithoutModuleOrCanvasThePlayerExits3NamingWhatIsMissing) {
     const struct {
         const char* name;
@@ -419,6 +431,13 @@ TEST_F(PlayerProcess, WithoutModuleOrCanvasThePlayerExits3NamingWhatIsMissing) {
          "cannot load module logic.so: the image is not an ELF file"},
         {"no-canvas", [](const fs::path& src) { fs::remove(src / "prefab_p/canvas.template.json"); }, "logic.so",
          "Load prefab_p/Canvas Failed; prefab_p/Canvas cannot be loaded; no Canvas is created"},
+        // A team's own module failing: the module and the exception, or the demangled symbol, are named.
+        {"throwing-registration", WithModule(KEEL_TEST_LOGIC_THROWING_REGISTRATION), "logic.so",
+         "logic.so threw while registering its components: no level table"},
+        {"throwing-start", WithModule(KEEL_TEST_LOGIC_THROWING_START), "logic.so",
+         "logic.so: Exception in Start of \"Canvas\": the level file is missing"},
+        {"undefined-function", WithModule(KEEL_TEST_LOGIC_UNDEFINED), "logic.so",
+         "cannot load module logic.so: undefined symbol: team::Score(int) (_ZN4team5ScoreEi)"},
     };
     for (const auto& c : cases) {
         const fs::path content = c.name == std::string("v1") ? Work() / "v1" : BuildVariant(c.name, c.change);
@@ -431,6 +450,7 @@ TEST_F(PlayerProcess, WithoutModuleOrCanvasThePlayerExits3NamingWhatIsMissing) {
                   std::string::npos)
             << c.name << "\n"
             << result.output;
+        EXPECT_EQ(result.output.find("/proc/self/fd"), std::string::npos) << c.name << "\n" << result.output;
     }
 }
 

@@ -116,11 +116,12 @@ TEST(LoadModule, BadImagesFailWithTheReason) {
     EXPECT_EQ(LoadedModules().size(), before);
 }
 
-TEST(LoadModule, MissingSymbolReportsTheLoadersText) {
+TEST(LoadModule, MissingSymbolReportsTheLoadersTextUnderTheModulesName) {
     const std::string name(300, 'x');  // longer than an in-memory file's name may be
     const std::string error = LoadError(ReadFile(KEEL_TEST_MODULE_UNRESOLVED), name);
-    EXPECT_EQ(error.rfind("cannot load module " + name + ": /proc/self/fd/", 0), 0u) << error;
-    EXPECT_NE(error.find("undefined symbol: keel_test_symbol_nobody_defines"), std::string::npos) << error;
+    EXPECT_EQ(error.rfind("cannot load module " + name + ": undefined symbol: keel_test_symbol_nobody_defines", 0), 0u)
+        << error;
+    EXPECT_EQ(error.find("/proc/self/fd/"), std::string::npos) << error;
 }
 
 }  // namespace
