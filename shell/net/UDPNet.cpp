@@ -3,8 +3,11 @@
 #include <chrono>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "engine/core/Log.h"
+#include "engine/kcp/KcpEngine.h"
+#include "engine/kcp/KcpSession.h"
 #include "shell/net/UDPNetUpdater.h"
 
 namespace keel {
@@ -14,6 +17,10 @@ using engine::Log;
 namespace {
 
 constexpr auto IdlePoll = std::chrono::milliseconds(5);
+// How long a close waits for the data queued before it (the close frame last) to be acknowledged.
+// KCP has no FIN: a close frame dropped with the socket leaves the server holding the session
+// until its idle timeout.
+constexpr auto CloseLinger = std::chrono::milliseconds(1000);
 
 }  // namespace
 
@@ -54,6 +61,7 @@ void UDPNet::CloseTransport() {
         Log::Info(e.what());
     }
     if (!sent) return;  // the references are dropped without an explicit close
+    LingerUntilSent();
     try {
         {
             std::lock_guard lock(locker);
@@ -62,6 +70,20 @@ void UDPNet::CloseTransport() {
         Log::Error("close");
     } catch (const std::exception& e) {
         Log::Info(e.what());
+    }
+}
+
+void UDPNet::LingerUntilSent() {
+    // The receive thread still pumps acknowledgements in; this thread drives the retransmissions.
+    const auto deadline = std::chrono::steady_clock::now() + CloseLinger;
+    while (std::chrono::steady_clock::now() < deadline) {
+        {
+            std::lock_guard lock(locker);
+            const engine::KcpEngine* engine = socket ? socket->Engine() : nullptr;
+            if (!engine || engine->WaitSnd() == 0 || engine->IsDeadLink()) return;
+            socket->Step();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 

@@ -71,6 +71,7 @@ private:
     void OpenTransport(uint16_t port, Action onConnected);
     void WriteFrame(std::span<const uint8_t> bytes);
     void CloseTransport();
+    void LingerUntilSent();
     void ReleaseTransport();
     void PollTransport(Updater&) { StepSession(); }
 
