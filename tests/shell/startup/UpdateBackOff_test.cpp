@@ -164,14 +164,24 @@ TEST_F(UpdateBackOff, TransfersHeldAheadGoOnWhileABundleWaitsForItsRetry) {
     int failures = 0;
     const auto id =
         engine::Routines::Start(update->Start(nullptr, nullptr, [&failures](const std::string&) { ++failures; }));
-    ASSERT_TRUE(StepUntil(id, [&] { return failures == 1 && BundleHits("c_p") == 1 && BundleHits("d_p") == 1; }));
+    // Frames of no time until b_p's turn has failed and waits for its repeat while c_p and d_p,
+    // held ahead, have been sent: on a busy machine the transfers take many frames, and frames of
+    // the usual length would run out the back-off before they are on the wire.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!(failures >= 1 && update->RetryDue() && BundleHits("c_p") == 1 && BundleHits("d_p") == 1)) {
+        ASSERT_LT(std::chrono::steady_clock::now(), limit) << "b_p's turn never came to wait for its repeat";
+        player.Step(0);
+        std::this_thread::yield();
+    }
+    // Its transfer ahead may have failed before its turn took the failure over: count from here.
+    const int hitsAtFailure = BundleHits("b_p");
     const double failedAt = Now();
     ASSERT_TRUE(StepUntil(id, [&] { return Now() - failedAt > 1; }));
-    EXPECT_EQ(BundleHits("b_p"), 1) << "b_p waits its back-off";
+    EXPECT_EQ(BundleHits("b_p"), hitsAtFailure) << "b_p waits its back-off";
     EXPECT_FALSE(HUResources::Contains("c_p")) << "bundles still register in manifest order";
     server.SetFaults({});
     ASSERT_TRUE(StepUntil(id));
-    EXPECT_EQ(BundleHits("b_p"), 2);
+    EXPECT_EQ(BundleHits("b_p"), hitsAtFailure + 1);
     EXPECT_EQ(BundleHits("c_p"), 1) << "the body fetched ahead is the one installed";
     EXPECT_EQ(BundleHits("d_p"), 1);
     EXPECT_EQ(Registry(), (std::map<std::string, std::string>{{"a_p", "A"}, {"b_p", "B"}, {"c_p", "C"}, {"d_p", "D"}}));
