@@ -11,6 +11,7 @@
 #include "engine/assets/Texture.h"
 #include "engine/core/SceneObject.h"
 #include "engine/render/GlyphSource.h"
+#include "engine/render/ParticleDrawer.h"
 #include "engine/render/RenderDevice.h"
 #include "engine/render/TextLayout.h"
 #include "engine/render/TileMapDrawer.h"
@@ -229,10 +230,11 @@ size_t UiRenderer::DrawFrame(RenderDevice& device, Color clear) {
     std::erase_if(fonts_, [](const auto& entry) { return entry.second.font.expired(); });
     device.BeginFrame(clear);
     const auto height = static_cast<float>(device.Height());
-    // Through the main camera: tile maps behind the sprite renderers.
+    // Through the main camera: tile maps behind the sprite renderers, particles in front.
     const Camera* main = Camera::Main();
     size_t drawn = main != nullptr ? DrawTileMaps(device, *main).maps : 0;
     drawn += DrawSprites(device, height);
+    if (main != nullptr) drawn += DrawParticles(device, *main).systems;
     std::vector<Vertex> vertices;
     for (const DrawItem& item : CollectDrawOrder()) {
         const SceneObject& object = item.graphic->GetSceneObject();
