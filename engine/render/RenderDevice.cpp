@@ -187,6 +187,26 @@ void RenderDevice::DrawTriangles(const std::shared_ptr<Texture>& texture, std::s
     SDL_RenderGeometry(impl_->renderer, t, out.data(), static_cast<int>(out.size()), nullptr, 0);
 }
 
+void RenderDevice::DrawRects(const std::shared_ptr<Texture>& texture, std::span<const TexturedRect> rects) {
+    SDL_Texture* t = rects.empty() || !texture ? nullptr : impl_->TextureOf(texture);
+    if (t == nullptr) return;
+    std::optional<Color> tint;
+    for (const TexturedRect& r : rects) {
+        if (tint != r.color) {
+            const SDL_Color c = ToSdl(r.color);
+            SDL_SetTextureColorMod(t, c.r, c.g, c.b);
+            SDL_SetTextureAlphaMod(t, c.a);
+            tint = r.color;
+        }
+        const SDL_Rect from{static_cast<int>(r.from.x), static_cast<int>(r.from.y), static_cast<int>(r.from.width),
+                            static_cast<int>(r.from.height)};
+        const SDL_FRect to{r.to.x, r.to.y, r.to.width, r.to.height};
+        SDL_RenderCopyF(impl_->renderer, t, &from, &to);
+    }
+    SDL_SetTextureColorMod(t, 255, 255, 255);
+    SDL_SetTextureAlphaMod(t, 255);
+}
+
 void RenderDevice::DrawGlyph(const Glyph& glyph, float x, float y, Color color) {
     if (glyph.width == 0 || glyph.height == 0) return;
     auto& slot = impl_->glyphs[&glyph];

@@ -56,6 +56,7 @@ TileMapDrawStats DrawTileMaps(RenderDevice& device, const Camera& camera) {
     const render::Projector project(camera, static_cast<float>(device.Height()));
     TileMapDrawStats stats;
     std::map<std::shared_ptr<Texture>, std::vector<Vertex>> batches;
+    std::map<std::shared_ptr<Texture>, std::vector<RenderDevice::TexturedRect>> rectBatches;
     std::vector<Vector2> lower, upper;  // the device points of one row's grid lines
     for (const TileMap* map : maps) {
         const TileRange r = VisibleCells(*map, camera);
@@ -66,7 +67,13 @@ TileMapDrawStats DrawTileMaps(RenderDevice& device, const Camera& camera) {
             return project(node.TransformPoint(
                 origin + Vector3{static_cast<float>(x) * size.x, static_cast<float>(y) * size.y, 0}));
         };
+        // Cells that land upright on the device (an orthographic view of an unrotated map) are
+        // copied as rectangles on whole pixels, which meet without seams; others are triangles.
+        const Vector2 o = point(r.x0, r.y0), right = point(r.x0 + 1, r.y0) - o, up = point(r.x0, r.y0 + 1) - o;
+        const bool upright =
+            project.Affine() && std::abs(right.y) < 1e-3F && std::abs(up.x) < 1e-3F && right.x > 0 && up.y < 0;
         for (auto& [texture, vertices] : batches) vertices.clear();
+        for (auto& [texture, rects] : rectBatches) rects.clear();
         const size_t before = stats.cells;
         const auto columns = static_cast<size_t>(r.x1 - r.x0 + 2);
         lower.resize(columns);
@@ -78,13 +85,23 @@ TileMapDrawStats DrawTileMaps(RenderDevice& device, const Camera& camera) {
                 const Sprite* sprite = map->SpriteAt(x, y);
                 if (sprite == nullptr || !sprite->GetTexture()) continue;
                 const auto i = static_cast<size_t>(x - r.x0);
-                render::PushQuad(batches[sprite->GetTexture()], lower[i], lower[i + 1], upper[i], upper[i + 1],
-                                 map->GetColor(), render::UvOf(sprite));
+                if (upright) {
+                    const float left = std::round(lower[i].x), top = std::round(upper[i].y);
+                    const Rect part = sprite->GetRect();
+                    const auto th = static_cast<float>(sprite->GetTexture()->Height());
+                    rectBatches[sprite->GetTexture()].push_back(
+                        {Rect(left, top, std::round(lower[i + 1].x) - left, std::round(lower[i].y) - top),
+                         Rect(part.x, th - part.y - part.height, part.width, part.height), map->GetColor()});
+                } else {
+                    render::PushQuad(batches[sprite->GetTexture()], lower[i], lower[i + 1], upper[i], upper[i + 1],
+                                     map->GetColor(), render::UvOf(sprite));
+                }
                 ++stats.cells;
             }
             std::swap(lower, upper);
         }
         for (const auto& [texture, vertices] : batches) device.DrawTriangles(texture, vertices);
+        for (const auto& [texture, rects] : rectBatches) device.DrawRects(texture, rects);
         if (stats.cells > before) ++stats.maps;
     }
     return stats;
