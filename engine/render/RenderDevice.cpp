@@ -11,6 +11,7 @@
 #include "engine/assets/Texture.h"
 #include "engine/core/Log.h"
 #include "engine/render/GlyphSource.h"
+#include "engine/sdk/Clipboard.h"
 
 namespace keel::engine {
 namespace {
@@ -48,10 +49,20 @@ struct RenderDevice::Impl {
         if (renderer != nullptr) SDL_DestroyRenderer(renderer);
         if (surface != nullptr) SDL_FreeSurface(surface);
         if (window != nullptr) {
+            ReleaseClipboard();
             SDL_DestroyWindow(window);
             // All of SDL: only a full quit lets go of its session-bus connection.
             SDL_Quit();
         }
+    }
+
+    // The window's clipboard is the desktop's while it is open (see Clipboard.h).
+    std::shared_ptr<Clipboard> clipboard;
+    void ReleaseClipboard() {
+        if (!clipboard || &Clipboard::Current() != clipboard.get()) return;
+        auto memory = std::make_shared<MemoryClipboard>();
+        memory->SetText(clipboard->GetText());
+        Clipboard::Install(std::move(memory));
     }
 
     SDL_Texture* Upload(const Bitmap& bitmap) {
@@ -120,6 +131,8 @@ std::unique_ptr<RenderDevice> RenderDevice::Window(const std::string& title, int
     if (impl->renderer == nullptr) impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_SOFTWARE);
     if (impl->renderer == nullptr) FailSdl("cannot create a renderer for the window");
     SDL_SetRenderDrawBlendMode(impl->renderer, SDL_BLENDMODE_BLEND);
+    impl->clipboard = std::make_shared<SdlClipboard>();
+    Clipboard::Install(impl->clipboard);
     return std::unique_ptr<RenderDevice>(new RenderDevice(std::move(impl)));
 }
 
