@@ -12,6 +12,14 @@ struct Encoded {
     int format;
     int rate;
 };
+void PrintTo(const Encoded& e, std::ostream* out) {
+    const int coding = e.format & SF_FORMAT_SUBMASK;
+    *out << e.container
+         << (coding == SF_FORMAT_OPUS     ? " Opus"
+             : coding == SF_FORMAT_VORBIS ? " Vorbis"
+                                          : "")
+         << " at " << e.rate << " Hz";
+}
 
 class AudioDecoderFormats : public ::testing::TestWithParam<Encoded> {};
 

@@ -91,6 +91,7 @@ struct FormatCase {
     int format;
     int rate;
 };
+void PrintTo(const FormatCase& c, std::ostream* out) { *out << c.name; }
 
 class AudioFormats : public AudioOutputTest, public ::testing::WithParamInterface<FormatCase> {};
 
@@ -135,6 +136,7 @@ struct LevelCase {
     bool mute;
     double expected;  // amplitude of a 0.4 tone
 };
+void PrintTo(const LevelCase& c, std::ostream* out) { *out << "volume " << c.volume << (c.mute ? " muted" : ""); }
 
 class AudioLevels : public AudioOutputTest, public ::testing::WithParamInterface<LevelCase> {};
 
@@ -172,6 +174,7 @@ struct LoopCase {
     float pitch;
     double hz;  // heard
 };
+void PrintTo(const LoopCase& c, std::ostream* out) { *out << "pitch " << c.pitch; }
 
 class AudioLoops : public AudioOutputTest, public ::testing::WithParamInterface<LoopCase> {};
 
