@@ -2,8 +2,9 @@
 // SDL2 loop drawing the same quads into an SDL software renderer of the same size (the baseline).
 //
 // - 10,000 live particles (a steady fountain: 5,000 born a second, each living two seconds) with a
-//   sprite: our frame is the simulation step plus the draw; the baseline hands the same 10,000
-//   textured quads, built once, to SDL_RenderGeometry. Budget: a 60 Hz frame (16.7 ms); goal:
+//   sprite: our frame is the simulation step plus the draw. Two baselines draw the same 10,000
+//   textured quads, built once: one SDL_RenderCopy each, tinted (the faster, "ratio"), and all
+//   in one SDL_RenderGeometry call ("ratio_geometry"). Budget: a 60 Hz frame (16.7 ms); goal:
 //   ratio <= 1.5.
 // - A tile map of 32-pixel cells scrolled by the camera, 100 x 100 beside 1,000 x 1,000: the
 //   frame costs what the screen shows (about 41 x 23 cells), so both rows should be alike. The
@@ -102,6 +103,11 @@ public:
         SDL_RenderGeometry(renderer_, texture_, vertices.data(), static_cast<int>(vertices.size()), nullptr, 0);
     }
     void Copy(const SDL_Rect& from, const SDL_FRect& to) { SDL_RenderCopyF(renderer_, texture_, &from, &to); }
+    void Copy(const SDL_FRect& to, SDL_Color tint) {
+        SDL_SetTextureColorMod(texture_, tint.r, tint.g, tint.b);
+        SDL_SetTextureAlphaMod(texture_, tint.a);
+        SDL_RenderCopyF(renderer_, texture_, nullptr, &to);
+    }
     void Present() { SDL_RenderPresent(renderer_); }
 
 private:
@@ -148,7 +154,13 @@ void BM_TenThousandParticlesBesidePlainSdl(benchmark::State& state) {
         quads.insert(quads.end(), {a, b, cc, a, cc, d});
     }
 
-    Clock::duration simulate{}, draw{}, baseline{};
+    std::vector<std::pair<SDL_FRect, SDL_Color>> rects;
+    for (size_t i = 0; i < quads.size(); i += 6)
+        rects.push_back({SDL_FRect{quads[i + 1].position.x, quads[i + 1].position.y,
+                                   quads[i + 2].position.x - quads[i + 1].position.x,
+                                   quads[i].position.y - quads[i + 1].position.y},
+                         quads[i].color});
+    Clock::duration simulate{}, draw{}, baseline{}, copies{};
     size_t live = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
@@ -159,7 +171,12 @@ void BM_TenThousandParticlesBesidePlainSdl(benchmark::State& state) {
         plain.Clear();
         plain.Geometry(quads);
         plain.Present();
-        baseline += Clock::now() - t2;
+        const auto t3 = Clock::now();
+        plain.Clear();
+        for (const auto& [to, color] : rects) plain.Copy(to, color);
+        plain.Present();
+        copies += Clock::now() - t3;
+        baseline += t3 - t2;
         simulate += t1 - t0;
         draw += t2 - t1;
         live += system->ParticleCount();
@@ -170,8 +187,10 @@ void BM_TenThousandParticlesBesidePlainSdl(benchmark::State& state) {
     state.counters["us_frame"] = ours;
     state.counters["us_simulate"] = Microseconds(simulate) / n;
     state.counters["us_draw"] = Microseconds(draw) / n;
-    state.counters["sdl_us_frame"] = Microseconds(baseline) / n;
-    state.counters["ratio"] = ours / (Microseconds(baseline) / n);
+    state.counters["sdl_us_frame"] = Microseconds(copies) / n;
+    state.counters["ratio"] = ours / (Microseconds(copies) / n);
+    state.counters["sdl_geometry_us_frame"] = Microseconds(baseline) / n;
+    state.counters["ratio_geometry"] = ours / (Microseconds(baseline) / n);
     state.counters["budget_us"] = kBudgetUs;
     state.counters["in_budget"] = ours <= kBudgetUs ? 1 : 0;
 }

@@ -26,21 +26,42 @@ ParticleDrawStats DrawParticles(RenderDevice& device, const Camera& camera) {
     const Vector3 right = eye.TransformPoint({1, 0, 0}) - eye.Position();
     const Vector3 unitRight = right.Normalized();
     ParticleDrawStats stats;
-    static std::vector<Vertex> vertices;  // main thread; kept to spare the allocation each frame
+    // Main thread; kept to spare the allocation each frame.
+    static std::vector<Vertex> vertices;
+    static std::vector<RenderDevice::TexturedRect> rects;
     for (const ParticleSystem* system : systems) {
-        const render::SpriteUv uv = render::UvOf(system->GetSprite().get());
         const auto& sprite = system->GetSprite();
+        const std::shared_ptr<Texture> texture = sprite ? sprite->GetTexture() : nullptr;
         const Vector3 at = system->GetNode().Position();
         const float pixelsPerUnit = (project(at + unitRight) - project(at)).Magnitude();
-        vertices.clear();
-        vertices.reserve(system->ParticleCount() * 6);
-        for (const Particle& p : system->Particles()) {
-            const Vector2 c = project(system->WorldPosition(p));
-            const float half = system->SizeOf(p) * pixelsPerUnit * 0.5F;
-            render::PushQuad(vertices, {c.x - half, c.y + half}, {c.x + half, c.y + half}, {c.x - half, c.y - half},
-                             {c.x + half, c.y - half}, system->ColorOf(p), uv);
+        if (project.Affine()) {
+            // Upright squares on the device: copied as rectangles, much cheaper than triangles
+            // in the software renderer.
+            Rect from(0, 0, 1, 1);
+            if (texture) {
+                const Rect r = sprite->GetRect();
+                from = Rect(r.x, static_cast<float>(texture->Height()) - r.y - r.height, r.width, r.height);
+            }
+            rects.clear();
+            rects.reserve(system->ParticleCount());
+            for (const Particle& p : system->Particles()) {
+                const Vector2 c = project(system->WorldPosition(p));
+                const float side = system->SizeOf(p) * pixelsPerUnit;
+                rects.push_back({Rect(c.x - side / 2, c.y - side / 2, side, side), from, system->ColorOf(p)});
+            }
+            device.DrawRects(texture, rects);
+        } else {
+            const render::SpriteUv uv = render::UvOf(sprite.get());
+            vertices.clear();
+            vertices.reserve(system->ParticleCount() * 6);
+            for (const Particle& p : system->Particles()) {
+                const Vector2 c = project(system->WorldPosition(p));
+                const float half = system->SizeOf(p) * pixelsPerUnit * 0.5F;
+                render::PushQuad(vertices, {c.x - half, c.y + half}, {c.x + half, c.y + half}, {c.x - half, c.y - half},
+                                 {c.x + half, c.y - half}, system->ColorOf(p), uv);
+            }
+            device.DrawTriangles(texture, vertices);
         }
-        device.DrawTriangles(sprite ? sprite->GetTexture() : nullptr, vertices);
         stats.particles += system->ParticleCount();
         ++stats.systems;
     }

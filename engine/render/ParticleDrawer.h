@@ -1,7 +1,8 @@
 #pragma once
 // Draws the enabled particle systems' live particles through a camera, farthest system first:
 // each particle a square of its current size facing the camera, in its current colour, with the
-// system's sprite or untextured. One draw per system. Main thread only.
+// system's sprite or untextured. Through an orthographic camera the squares are copied as
+// rectangles; otherwise they are triangles, one draw per system. Main thread only.
 #include <cstddef>
 
 namespace keel::engine {

@@ -201,7 +201,8 @@ void RenderDevice::DrawTriangles(const std::shared_ptr<Texture>& texture, std::s
 }
 
 void RenderDevice::DrawRects(const std::shared_ptr<Texture>& texture, std::span<const TexturedRect> rects) {
-    SDL_Texture* t = rects.empty() || !texture ? nullptr : impl_->TextureOf(texture);
+    if (rects.empty()) return;
+    SDL_Texture* t = texture ? impl_->TextureOf(texture) : impl_->White();
     if (t == nullptr) return;
     std::optional<Color> tint;
     for (const TexturedRect& r : rects) {
