@@ -16,6 +16,9 @@ void MixInto(void* user, Uint8* stream, int bytes) {
         std::span<int16_t>(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(bytes) / sizeof(int16_t)));
 }
 
+// The output whose decoder answers the sources' length questions (main thread).
+const AudioOutput* prober = nullptr;
+
 VoiceSettings SettingsOf(const AudioSource& source) {
     return {source.Volume(), source.Mute(), source.Pitch(), source.Loop(), source.IsPaused()};
 }
@@ -24,22 +27,25 @@ VoiceSettings SettingsOf(const AudioSource& source) {
 
 AudioOutput::AudioOutput() : mixer_(std::make_unique<AudioMixer>(kRate)) {}
 
-AudioOutput::~AudioOutput() { Close(); }
+AudioOutput::~AudioOutput() {
+    Close();
+    if (prober == this) {
+        AudioSource::SetLengthProbe(nullptr);
+        prober = nullptr;
+    }
+}
 
 void AudioOutput::Awake() {
-    AudioSource::SetLengthProbe([](const AudioClip& clip) {
+    prober = this;
+    AudioSource::SetLengthProbe([this](const AudioClip& clip) {
         try {
             return ProbeAudio(clip.Bytes(), clip.Name()).Seconds();
-        } catch (const AudioDecodeError&) {
+        } catch (const AudioDecodeError& e) {
+            Undecodable(clip.Name(), e.what());
             return 0.0;
         }
     });
     Open();
-}
-
-void AudioOutput::OnDestroy() {
-    Close();
-    AudioSource::SetLengthProbe(nullptr);
 }
 
 void AudioOutput::Open() {
@@ -86,11 +92,15 @@ std::shared_ptr<const PcmAudio> AudioOutput::Decoded(const std::shared_ptr<Audio
     try {
         entry.audio = std::make_shared<const PcmAudio>(DecodeAudio(clip->Bytes(), clip->Name()));
     } catch (const AudioDecodeError& e) {
-        Log::Error(std::string("Cannot decode audio clip ") + e.what());
+        Undecodable(clip->Name(), e.what());
     }
     auto audio = entry.audio;
     decoded_.insert_or_assign(clip.get(), std::move(entry));
     return audio;
+}
+
+void AudioOutput::Undecodable(const std::string& clip, const std::string& why) {
+    if (reported_.insert(clip).second) Log::Error("Cannot decode audio clip " + why);
 }
 
 void AudioOutput::LateUpdate() { Sync(); }

@@ -4,7 +4,7 @@
 // starts its clip from the beginning, its volume, mute, pitch, loop and pause follow it, Stop()
 // (or disabling or destroying it) ends its voice. The scheduler's pooled sources are audio
 // sources like any other. Clips are decoded once and kept while their asset lives; a clip that
-// does not decode is logged once and stays silent.
+// does not decode is logged once (by name) and stays silent.
 //
 // The device is SDL's default (SDL_AUDIODRIVER picks the driver: "disk" writes the mix to
 // SDL_DISKAUDIOFILE), opened for 16-bit stereo at kRate when the component wakes. Without a
@@ -13,6 +13,7 @@
 // not read (Ogg, FLAC). One per process; main thread, but for the device's own mixing thread.
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -38,7 +39,6 @@ public:
 
     void Awake() override;
     void LateUpdate() override;
-    void OnDestroy() override;
 
     // The decoded samples of a clip (null when it does not decode), cached.
     std::shared_ptr<const PcmAudio> Decoded(const std::shared_ptr<AudioClip>& clip);
@@ -47,6 +47,8 @@ private:
     void Open();
     void Close();
     void Sync();
+    // Logs "Cannot decode audio clip <why>" the first time a clip of that name fails.
+    void Undecodable(const std::string& clip, const std::string& why);
 
     struct Decoding {
         std::weak_ptr<AudioClip> clip;
@@ -61,6 +63,7 @@ private:
     bool ownsSubsystem_ = false;
     std::map<const AudioClip*, Decoding> decoded_;
     std::map<const AudioSource*, Playing> playing_;
+    std::set<std::string> reported_;
 };
 
 }  // namespace keel::engine

@@ -15,16 +15,21 @@ namespace {
 
 uint64_t nextSerial = 0;  // main thread
 AudioSource::LengthProbe lengthProbe;
+uint64_t probeGeneration = 0;  // which probe a source's measured length came from
 
 }  // namespace
 
 const std::vector<AudioSource*>& AudioSource::AllEnabled() { return EnabledList<AudioSource>::All(); }
-void AudioSource::SetLengthProbe(LengthProbe probe) { lengthProbe = std::move(probe); }
+void AudioSource::SetLengthProbe(LengthProbe probe) {
+    lengthProbe = std::move(probe);
+    ++probeGeneration;
+}
 
 double AudioSource::ClipLength() {
     if (!clip_) return 0;
-    if (measured_ != clip_.get()) {
+    if (measured_ != clip_.get() || measuredBy_ != probeGeneration) {
         measured_ = clip_.get();
+        measuredBy_ = probeGeneration;
         clipLength_ = clip_->Length();
         if (clipLength_ <= 0 && lengthProbe) clipLength_ = lengthProbe(*clip_);
     }

@@ -70,6 +70,7 @@ private:
 
     std::shared_ptr<AudioClip> clip_;
     const AudioClip* measured_ = nullptr;  // the clip clipLength_ belongs to
+    uint64_t measuredBy_ = 0;              // and the length probe that measured it
     double clipLength_ = 0;
     uint64_t playSerial_ = 0;
     std::string clipName_;

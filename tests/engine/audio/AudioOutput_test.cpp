@@ -250,6 +250,20 @@ TEST_F(AudioOutputTest, TheSchedulersPoolPlaysEachPooledSource) {
     TaskHelper::Reset();
 }
 
+TEST_F(AudioOutputTest, AClipThatDoesNotDecodeIsLoggedOnceAndStaysSilent) {
+    test::LogCapture log;
+    const auto junk = std::make_shared<AudioClip>("sfx_p/junk", std::vector<uint8_t>{'n', 'o', 'i', 's', 'e'});
+    auto* first = Source(junk, 1, true);
+    auto* second = Source(junk, 1, true);
+    first->Play();
+    second->Play();
+    for (int i = 0; i < 3; ++i) player.Step(0.02F);
+    EXPECT_EQ(output->Voices(), 0U);
+    const auto errors = log->Lines(LogLevel::Error);
+    ASSERT_EQ(errors.size(), 1U);
+    EXPECT_EQ(errors[0].rfind("Cannot decode audio clip sfx_p/junk: ", 0), 0U) << errors[0];
+}
+
 class NoAudioDevice : public AudioOutputTest {
 protected:
     NoAudioDevice() : AudioOutputTest("no-such-driver") {}
