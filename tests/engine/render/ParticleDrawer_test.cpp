@@ -66,5 +66,23 @@ TEST_F(SceneDrawers, UntexturedParticlesAreSquaresOfTheirColourInFrontOfTheMap) 
     EXPECT_GT(frame.Pixel(120, 120)[1], 80) << "the map beside it";
 }
 
+TEST_F(SceneDrawers, ThroughAPerspectiveCameraParticlesAreTriangles) {
+    camera->SetOrthographic(false);
+    camera->SetFieldOfView(60);
+    auto* object = SceneObject::Create("spark");
+    object->SetActive(false);
+    auto* system = object->AddComponent<ParticleSystem>();
+    system->SetEmissionRate(0);
+    system->SetStartSpeed({0, 0});
+    system->SetStartSize({2, 2});
+    system->SetStartColor(Color(0, 0, 1, 1));
+    object->SetActive(true);
+    system->Emit(1);
+    const Bitmap frame = Render();
+    // Two units at 10 units' distance under a 60-degree view of 240 pixels: about 42 pixels.
+    EXPECT_GT(frame.Pixel(kSceneWidth / 2 + 18, kSceneHeight / 2)[2], 240);
+    EXPECT_LT(frame.Pixel(kSceneWidth / 2 + 24, kSceneHeight / 2)[2], 60);
+}
+
 }  // namespace
 }  // namespace keel::engine

@@ -44,5 +44,28 @@ TEST_F(SceneDrawers, OnlyTheCellsInViewAreDrawnWhateverTheMapsSize) {
     EXPECT_EQ(DrawTileMaps(*device, *camera).cells, 4U) << "the first column of four cells";
 }
 
+TEST_F(SceneDrawers, RotatedMapsAndPerspectiveViewsAreDrawnAsTriangles) {
+    // A map turned 45 degrees: its cells are no longer upright on the device.
+    TileMap* turned = Map(6, 6);
+    turned->GetNode().SetLocalEulerAngles({0, 0, 45});
+    Bitmap frame = Render();
+    // Its lowest corner is at the origin, the middle of the frame (device y grows downwards); the
+    // cell there is water.
+    EXPECT_GT(frame.Pixel(160, 110)[2], 150) << "inside the first cell, just above the map's corner";
+    EXPECT_LT(frame.Pixel(160, 125)[2], 60) << "the background below the map's lowest corner";
+    EXPECT_LT(frame.Pixel(148, 117)[2], 60) << "the background beside the corner, outside the turned cell";
+    turned->GetSceneObject().SetActive(false);
+
+    // A perspective camera 10 units away with a 60-degree view: a 4 × 4 map centred on it.
+    camera->SetOrthographic(false);
+    camera->SetFieldOfView(60);
+    TileMap* map = Map(4, 4);
+    map->GetNode().SetPosition({-2, -2, 0});
+    frame = Render();
+    EXPECT_GT(frame.Pixel(kSceneWidth / 2 + 5, kSceneHeight / 2 + 5)[1], 80) << "the map in the middle";
+    EXPECT_LT(frame.Pixel(5, 5)[1], 40) << "the corner of the view, beyond the map";
+    EXPECT_EQ(DrawTileMaps(*device, *camera).cells, 16U);
+}
+
 }  // namespace
 }  // namespace keel::engine
