@@ -13,7 +13,7 @@
 #   measure and fuzz the internals) include it.
 # The folders must be listed here, lowest first, and in docs/layout.md the same way.
 cmake_minimum_required(VERSION 3.25)
-set(KEEL_ENGINE_ORDER math core input prefs web assets hotload kcp tweening java sdk scene ui render)
+set(KEEL_ENGINE_ORDER math core input prefs web assets hotload kcp tweening java sdk scene audio ui render)
 set(KEEL_SHELL_ORDER core tween net frame resources startup platform ui)
 
 if(NOT DEFINED KEEL_TREE)

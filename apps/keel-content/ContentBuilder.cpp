@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "AudioCheck.h"
 #include "ContentFiles.h"
 #include "TemplateChecker.h"
 #include "engine/assets/AssetBundleWriter.h"
@@ -94,6 +95,8 @@ public:
                 AddTemplate(rel, lower);
             } else if (lower.ends_with(kPngSuffix)) {
                 AddTexture(rel, lower);
+            } else if (const std::string clip = AudioClipName(lower); !clip.empty()) {
+                Add(name_ + "/" + clip, engine::AssetType::AudioClip, rel, ReadCheckedAudio(folder_ / rel));
             } else {
                 Add(name_ + "/" + lower, engine::AssetType::TextAsset, rel, ReadFileBytes(folder_ / rel));
             }

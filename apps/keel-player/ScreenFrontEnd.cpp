@@ -8,6 +8,7 @@
 #include <set>
 #include <utility>
 
+#include "engine/audio/AudioOutput.h"
 #include "engine/core/Log.h"
 #include "engine/core/Player.h"
 #include "engine/core/Screen.h"
@@ -22,6 +23,9 @@ ScreenFrontEnd::~ScreenFrontEnd() = default;
 
 void ScreenFrontEnd::Configure(const ScreenOptions& options) {
     options_ = options;
+    // Sound plays with a window, off-screen and with no screen at all.
+    if (GetSceneObject().GetComponent<engine::AudioOutput>() == nullptr)
+        GetSceneObject().AddComponent<engine::AudioOutput>();
     if (!options.screenshots.empty()) std::filesystem::create_directories(options.screenshots);
     if (options.window) {
         // Touches arrive as touches only, not also as a synthesised mouse.

@@ -11,6 +11,7 @@
 #include "engine/assets/Texture.h"
 #include "engine/core/Log.h"
 #include "engine/render/GlyphSource.h"
+#include "engine/sdk/Clipboard.h"
 
 namespace keel::engine {
 namespace {
@@ -48,10 +49,20 @@ struct RenderDevice::Impl {
         if (renderer != nullptr) SDL_DestroyRenderer(renderer);
         if (surface != nullptr) SDL_FreeSurface(surface);
         if (window != nullptr) {
+            ReleaseClipboard();
             SDL_DestroyWindow(window);
             // All of SDL: only a full quit lets go of its session-bus connection.
             SDL_Quit();
         }
+    }
+
+    // The window's clipboard is the desktop's while it is open (see Clipboard.h).
+    std::shared_ptr<Clipboard> clipboard;
+    void ReleaseClipboard() {
+        if (!clipboard || &Clipboard::Current() != clipboard.get()) return;
+        auto memory = std::make_shared<MemoryClipboard>();
+        memory->SetText(clipboard->GetText());
+        Clipboard::Install(std::move(memory));
     }
 
     SDL_Texture* Upload(const Bitmap& bitmap) {
@@ -120,6 +131,8 @@ std::unique_ptr<RenderDevice> RenderDevice::Window(const std::string& title, int
     if (impl->renderer == nullptr) impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_SOFTWARE);
     if (impl->renderer == nullptr) FailSdl("cannot create a renderer for the window");
     SDL_SetRenderDrawBlendMode(impl->renderer, SDL_BLENDMODE_BLEND);
+    impl->clipboard = std::make_shared<SdlClipboard>();
+    Clipboard::Install(impl->clipboard);
     return std::unique_ptr<RenderDevice>(new RenderDevice(std::move(impl)));
 }
 
@@ -185,6 +198,27 @@ void RenderDevice::DrawTriangles(const std::shared_ptr<Texture>& texture, std::s
         return SDL_Vertex{{v.x, v.y}, ToSdl(v.color), {v.u, v.v}};
     });
     SDL_RenderGeometry(impl_->renderer, t, out.data(), static_cast<int>(out.size()), nullptr, 0);
+}
+
+void RenderDevice::DrawRects(const std::shared_ptr<Texture>& texture, std::span<const TexturedRect> rects) {
+    if (rects.empty()) return;
+    SDL_Texture* t = texture ? impl_->TextureOf(texture) : impl_->White();
+    if (t == nullptr) return;
+    std::optional<Color> tint;
+    for (const TexturedRect& r : rects) {
+        if (tint != r.color) {
+            const SDL_Color c = ToSdl(r.color);
+            SDL_SetTextureColorMod(t, c.r, c.g, c.b);
+            SDL_SetTextureAlphaMod(t, c.a);
+            tint = r.color;
+        }
+        const SDL_Rect from{static_cast<int>(r.from.x), static_cast<int>(r.from.y), static_cast<int>(r.from.width),
+                            static_cast<int>(r.from.height)};
+        const SDL_FRect to{r.to.x, r.to.y, r.to.width, r.to.height};
+        SDL_RenderCopyF(impl_->renderer, t, &from, &to);
+    }
+    SDL_SetTextureColorMod(t, 255, 255, 255);
+    SDL_SetTextureAlphaMod(t, 255);
 }
 
 void RenderDevice::DrawGlyph(const Glyph& glyph, float x, float y, Color color) {

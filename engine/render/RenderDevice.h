@@ -55,6 +55,15 @@ public:
     // Triangles, each three vertices in a row, textured with the asset when one is given (its
     // colour multiplied by the vertices'), else filled with the vertices' colours.
     void DrawTriangles(const std::shared_ptr<Texture>& texture, std::span<const Vertex> vertices);
+    // Axis-aligned copies of parts of the texture (`from` in texture pixels, top-left origin; a
+    // 1 x 1 white one without a texture) to device rectangles, each tinted by its colour: the
+    // cheap path for tiles and particles.
+    struct TexturedRect {
+        Rect to;
+        Rect from;
+        Color color;
+    };
+    void DrawRects(const std::shared_ptr<Texture>& texture, std::span<const TexturedRect> rects);
     // A glyph's coverage in the colour, its bitmap's top-left corner at (x, y).
     void DrawGlyph(const Glyph& glyph, float x, float y, Color color);
 

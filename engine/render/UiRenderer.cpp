@@ -11,8 +11,10 @@
 #include "engine/assets/Texture.h"
 #include "engine/core/SceneObject.h"
 #include "engine/render/GlyphSource.h"
+#include "engine/render/ParticleDrawer.h"
 #include "engine/render/RenderDevice.h"
 #include "engine/render/TextLayout.h"
+#include "engine/render/TileMapDrawer.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/SpriteRenderer.h"
 #include "engine/ui/Canvas.h"
@@ -228,7 +230,11 @@ size_t UiRenderer::DrawFrame(RenderDevice& device, Color clear) {
     std::erase_if(fonts_, [](const auto& entry) { return entry.second.font.expired(); });
     device.BeginFrame(clear);
     const auto height = static_cast<float>(device.Height());
-    size_t drawn = DrawSprites(device, height);
+    // Through the main camera: tile maps behind the sprite renderers, particles in front.
+    const Camera* main = Camera::Main();
+    size_t drawn = main != nullptr ? DrawTileMaps(device, *main).maps : 0;
+    drawn += DrawSprites(device, height);
+    if (main != nullptr) drawn += DrawParticles(device, *main).systems;
     std::vector<Vertex> vertices;
     for (const DrawItem& item : CollectDrawOrder()) {
         const SceneObject& object = item.graphic->GetSceneObject();

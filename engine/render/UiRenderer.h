@@ -1,6 +1,7 @@
 #pragma once
-// Draws the scene each frame: first the sprite renderers through the main camera (farthest
-// first; simple, or sliced where the sprite has borders; tiled draws as simple), then the UI back
+// Draws the scene each frame: first through the main camera the tile maps (TileMapDrawer.h), the
+// sprite renderers (farthest first; simple, or sliced where the sprite has borders; tiled draws
+// as simple) and the particle systems (ParticleDrawer.h), then the UI back
 // to front in the drawing order of the canvases: images
 // (sprite or plain colour; simple, sliced where the sprite has borders, filled horizontally,
 // vertically or radially), text labels (wrapped in their rectangles, aligned), each in its

@@ -7,9 +7,34 @@
 #include "engine/core/FieldReader.h"
 #include "engine/core/KnownAssets.h"
 #include "engine/core/Time.h"
+#include "engine/scene/EnabledList.h"
 #include "engine/scene/SceneFields.h"
 
 namespace keel::engine {
+namespace {
+
+uint64_t nextSerial = 0;  // main thread
+AudioSource::LengthProbe lengthProbe;
+uint64_t probeGeneration = 0;  // which probe a source's measured length came from
+
+}  // namespace
+
+const std::vector<AudioSource*>& AudioSource::AllEnabled() { return EnabledList<AudioSource>::All(); }
+void AudioSource::SetLengthProbe(LengthProbe probe) {
+    lengthProbe = std::move(probe);
+    ++probeGeneration;
+}
+
+double AudioSource::ClipLength() {
+    if (!clip_) return 0;
+    if (measured_ != clip_.get() || measuredBy_ != probeGeneration) {
+        measured_ = clip_.get();
+        measuredBy_ = probeGeneration;
+        clipLength_ = clip_->Length();
+        if (clipLength_ <= 0 && lengthProbe) clipLength_ = lengthProbe(*clip_);
+    }
+    return clipLength_;
+}
 
 void AudioSource::SetVolume(float volume) { volume_ = std::isnan(volume) ? 0.0F : std::clamp(volume, 0.0F, 1.0F); }
 
@@ -23,6 +48,7 @@ void AudioSource::Play() {
     if (!clip_) return;
     playback_.Stop();
     playback_.Play();
+    playSerial_ = ++nextSerial;
 }
 
 void AudioSource::UnPause() {
@@ -30,11 +56,17 @@ void AudioSource::UnPause() {
 }
 
 void AudioSource::OnEnable() {
+    EnabledList<AudioSource>::Add(this);
     if (playOnAwake_) Play();
 }
 
+void AudioSource::OnDisable() {
+    Stop();
+    EnabledList<AudioSource>::Remove(this);
+}
+
 void AudioSource::Update() {
-    const double length = clip_ ? clip_->Length() : 0.0;
+    const double length = ClipLength();
     playback_.Advance(static_cast<double>(Time::UnscaledDeltaTime()) * pitch_, length, loop_);
 }
 

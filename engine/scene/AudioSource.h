@@ -1,12 +1,16 @@
 #pragma once
 // Plays an audio clip. IsPlaying() holds from Play() until the clip's length has passed (in real
 // time times the pitch), or for ever while looping; Stop() ends it at once. With play-on-awake it
-// plays its clip each time it is enabled. A source without a clip does not play. Sound output is
-// the audio device's business; this is the playback state the game reads and drives.
+// plays its clip each time it is enabled. A source without a clip does not play. This is the
+// playback state the game reads and drives; an audio output (engine/audio) mixes every enabled
+// source's clip to the device after each frame's updates, following this state.
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/assets/AudioClip.h"
 #include "engine/core/Component.h"
@@ -39,6 +43,17 @@ public:
     void Pause() { playback_.Pause(); }
     void UnPause();
     void Stop() { playback_.Stop(); }
+    bool IsPaused() const { return playback_.IsPaused(); }
+
+    // Told apart on each Play() across all sources, so an output sees a new start even on a
+    // source it has seen before (or one at the same address).
+    uint64_t PlaySerial() const { return playSerial_; }
+    // The enabled sources, in the order they were enabled (main thread).
+    static const std::vector<AudioSource*>& AllEnabled();
+    // Seconds of a clip whose header the asset does not read (Ogg Vorbis, FLAC): the audio
+    // output installs its decoder's answer; without one such a clip counts as 0 seconds long.
+    using LengthProbe = std::function<double(const AudioClip&)>;
+    static void SetLengthProbe(LengthProbe probe);
 
     // "loop", "playOnAwake", "mute", "volume", "pitch", "clip" (a name: a clip some source has
     // been given under that name is taken, so copies keep theirs; others are for whoever loads
@@ -47,11 +62,17 @@ public:
     nlohmann::json Serialize() const;
 
     void OnEnable() override;
-    void OnDisable() override { Stop(); }
+    void OnDisable() override;
     void Update() override;
 
 private:
+    double ClipLength();
+
     std::shared_ptr<AudioClip> clip_;
+    const AudioClip* measured_ = nullptr;  // the clip clipLength_ belongs to
+    uint64_t measuredBy_ = 0;              // and the length probe that measured it
+    double clipLength_ = 0;
+    uint64_t playSerial_ = 0;
     std::string clipName_;
     Playback playback_;
     float volume_ = 1;

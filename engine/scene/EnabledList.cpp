@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
+#include "engine/scene/AudioSource.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Collider.h"
+#include "engine/scene/ParticleSystem.h"
 #include "engine/scene/SpriteRenderer.h"
+#include "engine/scene/TileMap.h"
 
 namespace keel::engine {
 namespace {
@@ -36,5 +39,8 @@ const std::vector<T*>& EnabledList<T>::All() {
 template class EnabledList<Camera>;
 template class EnabledList<Collider>;
 template class EnabledList<SpriteRenderer>;
+template class EnabledList<AudioSource>;
+template class EnabledList<ParticleSystem>;
+template class EnabledList<TileMap>;
 
 }  // namespace keel::engine

@@ -3,7 +3,8 @@
 // A component adds itself in OnEnable and removes itself in OnDisable (which the frame loop also
 // delivers before destroying it), so a lookup such as "the main camera" or "every collider" never
 // meets a disabled or destroyed one. The lists live in EnabledList.cpp, which makes them for
-// Camera, Collider and SpriteRenderer; the components write them on the main thread only.
+// Camera, Collider, SpriteRenderer, AudioSource, ParticleSystem and TileMap; the components write them on the main
+// thread only.
 #include <vector>
 
 namespace keel::engine {
@@ -16,9 +17,15 @@ public:
     static const std::vector<T*>& All();
 };
 
+class AudioSource;
 class Camera;
 class Collider;
+class ParticleSystem;
 class SpriteRenderer;
+class TileMap;
+extern template class EnabledList<AudioSource>;
+extern template class EnabledList<ParticleSystem>;
+extern template class EnabledList<TileMap>;
 extern template class EnabledList<Camera>;
 extern template class EnabledList<Collider>;
 extern template class EnabledList<SpriteRenderer>;

@@ -1,5 +1,7 @@
 #include "engine/sdk/Clipboard.h"
 
+#include <SDL.h>
+
 #include <utility>
 
 #include "engine/core/Installed.h"
@@ -19,6 +21,19 @@ void MemoryClipboard::SetText(std::string_view text) {
 std::string MemoryClipboard::GetText() const {
     std::lock_guard lock(mutex_);
     return text_;
+}
+
+void SdlClipboard::SetText(std::string_view text) {
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return fallback_.SetText(text);
+    SDL_SetClipboardText(std::string(text).c_str());
+}
+
+std::string SdlClipboard::GetText() const {
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return fallback_.GetText();
+    char* text = SDL_GetClipboardText();  // "" when empty or unreadable, never null but on no memory
+    std::string copy = text != nullptr ? text : "";
+    SDL_free(text);
+    return copy;
 }
 
 }  // namespace keel::engine

@@ -1,7 +1,8 @@
 #pragma once
 // The system clipboard as the engine offers it. Current() is the installed clipboard; the desktop
-// default keeps the text in memory for the process (a windowed front-end installs one backed by
-// the window system's clipboard).
+// default keeps the text in memory for the process. Opening a window (RenderDevice::Window)
+// installs the desktop's clipboard through SDL, and closing it puts the in-memory one back with
+// the last text.
 #include <memory>
 #include <mutex>
 #include <string>
@@ -27,6 +28,18 @@ public:
 private:
     mutable std::mutex mutex_;
     std::string text_;
+};
+
+// The window system's clipboard (X11, Wayland, ...) through SDL's clipboard functions, as UTF-8.
+// Main thread only, like SDL's video functions; while SDL's video is not running (no window) it
+// keeps the text in memory instead.
+class SdlClipboard final : public Clipboard {
+public:
+    void SetText(std::string_view text) override;
+    std::string GetText() const override;
+
+private:
+    MemoryClipboard fallback_;
 };
 
 }  // namespace keel::engine
