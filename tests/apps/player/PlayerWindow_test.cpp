@@ -7,12 +7,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <future>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/Command.h"
 #include "support/ContentServer.h"
@@ -205,6 +209,89 @@ TEST_F(PlayerWindow, AfterTheDialogTheShowcaseAppearsItsListScrollsUnderADragAnd
     EXPECT_GT(std::atoi(result.output.c_str() + at + std::string("logic-sample: joystick left the sprite at (").size()),
               20)
         << result.output;
+}
+
+// Every point the player logged after `prefix` ("(x, y)"), in order.
+std::vector<std::pair<int, int>> PointsAfter(const std::string& log, const std::string& prefix) {
+    std::vector<std::pair<int, int>> points;
+    for (size_t at = log.find(prefix); at != std::string::npos; at = log.find(prefix, at + 1)) {
+        int x = 0;
+        int y = 0;
+        if (std::sscanf(log.c_str() + at + prefix.size(), "(%d, %d)", &x, &y) == 2) points.emplace_back(x, y);
+    }
+    return points;
+}
+
+// The joystick's base rests at (686, 572) in the lower part of its card, whose touch area has
+// its pivot on its bottom edge. Dragged in each of the eight directions from there, the ring
+// sits under the finger when the drag begins, the ball travels the finger's way, and the ring
+// is back at rest after the release. The directions come in opposite pairs, so the ball ends
+// each pair near the middle of its arena and never meets an edge.
+TEST_F(PlayerWindow, TheJoystickFollowsTheFingerInEightDirectionsAndItsRingGoesBackToRest) {
+    BuildContent([](std::string canvas) {
+        const std::string demo = R"("demo": true)";
+        canvas.replace(canvas.find(demo), demo.size(), R"("demo": false)");
+        return canvas;
+    });
+    keel::test::ContentServer server(work / "v1");
+    const XServer x;
+    ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start";
+    auto player = StartPlayer(x, server.Port());
+    const std::string window = WindowOf(x);
+    ASSERT_TRUE(Eventually([&] { return Logged("logic-sample: routine ran at frame"); }, 30)) << ReadText(Log());
+    const std::pair<int, int> directions[] = {{1, 0},  {-1, 0}, {0, -1},  {0, 1},
+                                              {1, -1}, {-1, 1}, {-1, -1}, {1, 1}};  // window y grows downwards
+    constexpr int kRestX = 686;
+    constexpr int kRestY = 572;
+    for (size_t i = 0; i < std::size(directions); ++i) {
+        const auto [dx, dy] = directions[i];
+        std::string drag = fmt::format("xdotool mousemove --window {} {} {} mousedown 1", window, kRestX, kRestY);
+        for (int step = 1; step <= 3; ++step)
+            drag += fmt::format(" sleep 0.05 mousemove --window {} {} {}", window, kRestX + 20 * step * dx,
+                                kRestY + 20 * step * dy);
+        drag += " sleep 0.3 mouseup 1";
+        ASSERT_EQ(x.Run(drag).exitCode, 0);
+        ASSERT_TRUE(Eventually(
+            [&] { return PointsAfter(ReadText(Log()), "joystick ring back at rest at ").size() == i + 1; }, 10))
+            << ReadText(Log());
+    }
+    EXPECT_EQ(x.Run(fmt::format("xdotool key --window {} Escape", window)).exitCode, 0);
+    const Result result = player.get();
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+
+    const auto begun = PointsAfter(result.output, "joystick ring under the finger at ");
+    const auto rested = PointsAfter(result.output, "joystick ring back at rest at ");
+    const auto ball = PointsAfter(result.output, "joystick left the sprite at ");
+    ASSERT_EQ(begun.size(), std::size(directions)) << result.output;
+    ASSERT_EQ(rested.size(), std::size(directions)) << result.output;
+    ASSERT_EQ(ball.size(), std::size(directions)) << result.output;
+    std::pair<int, int> from{0, 0};  // the ball starts in the middle of its arena
+    for (size_t i = 0; i < std::size(directions); ++i) {
+        const auto [dx, dy] = directions[i];
+        SCOPED_TRACE(fmt::format("drag {} towards ({}, {})", i, dx, dy));
+        // The drag begins at the first move, 20 px from the press.
+        EXPECT_NEAR(begun[i].first, kRestX + 20 * dx, 2) << result.output;
+        EXPECT_NEAR(begun[i].second, kRestY + 20 * dy, 2) << result.output;
+        EXPECT_NEAR(rested[i].first, kRestX, 2) << result.output;
+        EXPECT_NEAR(rested[i].second, kRestY, 2) << result.output;
+        // The ball's anchored position has y upwards: the window's y, turned over.
+        const int movedX = ball[i].first - from.first;
+        const int movedY = -(ball[i].second - from.second);
+        if (dx == 0) {
+            EXPECT_NEAR(movedX, 0, 2);
+        } else {
+            EXPECT_GT(movedX * dx, 20);
+        }
+        if (dy == 0) {
+            EXPECT_NEAR(movedY, 0, 2);
+        } else {
+            EXPECT_GT(movedY * dy, 20);
+        }
+        if (dx != 0 && dy != 0) {
+            EXPECT_NEAR(std::abs(movedX), std::abs(movedY), 3);
+        }
+        from = ball[i];
+    }
 }
 
 }  // namespace
