@@ -1,5 +1,6 @@
 // keel-gameserver: the sample game server. Speaks the frame protocol over TCP, KCP or both: answers
-// every heartbeat, echoes every other frame with its payload enciphered, and follows a test script.
+// every heartbeat, sends the sample game its leaderboard, echoes every other frame with its payload
+// enciphered, and follows a test script.
 #include <CLI/CLI.hpp>
 #include <csignal>
 #include <cstdio>

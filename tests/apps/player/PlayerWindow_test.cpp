@@ -159,6 +159,20 @@ TEST_F(PlayerWindow, AClickOnTheDialogsOkLetsTheUpdateGoOn) {
     EXPECT_NE(result.output.find("logic-sample: running"), std::string::npos) << result.output;
 }
 
+// The root template edited so that the game stays until escape is pressed, logs in by itself and
+// starts a round of a minute after a short look at the lobby.
+std::string Playing(std::string canvas) {
+    const auto set = [&canvas](const std::string& from, const std::string& to) {
+        const size_t at = canvas.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        canvas.replace(at, from.size(), to);
+    };
+    set(R"("demo": true)", R"("demo": false)");
+    set(R"("lobbySeconds": 1.5)", R"("lobbySeconds": 0.2)");
+    set(R"("seconds": 20)", R"("seconds": 60)");
+    return canvas;
+}
+
 // The last row the list logged as its first visible one after coming to rest.
 std::optional<int> RestingRow(const std::string& log) {
     static const std::string kLine = "logic-sample: list shows row ";
@@ -168,18 +182,14 @@ std::optional<int> RestingRow(const std::string& log) {
 }
 
 TEST_F(PlayerWindow, AfterTheDialogTheShowcaseAppearsItsListScrollsUnderADragAndItsJoystickMovesTheBall) {
-    BuildContent([](std::string canvas) {
-        const std::string demo = R"("demo": true)";
-        canvas.replace(canvas.find(demo), demo.size(), R"("demo": false)");
-        return canvas;
-    });
+    BuildContent(Playing);
     keel::test::ContentServer server(work / "v1", keel::test::ContentFaults{.failFirst = 1});
     const XServer x;
     ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start";
     auto player = StartPlayer(x, server.Port());
     const std::string window = WindowOf(x);
     ClickOk(x, window, server);
-    ASSERT_TRUE(Eventually([&] { return Logged("logic-sample: routine ran at frame"); }, 30)) << ReadText(Log());
+    ASSERT_TRUE(Eventually([&] { return Logged("game: screen game in full"); }, 30)) << ReadText(Log());
     // A fling upwards on the list (x 44-460, y 156-676 of the window): the finger moves 320 px
     // in eight steps a few frames apart and lets go while moving, so the list runs on and rests
     // further down its rows.
@@ -228,17 +238,13 @@ std::vector<std::pair<int, int>> PointsAfter(const std::string& log, const std::
 // is back at rest after the release. The directions come in opposite pairs, so the ball ends
 // each pair near the middle of its arena and never meets an edge.
 TEST_F(PlayerWindow, TheJoystickFollowsTheFingerInEightDirectionsAndItsRingGoesBackToRest) {
-    BuildContent([](std::string canvas) {
-        const std::string demo = R"("demo": true)";
-        canvas.replace(canvas.find(demo), demo.size(), R"("demo": false)");
-        return canvas;
-    });
+    BuildContent(Playing);
     keel::test::ContentServer server(work / "v1");
     const XServer x;
     ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start";
     auto player = StartPlayer(x, server.Port());
     const std::string window = WindowOf(x);
-    ASSERT_TRUE(Eventually([&] { return Logged("logic-sample: routine ran at frame"); }, 30)) << ReadText(Log());
+    ASSERT_TRUE(Eventually([&] { return Logged("game: screen game in full"); }, 30)) << ReadText(Log());
     const std::pair<int, int> directions[] = {{1, 0},  {-1, 0}, {0, -1},  {0, 1},
                                               {1, -1}, {-1, 1}, {-1, -1}, {1, 1}};  // window y grows downwards
     constexpr int kRestX = 686;
