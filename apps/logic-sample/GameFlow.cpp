@@ -13,7 +13,8 @@
 //
 // Log lines: "game: restored N coins, sound on|off, transport tcp|kcp", "game: logged in as NAME",
 // "game: the ad granted N coins", "game: round over, N coins", "game: saved game-save.json
-// (N rounds)", "game: screen login|lobby|game at frame N" ("game in full" once the lobby is gone).
+// (N rounds)", "game: screen login|lobby|game at frame N" ("lobby in full" once the login
+// screen is gone, "game in full" once the lobby is).
 #include "apps/logic-sample/GameFlow.h"
 
 #include <fmt/format.h>
@@ -142,6 +143,7 @@ void GameFlow::LoggedIn(const std::string& name) {
             ->SetEaseType(keel::MyTween::Ease::EaseType::BackIn)
             .OnComplete([login = login_] {
                 if (login) login->SetActive(false);
+                LogScreen("lobby in full");
             });
     }
     LogScreen("lobby");

@@ -3,12 +3,14 @@
 // kHopMillis). The countdown and the hops are tasks of the frame scheduler; the coin is a
 // flip-book (SrcAnimator over ui_p/coin0..coin5) whose first frame raises a frame event, it
 // floats (Floating) and the HUD's coin beats (PunchScale); the ball's glow keeps to the ball
-// (AlwaySamePosition). The joystick listens only during a round.
+// (AlwaySamePosition). The joystick listens only during a round; with "autopilot" (demos) the
+// ball rolls to the coin by itself while the joystick is not held.
 //
 // Log lines: "game: round started (N s)", "game: picked a coin (N this round)", "game: the coin
 // turned (frame event)".
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <nlohmann/json.hpp>
@@ -20,6 +22,7 @@
 #include "engine/assets/Sprite.h"
 #include "engine/core/Log.h"
 #include "engine/core/Ref.h"
+#include "engine/core/Time.h"
 #include "engine/tweening/Tweens.h"
 #include "engine/ui/UIRect.h"
 #include "shell/core/Format.h"
@@ -40,10 +43,15 @@ constexpr int64_t kCoinValue = 10;
 constexpr float kHopMillis = 3000;
 constexpr float kPickDistance = 48;
 constexpr int kCoinFrames = 6;
+constexpr float kAutoplaySpeed = 160;  // pixels per second
 
 class GameRound : public keel::engine::Component {
 public:
-    void Deserialize(const nlohmann::json& fields) { seconds_ = fields.value("seconds", seconds_); }
+    // "seconds": a round's length; "autopilot" (true/false).
+    void Deserialize(const nlohmann::json& fields) {
+        seconds_ = fields.value("seconds", seconds_);
+        autopilot_ = fields.value("autopilot", autopilot_);
+    }
 
     void Start() override {
         const SceneObject& root = GetSceneObject();
@@ -64,6 +72,7 @@ public:
 
     void Update() override {
         if (!playing_ || !ball_ || !coin_) return;
+        if (autopilot_ && stick_ && !stick_->drag) Steer();
         const Vector2 b = ball_->AnchoredPosition();
         const Vector2 c = coin_->AnchoredPosition();
         if (std::hypot(b.x - c.x, b.y - c.y) > kPickDistance) return;
@@ -129,6 +138,19 @@ private:
         if (GameFlow::instance) GameFlow::instance->RoundOver(picked_ * kCoinValue);
     }
 
+    // Autoplay: the ball rolls towards the coin by itself while nobody holds the joystick.
+    void Steer() {
+        Vector2 b = ball_->AnchoredPosition();
+        const Vector2 c = coin_->AnchoredPosition();
+        const float d = std::hypot(c.x - b.x, c.y - b.y);
+        const float step = kAutoplaySpeed * keel::engine::Time::DeltaTime();
+        if (d < 1) return;
+        const float t = std::min(1.0F, step / d);
+        b.x += (c.x - b.x) * t;
+        b.y += (c.y - b.y) * t;
+        ball_->SetAnchoredPosition(b);
+    }
+
     // The coin moves to the next of a fixed walk of places in the arena, away from the ball.
     void Hop() {
         if (!coin_) return;
@@ -158,6 +180,7 @@ private:
     int turns_ = 0;
     size_t place_ = 0;
     bool playing_ = false;
+    bool autopilot_ = false;
     keel::engine::Ref<keel::MoveStick> stick_;
     keel::engine::Ref<keel::engine::UIRect> ball_;
     keel::engine::Ref<keel::engine::UIRect> coin_;

@@ -1,6 +1,7 @@
 // keel-player in a real window on an X server of the test's own (Xvfb), answered by real pointer
 // and key events from the X server (xdotool): the retry dialog's OK makes the update go on, and
 // the showcase's list scrolls under a drag and its joystick moves the ball.
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -108,15 +109,18 @@ protected:
     // keel-player in a window, its output also in player.log while it runs; the system's X, GL
     // and D-Bus libraries it loads keep allocations for the life of the process, so the leak
     // check is off for this one program run.
-    std::future<Result> StartPlayer(const XServer& x, int port) {
+    // The settings file holds the payload cipher the game server is given too; the game server's
+    // address is gameServer.
+    std::future<Result> StartPlayer(const XServer& x, int port, const std::string& gameServer = "127.0.0.1:9000") {
+        keel::test::WriteText(work / "keel.json", R"({"payloadCipher": {"key": "windowK1", "iv": "windowV1"}})");
         const std::string command = fmt::format(
             "DISPLAY={} SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 ASAN_OPTIONS=detect_leaks=0 "
-            "timeout 90 {} --window "
+            "timeout 90 {} --window --config {} "
             "--window-size 1280x720 --frame-cap 60 --quiet --packaged {} --data {} --public-key-file {} --script-name "
-            "logic.so --ip-url 127.0.0.1:9000 --update-url 127.0.0.1:{}/download/ashgrove </dev/null >{} 2>&1; "
+            "logic.so --ip-url {} --update-url 127.0.0.1:{}/download/ashgrove </dev/null >{} 2>&1; "
             "code=$?; cat {}; exit $code",
-            x.Display(), KEEL_PLAYER_BIN, Quote(work / "v1/Android"), Quote(work / "data"), Quote(work / "content.pub"),
-            port, Quote(Log()), Quote(Log()));
+            x.Display(), KEEL_PLAYER_BIN, Quote(work / "keel.json"), Quote(work / "v1/Android"), Quote(work / "data"),
+            Quote(work / "content.pub"), gameServer, port, Quote(Log()), Quote(Log()));
         return std::async(std::launch::async, [command] { return RunCommand(command); });
     }
     fs::path Log() const { return work / "player.log"; }
@@ -159,8 +163,8 @@ TEST_F(PlayerWindow, AClickOnTheDialogsOkLetsTheUpdateGoOn) {
     EXPECT_NE(result.output.find("logic-sample: running"), std::string::npos) << result.output;
 }
 
-// The root template edited so that the game stays until escape is pressed, logs in by itself and
-// starts a round of a minute after a short look at the lobby.
+// The root template edited so that the game stays until escape is pressed, logs in by itself,
+// starts a round of a minute after a short look at the lobby and leaves the ball to the player.
 std::string Playing(std::string canvas) {
     const auto set = [&canvas](const std::string& from, const std::string& to) {
         const size_t at = canvas.find(from);
@@ -169,7 +173,7 @@ std::string Playing(std::string canvas) {
     };
     set(R"("demo": true)", R"("demo": false)");
     set(R"("lobbySeconds": 1.5)", R"("lobbySeconds": 0.2)");
-    set(R"("seconds": 20)", R"("seconds": 60)");
+    set(R"("seconds": 20, "autopilot": true)", R"("seconds": 60, "autopilot": false)");
     return canvas;
 }
 
@@ -298,6 +302,156 @@ TEST_F(PlayerWindow, TheJoystickFollowsTheFingerInEightDirectionsAndItsRingGoesB
         }
         from = ball[i];
     }
+}
+
+// keel-gameserver on loopback with the player's cipher, gone with the object. Port 0 takes a free
+// port; Stop and Start again bring it back on the same one.
+class GameServer {
+public:
+    GameServer(fs::path log, int port, bool kcp) : log_(std::move(log)) { Start(port, kcp); }
+    ~GameServer() { Stop(); }
+    GameServer(const GameServer&) = delete;
+    GameServer& operator=(const GameServer&) = delete;
+
+    void Start(int port, bool kcp) {
+        pid_ = fork();
+        if (pid_ == 0) {
+            const int out = ::open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out, STDOUT_FILENO);
+            dup2(out, STDERR_FILENO);
+            const std::string p = std::to_string(port);
+            if (kcp)
+                execl(KEEL_GAMESERVER_BIN, KEEL_GAMESERVER_BIN, "--tcp", p.c_str(), "--kcp", p.c_str(), "--key",
+                      "windowK1", "--iv", "windowV1", static_cast<char*>(nullptr));
+            else
+                execl(KEEL_GAMESERVER_BIN, KEEL_GAMESERVER_BIN, "--tcp", p.c_str(), "--key", "windowK1", "--iv",
+                      "windowV1", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        EXPECT_TRUE(Eventually([&] { return Port() > 0; }, 10)) << (fs::exists(log_) ? ReadText(log_) : "");
+    }
+    void Stop() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+    // The TCP port it printed, 0 before it did.
+    int Port() const {
+        if (!fs::exists(log_)) return 0;
+        int port = 0;
+        return std::sscanf(ReadText(log_).c_str(), "listening on 127.0.0.1 port %d", &port) == 1 ? port : 0;
+    }
+
+private:
+    fs::path log_;
+    pid_t pid_ = -1;
+};
+
+// How often text occurs in the player's output.
+size_t Count(const std::string& log, const std::string& text) {
+    size_t n = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+    return n;
+}
+
+// The screens' buttons, window pixels from the top left: the login button in the middle of the
+// login screen; the lobby's ad, sound and transport buttons on its profile card (x 32-452, from
+// y 90), its leaderboard on the card beside it (x 488-1236, y 146-676).
+constexpr const char* kLoginButton = "640 400";
+constexpr const char* kAdButton = "242 262";
+constexpr const char* kSoundButton = "146 368";
+constexpr const char* kTransportButton = "338 368";
+
+// Logged in by a click, the lobby shows the kit's player; the rewarded video grants its coins and
+// the sound is switched off. A second start of the player on the same data folder restores both.
+TEST_F(PlayerWindow, ALoginByClickThenAnAdsCoinsAndASettingOutlastARestart) {
+    BuildContent([](std::string canvas) {
+        canvas = Playing(std::move(canvas));
+        const std::string autoplay = R"("autoplay": true)";
+        canvas.replace(canvas.find(autoplay), autoplay.size(), R"("autoplay": false)");
+        return canvas;
+    });
+    keel::test::ContentServer server(work / "v1");
+    GameServer game(work / "gameserver.log", 0, false);
+    const XServer x;
+    ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start";
+    const std::string address = fmt::format("127.0.0.1:{}", game.Port());
+    {
+        auto player = StartPlayer(x, server.Port(), address);
+        const std::string window = WindowOf(x);
+        ASSERT_TRUE(Eventually([&] { return Logged("game: screen login at frame"); }, 30)) << ReadText(Log());
+        EXPECT_TRUE(Logged("game: restored 0 coins, sound on, transport tcp")) << ReadText(Log());
+        EXPECT_FALSE(Logged("game: logged in")) << "logged in before the click";
+        ASSERT_EQ(x.Run(fmt::format("xdotool mousemove --window {} {} click 1", window, kLoginButton)).exitCode, 0);
+        ASSERT_TRUE(Eventually([&] { return Logged("game: screen lobby in full"); }, 20)) << ReadText(Log());
+        EXPECT_TRUE(Logged("game: logged in as Desktop Player")) << ReadText(Log());
+        ASSERT_EQ(x.Run(fmt::format("xdotool mousemove --window {} {} click 1", window, kAdButton)).exitCode, 0);
+        ASSERT_TRUE(Eventually([&] { return Logged("game: the ad granted 200 coins"); }, 20)) << ReadText(Log());
+        ASSERT_EQ(x.Run(fmt::format("xdotool mousemove --window {} {} click 1", window, kSoundButton)).exitCode, 0);
+        ASSERT_TRUE(Eventually([&] { return Logged("game: sound off"); }, 20)) << ReadText(Log());
+        EXPECT_EQ(x.Run(fmt::format("xdotool key --window {} Escape", window)).exitCode, 0);
+        const Result result = player.get();
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+    }
+    auto again = StartPlayer(x, server.Port(), address);
+    const std::string window = WindowOf(x);
+    ASSERT_TRUE(Eventually([&] { return Logged("game: screen login at frame"); }, 30)) << ReadText(Log());
+    EXPECT_TRUE(Logged("game: restored 200 coins, sound off, transport tcp")) << ReadText(Log());
+    EXPECT_EQ(x.Run(fmt::format("xdotool key --window {} Escape", window)).exitCode, 0);
+    const Result result = again.get();
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+}
+
+// In the lobby the leaderboard the server sent scrolls under a fling. The server is then stopped:
+// the lobby shows the loss; started again on the same port, the game reconnects by itself and is
+// sent the leaderboard again. Switched to KCP, it connects over KCP to the same server and gets
+// the leaderboard that way too.
+TEST_F(PlayerWindow, TheServersLeaderboardScrollsAndTheGameReconnectsAfterTheServerRestarts) {
+    BuildContent([](std::string canvas) {
+        canvas = Playing(std::move(canvas));
+        const std::string lobby = R"("lobbySeconds": 0.2)";
+        canvas.replace(canvas.find(lobby), lobby.size(), R"("lobbySeconds": 600)");
+        return canvas;
+    });
+    keel::test::ContentServer server(work / "v1");
+    GameServer game(work / "gameserver.log", 0, false);
+    const int port = game.Port();
+    const XServer x;
+    ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start";
+    auto player = StartPlayer(x, server.Port(), fmt::format("127.0.0.1:{}", port));
+    const std::string window = WindowOf(x);
+    ASSERT_TRUE(Eventually([&] { return Logged("game: screen lobby in full"); }, 30)) << ReadText(Log());
+    ASSERT_TRUE(Eventually([&] { return Logged("game: leaderboard of 121 players"); }, 20)) << ReadText(Log());
+    EXPECT_TRUE(Eventually([&] { return Logged("game: round trip "); }, 10)) << ReadText(Log());
+    std::string fling = fmt::format("xdotool mousemove --window {} 860 620 mousedown 1", window);
+    for (int y = 580; y >= 300; y -= 40) fling += fmt::format(" sleep 0.05 mousemove --window {} 860 {}", window, y);
+    fling += " mouseup 1";
+    ASSERT_EQ(x.Run(fling).exitCode, 0);
+    EXPECT_TRUE(Eventually(
+        [&] {
+            const auto log = ReadText(Log());
+            const size_t at = log.rfind("game: leaderboard shows rank ");
+            return at != std::string::npos && std::atoi(log.c_str() + at + 29) > 3;
+        },
+        20))
+        << ReadText(Log());
+
+    game.Stop();
+    ASSERT_TRUE(Eventually([&] { return Logged("game: disconnected from the game server"); }, 20)) << ReadText(Log());
+    game.Start(port, true);
+    ASSERT_TRUE(Eventually([&] { return Logged("game: reconnected to the game server (tcp)"); }, 20))
+        << ReadText(Log());
+    EXPECT_TRUE(Eventually([&] { return Count(ReadText(Log()), "game: leaderboard of 121 players") == 2; }, 20))
+        << ReadText(Log());
+
+    ASSERT_EQ(x.Run(fmt::format("xdotool mousemove --window {} {} click 1", window, kTransportButton)).exitCode, 0);
+    ASSERT_TRUE(Eventually([&] { return Logged("game: connected to the game server (kcp)"); }, 20)) << ReadText(Log());
+    EXPECT_TRUE(Eventually([&] { return Count(ReadText(Log()), "game: leaderboard of 121 players") == 3; }, 20))
+        << ReadText(Log());
+    EXPECT_EQ(x.Run(fmt::format("xdotool key --window {} Escape", window)).exitCode, 0);
+    const Result result = player.get();
+    EXPECT_EQ(result.exitCode, 0) << result.output;
 }
 
 }  // namespace
