@@ -4,7 +4,7 @@
 // with 10,000 rows here instead), resolved through HUResources as the module does.
 // Each frame is timed beside a plain SDL2 loop that copies the same number of textured
 // rectangles, at the drawn graphics' own places and sizes, into an SDL software renderer of the
-// same size (the baseline; goal: ratio <= 1.5). Also: texture uploads per steady frame (goal 0),
+// same size (the baseline; goal: ratio <= 1.25). Also: texture uploads per steady frame (goal 0),
 // and the heap taken by 1,000 cached textures beside their raw pixel bytes.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
