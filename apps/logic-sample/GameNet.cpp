@@ -3,7 +3,8 @@
 // and the clients' own heartbeats. Every second a ping frame carries the send time and the
 // server's enciphered echo of it gives the round-trip time shown in the lobby; a ping left
 // unanswered for kLostAfterSeconds counts as a lost connection too (a KCP session has no other
-// quick sign of a server that went away). A lost connection is shown and tried again every
+// quick sign of a server that went away, and counts as connected only once the server has
+// answered on it). A lost connection is shown and tried again every
 // second until the server answers. After each connect the leaderboard is asked for and shown in
 // the lobby's infinity scroll view.
 //
@@ -142,15 +143,23 @@ void GameNet::Send(int32_t id, std::string_view payload) {
 void GameNet::OnConnected() {
     up_ = true;
     lastReply_ = Now();
+    RequestBoard();
+    // A KCP session is "connected" as soon as its UDP socket is set up, server or not: it counts
+    // once the server has answered.
+    confirmed_ = false;
+    if (!kcp_) Confirm();
+}
+
+void GameNet::Confirm() {
+    confirmed_ = true;
     Log::Info(fmt::format("game: {} to the game server ({})", everUp_ ? "reconnected" : "connected", transport_));
     Show(everUp_ ? "已重新连接" : "已连接");
     everUp_ = true;
-    RequestBoard();
 }
 
 void GameNet::OnLost() {
     if (!up_ && retry_) return;  // a retry is already waiting
-    if (up_) Log::Info("game: disconnected from the game server");
+    if (up_ && confirmed_) Log::Info("game: disconnected from the game server");
     up_ = false;
     rtt_.reset();
     Show("连接断开 · 重连中…");
@@ -183,6 +192,7 @@ void GameNet::Ping() {
 void GameNet::OnPing(const keel::Payload& payload) {
     if (!payload) return;
     lastReply_ = Now();
+    if (!confirmed_) Confirm();
     const std::string sent(payload.begin(), payload.end());
     const double rtt = (Now() - std::atof(sent.c_str())) * 1000;
     rtt_ = rtt;
@@ -200,6 +210,7 @@ void GameNet::RequestBoard() {
 
 void GameNet::OnBoard(const keel::Payload& payload) {
     lastReply_ = Now();
+    if (!confirmed_) Confirm();
     const auto parsed = nlohmann::json::parse(payload.begin(), payload.end(), nullptr, false);
     if (!parsed.is_object() || !parsed.contains("board") || !parsed["board"].is_array()) {
         Log::Warning("game: the leaderboard could not be read");

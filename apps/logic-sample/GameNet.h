@@ -52,6 +52,7 @@ private:
     };
     void Send(int32_t id, std::string_view payload);
     void OnConnected();
+    void Confirm();
     void OnLost();
     void Ping();
     void OnPing(const keel::Payload& payload);
@@ -68,6 +69,7 @@ private:
     keel::TaskHelper::TaskRef retry_;
     bool up_ = false;
     bool everUp_ = false;
+    bool confirmed_ = false;  // the server has answered on this connection
     bool loggedRtt_ = false;
     double lastReply_ = 0;
     std::optional<double> rtt_;

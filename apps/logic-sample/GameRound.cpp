@@ -61,6 +61,7 @@ public:
         if (auto* glow = Part<keel::AlwaySamePosition>(root, "StickCard/Arena/Glow"); glow && ball_)
             glow->target = &ball_->GetSceneObject();
         if (coin_) Animate(coin_->GetSceneObject());
+        // The arena's floor would be a tiled background (a tile map) here once the game has one.
         if (stick_) stick_->SetOpen(false);
         if (coin_) coin_->GetSceneObject().SetActive(false);
         SetLabel(root, "txtCountdown", "");
