@@ -13,8 +13,8 @@
 //
 // Log lines: "game: restored N coins, sound on|off, transport tcp|kcp", "game: logged in as NAME",
 // "game: the ad granted N coins", "game: round over, N coins", "game: saved game-save.json
-// (N rounds)", "game: screen login|lobby|game at frame N" ("lobby in full" once the login
-// screen is gone, "game in full" once the lobby is).
+// (N rounds)", "game: the save has N rounds, saved DATE", "game: screen login|lobby|game at frame N" ("lobby in full"
+// once the login screen is gone, "game in full" once the lobby is).
 #include "apps/logic-sample/GameFlow.h"
 
 #include <fmt/format.h>
@@ -51,6 +51,9 @@ constexpr int64_t kAdReward = 200;
 constexpr std::string_view kSaveFile = "game-save.json";
 constexpr float kSlideSeconds = 0.45F;
 constexpr float kOffScreen = 760;  // more than the 720-pixel window: the slid screen is gone
+
+// "1 round", "2 rounds".
+std::string Rounds(int n) { return fmt::format("{} {}", n, n == 1 ? "round" : "rounds"); }
 
 void LogScreen(std::string_view name) {
     Log::Info(fmt::format("game: screen {} at frame {}", name, keel::engine::Time::FrameCount()));
@@ -223,7 +226,7 @@ void GameFlow::ReadSave() {
         if (!std::filesystem::exists(keel::UtilsExtend::DataFilePath(kSaveFile))) return;
         if (const auto save = keel::UtilsExtend::ReadDataJson(kSaveFile)) {
             rounds_ = save->value("rounds", 0);
-            Log::Info(fmt::format("game: the save has {} rounds, saved {}", rounds_,
+            Log::Info(fmt::format("game: the save has {}, saved {}", Rounds(rounds_),
                                   keel::UtilsExtend::TimeStampeToDateTimeString(save->value("savedAt", int64_t{0}))));
         }
     } catch (const std::exception& e) {
@@ -237,7 +240,7 @@ void GameFlow::WriteSave(int64_t lastRound) const {
                               {"coins", Wallet::Coins()}, {"savedAt", keel::UtilsExtend::CurTimeOfSeconds()}};
     try {
         keel::UtilsExtend::WriterDecoder(kSaveFile, save);
-        Log::Info(fmt::format("game: saved {} ({} rounds)", kSaveFile, rounds_));
+        Log::Info(fmt::format("game: saved {} ({})", kSaveFile, Rounds(rounds_)));
         SetLabel(GetSceneObject(), "Lobby/ProfileCard/txtSave",
                  fmt::format("存档 {} · {}", kSaveFile,
                              keel::UtilsExtend::TimeStampeToDateTimeString(save["savedAt"].get<int64_t>())));

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <utility>
@@ -362,14 +363,18 @@ constexpr const char* kLoginButton = "640 400";
 constexpr const char* kAdButton = "242 262";
 constexpr const char* kSoundButton = "146 368";
 constexpr const char* kTransportButton = "338 368";
+constexpr const char* kPlayButton = "242 626";
 
-// Logged in by a click, the lobby shows the kit's player; the rewarded video grants its coins and
-// the sound is switched off. A second start of the player on the same data folder restores both.
-TEST_F(PlayerWindow, ALoginByClickThenAnAdsCoinsAndASettingOutlastARestart) {
+// Logged in by a click, the lobby shows the kit's player; the rewarded video grants its coins,
+// the sound is switched off and a one-second round is played, which writes the JSON save. A
+// second start of the player on the same data folder restores the coins, the setting and the save.
+TEST_F(PlayerWindow, ALoginByClickThenAnAdsCoinsASettingAndTheSaveOutlastARestart) {
     BuildContent([](std::string canvas) {
         canvas = Playing(std::move(canvas));
-        const std::string autoplay = R"("autoplay": true)";
-        canvas.replace(canvas.find(autoplay), autoplay.size(), R"("autoplay": false)");
+        for (const auto& [from, to] :
+             {std::pair<std::string, std::string>{R"("autoplay": true)", R"("autoplay": false)"},
+              {R"("seconds": 60)", R"("seconds": 1)"}})
+            canvas.replace(canvas.find(from), from.size(), to);
         return canvas;
     });
     keel::test::ContentServer server(work / "v1");
@@ -390,6 +395,8 @@ TEST_F(PlayerWindow, ALoginByClickThenAnAdsCoinsAndASettingOutlastARestart) {
         ASSERT_TRUE(Eventually([&] { return Logged("game: the ad granted 200 coins"); }, 20)) << ReadText(Log());
         ASSERT_EQ(x.Run(fmt::format("xdotool mousemove --window {} {} click 1", window, kSoundButton)).exitCode, 0);
         ASSERT_TRUE(Eventually([&] { return Logged("game: sound off"); }, 20)) << ReadText(Log());
+        ASSERT_EQ(x.Run(fmt::format("xdotool mousemove --window {} {} click 1", window, kPlayButton)).exitCode, 0);
+        ASSERT_TRUE(Eventually([&] { return Logged("game: saved game-save.json (1 round)"); }, 20)) << ReadText(Log());
         EXPECT_EQ(x.Run(fmt::format("xdotool key --window {} Escape", window)).exitCode, 0);
         const Result result = player.get();
         EXPECT_EQ(result.exitCode, 0) << result.output;
@@ -398,6 +405,11 @@ TEST_F(PlayerWindow, ALoginByClickThenAnAdsCoinsAndASettingOutlastARestart) {
     const std::string window = WindowOf(x);
     ASSERT_TRUE(Eventually([&] { return Logged("game: screen login at frame"); }, 30)) << ReadText(Log());
     EXPECT_TRUE(Logged("game: restored 200 coins, sound off, transport tcp")) << ReadText(Log());
+    EXPECT_TRUE(Logged("game: the save has 1 round, saved ")) << ReadText(Log());
+    const auto save = nlohmann::json::parse(ReadText(work / "data/game-save.json"));
+    EXPECT_EQ(save["rounds"], 1);
+    EXPECT_EQ(save["player"], "Desktop Player");
+    EXPECT_EQ(save["coins"], 200);
     EXPECT_EQ(x.Run(fmt::format("xdotool key --window {} Escape", window)).exitCode, 0);
     const Result result = again.get();
     EXPECT_EQ(result.exitCode, 0) << result.output;
