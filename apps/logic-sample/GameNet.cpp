@@ -6,7 +6,7 @@
 // quick sign of a server that went away, and counts as connected only once the server has
 // answered on it). A lost connection is shown and tried again every
 // second until the server answers. After each connect the leaderboard is asked for and shown in
-// the lobby's infinity scroll view.
+// the lobby's infinity scroll view. The line's state shows in the lobby and in the game's header.
 //
 // Log lines (tests read them): "game: connected to the game server (tcp)", "game: disconnected
 // from the game server", "game: reconnected to the game server (tcp)", "game: leaderboard of N
@@ -240,6 +240,7 @@ void GameNet::FillRow(keel::engine::SceneObject* row, int32_t index) const {
 void GameNet::Show(const std::string& state) const {
     const std::string name = transport_ == "kcp" ? "KCP" : "TCP";
     SetLabel(GetSceneObject(), statusPath_, fmt::format("{} · {}", name, state));
+    SetLabel(GetSceneObject(), hudPath_, fmt::format("{} · {}", name, state));
 }
 
 void GameNet::Update() {
@@ -253,6 +254,7 @@ void GameNet::Update() {
 void GameNet::Deserialize(const nlohmann::json& fields) {
     boardPath_ = fields.value("board", boardPath_);
     statusPath_ = fields.value("status", statusPath_);
+    hudPath_ = fields.value("hud", hudPath_);
 }
 
 namespace {

@@ -37,7 +37,8 @@ public:
     bool Up() const { return up_; }
     std::optional<double> RoundTripMs() const { return rtt_; }
 
-    // "board": path of the leaderboard's InfinityScrollView; "status": path of its status label.
+    // "board": path of the leaderboard's InfinityScrollView; "status" and "hud": paths of the
+    // labels that show the line's state (lobby, game).
     void Deserialize(const nlohmann::json& fields);
     void Start() override;
     void Update() override;
@@ -62,6 +63,7 @@ private:
 
     std::string boardPath_ = "Lobby/BoardCard/Board";
     std::string statusPath_ = "Lobby/ProfileCard/txtNet";
+    std::string hudPath_ = "txtNetHud";
     std::string transport_ = "tcp";
     std::unique_ptr<keel::TcpNet> tcp_;
     std::unique_ptr<keel::UDPNet> kcp_;
