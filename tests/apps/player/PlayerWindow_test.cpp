@@ -260,7 +260,7 @@ TEST_F(PlayerWindow, TheJoystickFollowsTheFingerInEightDirectionsAndItsRingGoesB
         for (int step = 1; step <= 3; ++step)
             drag += fmt::format(" sleep 0.05 mousemove --window {} {} {}", window, kRestX + 20 * step * dx,
                                 kRestY + 20 * step * dy);
-        drag += " sleep 0.3 mouseup 1";
+        drag += " sleep 0.15 mouseup 1";
         ASSERT_EQ(x.Run(drag).exitCode, 0);
         ASSERT_TRUE(Eventually(
             [&] { return PointsAfter(ReadText(Log()), "joystick ring back at rest at ").size() == i + 1; }, 10))
