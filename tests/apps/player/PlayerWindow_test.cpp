@@ -211,6 +211,22 @@ TEST_F(PlayerWindow, AfterTheDialogTheShowcaseAppearsItsListScrollsUnderADragAnd
     EXPECT_EQ(x.Run(push).exitCode, 0);
     EXPECT_TRUE(Eventually([&] { return Logged("logic-sample: joystick left the sprite at ("); }, 10))
         << ReadText(Log());
+    // A short press on the hold button (its middle at 1074, 417) fires it at once, and perhaps
+    // again on a slow frame: the count it logs takes the noun's right number.
+    EXPECT_EQ(
+        x.Run(fmt::format("xdotool mousemove --window {} 1074 417 mousedown 1 sleep 0.03 mouseup 1", window)).exitCode,
+        0);
+    EXPECT_TRUE(Eventually([&] { return Logged("logic-sample: held button fired "); }, 10)) << ReadText(Log());
+    {
+        const std::string log = ReadText(Log());
+        const std::string line = "logic-sample: held button fired ";
+        const size_t at = log.find(line);
+        ASSERT_NE(at, std::string::npos);
+        const int fired = std::atoi(log.c_str() + at + line.size());
+        EXPECT_GE(fired, 1);
+        const std::string expected = fmt::format("{}{} {}\n", line, fired, fired == 1 ? "time" : "times");
+        EXPECT_EQ(log.substr(at, expected.size()), expected);
+    }
     EXPECT_EQ(x.Run(fmt::format("xdotool key --window {} Escape", window)).exitCode, 0);
     const Result result = player.get();
     EXPECT_EQ(result.exitCode, 0) << result.output;
