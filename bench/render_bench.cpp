@@ -1,9 +1,10 @@
-// The showcase's frame in the off-screen target at 1280 x 720: the scene is built from the demo
-// content's own canvas template and textures (its logic-module components are left out; the
-// list is filled with 10,000 rows here instead), resolved through HUResources as the module does.
+// The game's round screen (the showcase, its login and lobby screens switched off as a round
+// does) in the off-screen target at 1280 x 720: the scene is built from the demo content's own
+// canvas template and textures (its logic-module components are left out; the list is filled
+// with 10,000 rows here instead), resolved through HUResources as the module does.
 // Each frame is timed beside a plain SDL2 loop that copies the same number of textured
 // rectangles, at the drawn graphics' own places and sizes, into an SDL software renderer of the
-// same size (the baseline; goal: ratio <= 1.5). Also: texture uploads per steady frame (goal 0),
+// same size (the baseline; goal: ratio <= 1.25). Also: texture uploads per steady frame (goal 0),
 // and the heap taken by 1,000 cached textures beside their raw pixel bytes.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -82,6 +83,9 @@ struct Showcase {
         root = Instantiate(*stored);
         Log::SetConsoleEnabled(true);
         keel::TemplateAssets::Resolve(*root);
+        // The game's busiest screen is a round: the login and lobby screens have slid away.
+        for (const char* screen : {"Login", "Lobby"})
+            if (const Node* node = root->GetNode().Find(screen)) node->GetSceneObject().SetActive(false);
         SceneObject& list = root->GetNode().Find("ListCard/List")->GetSceneObject();
         scroll = list.GetComponent<ScrollView>();
         auto* endless = list.GetComponent<keel::EndlessScroll>();

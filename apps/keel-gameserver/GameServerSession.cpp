@@ -1,6 +1,8 @@
 #include "apps/keel-gameserver/GameServerSession.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
+#include <string>
 
 #include "engine/core/Log.h"
 #include "shell/net/NetFrame.h"
@@ -14,7 +16,35 @@ constexpr int32_t CloseId = 0;
 
 std::span<const uint8_t> Text(const std::string& s) { return {reinterpret_cast<const uint8_t*>(s.data()), s.size()}; }
 
+// Made-up players: two syllables each, scores falling with the rank, the same on every run.
+nlohmann::json MadeUpBoard() {
+    static const char* const kFirst[] = {"Ash", "Birch", "Cedar", "Dusk", "Elm", "Fern", "Gale", "Hazel"};
+    static const char* const kSecond[] = {"wood", "fall", "brook", "stone", "field", "crest", "vale", "ridge", "moor"};
+    nlohmann::json board = nlohmann::json::array();
+    for (int i = 0; i < kBoardSize; ++i) {
+        const std::string name = std::string(kFirst[(i * 5) % 8]) + kSecond[(i * 7) % 9];
+        board.push_back({{"name", name}, {"score", 2'000'000 / (i + 1) + 37 * (kBoardSize - i)}});
+    }
+    return board;
+}
+
 }  // namespace
+
+Bytes LeaderboardReply(std::span<const uint8_t> request) {
+    nlohmann::json board = MadeUpBoard();
+    const auto sender = nlohmann::json::parse(request.begin(), request.end(), nullptr, false);
+    if (sender.is_object() && sender.value("name", nlohmann::json()).is_string() &&
+        sender.value("score", nlohmann::json()).is_number_integer()) {
+        const nlohmann::json entry{{"name", sender["name"]}, {"score", sender["score"]}, {"you", true}};
+        const auto at = std::find_if(board.begin(), board.end(), [&](const nlohmann::json& e) {
+            return e["score"].get<int64_t>() < entry["score"].get<int64_t>();
+        });
+        board.insert(at, entry);
+    }
+    for (size_t i = 0; i < board.size(); ++i) board[i]["rank"] = i + 1;
+    const std::string text = nlohmann::json{{"board", board}}.dump();
+    return Bytes(text.begin(), text.end());
+}
 
 Bytes MakeFrame(int32_t id, std::span<const uint8_t> payload) {
     Bytes frame(NetFrame::HeaderWidth + payload.size());
@@ -61,6 +91,9 @@ void GameServerSession::Handle(ReceivedFrame frame, Output& out) {
     } else if (frame.id == CloseId) {
         out.close = true;
         return;
+    } else if (frame.id == LeaderboardId) {
+        if (auto cipher = PayloadCipher::Encrypt(LeaderboardReply(frame.payload), Text(script_.key), Text(script_.iv)))
+            Queue(MakeFrame(frame.id, *cipher), out);
     } else if (frame.payload.empty()) {
         Queue(MakeFrame(frame.id, {}), out);
     } else if (auto cipher = PayloadCipher::Encrypt(frame.payload, Text(script_.key), Text(script_.iv))) {

@@ -22,6 +22,13 @@ struct GameServerScript {
     int coalesce = 1;                  // echo replies gathered into one write
 };
 
+// The sample game's leaderboard request: the client sends {"name": ..., "score": ...} (or an
+// empty payload) and gets back, enciphered like every reply, {"board": [{"rank", "name",
+// "score"}...]}: kBoardSize made-up players with the sender placed among them by its score.
+inline constexpr int32_t LeaderboardId = 21;
+inline constexpr int kBoardSize = 120;
+Bytes LeaderboardReply(std::span<const uint8_t> request);
+
 struct ReceivedFrame {
     int32_t id = 0;
     Bytes payload;

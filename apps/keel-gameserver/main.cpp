@@ -1,5 +1,6 @@
 // keel-gameserver: the sample game server. Speaks the frame protocol over TCP, KCP or both: answers
-// every heartbeat, echoes every other frame with its payload enciphered, and follows a test script.
+// every heartbeat, sends the sample game its leaderboard, echoes every other frame with its payload
+// enciphered, and follows a test script.
 #include <CLI/CLI.hpp>
 #include <csignal>
 #include <cstdio>
@@ -36,8 +37,14 @@ int main(int argc, char** argv) {
     app.add_flag("--raw-echo", rawEcho, "KCP: send every byte back as it came (for keel-kcp-sample)");
     app.add_option("--bind", bind, "address to listen on");
     app.add_option("--settings", settings, "keel.json holding payloadCipher.key and payloadCipher.iv");
-    app.add_option("--key", script.key, "payload cipher key (8 characters); overrides the settings file");
-    app.add_option("--iv", script.iv, "payload cipher IV (8 characters); overrides the settings file");
+    // A key or IV of the wrong length on the command line is a usage error, like any bad value.
+    const CLI::Validator eightCharacters(
+        [](const std::string& text) { return text.size() == 8 ? std::string() : "must be 8 characters"; },
+        "8 CHARACTERS");
+    app.add_option("--key", script.key, "payload cipher key (8 characters); overrides the settings file")
+        ->check(eightCharacters);
+    app.add_option("--iv", script.iv, "payload cipher IV (8 characters); overrides the settings file")
+        ->check(eightCharacters);
     app.add_flag("--no-heartbeat-reply", noHeartbeatReply, "stop answering heartbeats");
     app.add_option("--close-after", script.closeAfterFrames, "close a connection after this many frames");
     app.add_option("--split", script.splitOffsets, "cut every echo at these byte offsets")->delimiter(',');

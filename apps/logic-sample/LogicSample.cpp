@@ -1,6 +1,7 @@
 // A sample logic module. Loading it registers the component "LogicSample", which the root
-// template "Canvas" of prefab_p carries, and the showcase's components below it (ShowcaseList,
-// StickMover, ShowcasePanel). When it starts it shows that it runs inside the
+// template "Canvas" of prefab_p carries, the showcase's components below it (ShowcaseList,
+// StickMover, ShowcasePanel) and the sample game's on the root (GameFlow, GameNet, GameRound:
+// login, lobby, rounds). When it starts it shows that it runs inside the
 // player: it gives the tree the sprites its template names, loads an asset through the bundle
 // registry, runs work on a frame-stepped routine and, in demo mode, quits the application after
 // a configurable time; otherwise the escape key (Android's back button) quits.

@@ -119,8 +119,10 @@ private:
                 ShowCoins();
             },
             button->gapMills);
-        button->OnPressCancel(
-            [this] { keel::engine::Log::Info(fmt::format("logic-sample: held button fired {} times", fired_)); });
+        button->OnPressCancel([this] {
+            keel::engine::Log::Info(
+                fmt::format("logic-sample: held button fired {} {}", fired_, fired_ == 1 ? "time" : "times"));
+        });
     }
 
     int fired_ = 0;  // by the press in progress

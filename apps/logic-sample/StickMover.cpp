@@ -1,18 +1,22 @@
 // Moves a sprite with the showcase's joystick: while the MoveStick is dragged, the target's UI
 // rectangle travels along the stick's direction at `speed` pixels per second, kept inside its
 // parent's rectangle. At the end of each drag it logs "logic-sample: joystick left the sprite
-// at (x, y)" (its anchored position, whole pixels).
+// at (x, y)" (its anchored position, whole pixels); where the ring is when a drag begins and
+// after it ends is logged too ("logic-sample: joystick ring under the finger at (x, y)", "...
+// back at rest at (x, y)", window pixels from the top left).
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/core/Log.h"
 #include "engine/core/Ref.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "engine/ui/UIRect.h"
 #include "shell/ui/MoveStick.h"
@@ -40,13 +44,16 @@ public:
             keel::engine::Log::Error("logic-sample: the joystick or its sprite is missing");
             return;
         }
+        stick_ = stick;
         stick->dragDirection = [this](Vector2 direction) { direction_ = direction; };
+        stick->onBeginDrag = [this] { LogRing("under the finger"); };
         stick->onEndDrag = [this] {
             direction_ = {};
             if (!target_) return;
             const Vector2 at = target_->AnchoredPosition();
             keel::engine::Log::Info(fmt::format("logic-sample: joystick left the sprite at ({}, {})", std::lround(at.x),
                                                 std::lround(at.y)));
+            LogRing("back at rest");
         };
     }
 
@@ -68,6 +75,15 @@ public:
     }
 
 private:
+    // Where the ring (the stick's base) is on the screen, in window pixels from the top left.
+    void LogRing(std::string_view when) const {
+        if (!stick_ || !stick_->selfRect) return;
+        const keel::engine::Vector3 at = stick_->selfRect->GetNode().Position();
+        keel::engine::Log::Info(fmt::format("logic-sample: joystick ring {} at ({}, {})", when, std::lround(at.x),
+                                            std::lround(static_cast<float>(keel::engine::Screen::Height()) - at.y)));
+    }
+
+    keel::engine::Ref<keel::MoveStick> stick_;
     std::string stickPath_ = "Stick";
     std::string targetPath_ = "Target";
     float speed_ = 300;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 #include <unordered_map>
 #include <vector>
@@ -40,7 +41,8 @@ struct RenderDevice::Impl {
     std::unordered_map<const Texture*, CachedTexture> textures;
     std::unordered_map<const Glyph*, TexturePtr> glyphs;
     size_t uploads = 0;
-    TexturePtr white;  // the texture of untextured triangles
+    TexturePtr white;                 // the texture of untextured triangles
+    std::vector<SDL_Vertex> scratch;  // DrawTriangles' triangles, kept to spare an allocation a call
 
     ~Impl() {
         textures.clear();
@@ -189,14 +191,89 @@ void RenderDevice::SetClip(std::optional<Rect> rect) {
     SDL_RenderSetClipRect(impl_->renderer, &clip);
 }
 
+namespace {
+
+// Six vertices that make an upright rectangle of one colour whose texture coordinates grow with
+// x and y (two triangles sharing a diagonal, as the UI renderer emits every quad): its place on
+// the target and the part of the texture it shows, both as fractions. Anything else (rotated,
+// mirrored, shaded, a fan) is drawn as triangles.
+struct UprightRect {
+    SDL_FRect to;
+    float u0, v0, u1, v1;
+    Color color;
+};
+
+std::optional<UprightRect> AsUprightRect(std::span<const Vertex, 6> v) {
+    float x0 = v[0].x, x1 = v[0].x, y0 = v[0].y, y1 = v[0].y;
+    for (const Vertex& p : v) {
+        if (p.color.r != v[0].color.r || p.color.g != v[0].color.g || p.color.b != v[0].color.b ||
+            p.color.a != v[0].color.a)
+            return std::nullopt;
+        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    }
+    if (x1 <= x0 || y1 <= y0) return std::nullopt;
+    // Every vertex on a corner, the texture coordinate of each edge the same at both its corners.
+    std::optional<float> edge[4];  // u on the left, u on the right, v on top, v at the bottom
+    bool corners[4] = {false, false, false, false};
+    const auto agree = [](std::optional<float>& slot, float value) {
+        if (slot && *slot != value) return false;
+        slot = value;
+        return true;
+    };
+    for (const Vertex& p : v) {
+        const bool left = p.x == x0, right = p.x == x1, top = p.y == y0, bottom = p.y == y1;
+        if (left == right || top == bottom) return std::nullopt;
+        if (!agree(edge[left ? 0 : 1], p.u) || !agree(edge[top ? 2 : 3], p.v)) return std::nullopt;
+        corners[(right ? 1 : 0) + (bottom ? 2 : 0)] = true;
+    }
+    if (!(corners[0] && corners[1] && corners[2] && corners[3])) return std::nullopt;
+    if (*edge[1] < *edge[0] || *edge[3] < *edge[2]) return std::nullopt;  // mirrored
+    return UprightRect{{x0, y0, x1 - x0, y1 - y0}, *edge[0], *edge[2], *edge[1], *edge[3], v[0].color};
+}
+
+}  // namespace
+
 void RenderDevice::DrawTriangles(const std::shared_ptr<Texture>& texture, std::span<const Vertex> vertices) {
     if (vertices.empty()) return;
     SDL_Texture* t = texture ? impl_->TextureOf(texture) : impl_->White();
     if (t == nullptr) return;
-    std::vector<SDL_Vertex> out(vertices.size());
-    std::transform(vertices.begin(), vertices.end(), out.begin(), [](const Vertex& v) {
-        return SDL_Vertex{{v.x, v.y}, ToSdl(v.color), {v.u, v.v}};
-    });
+    // Upright rectangles go as copies (or fills, untextured): the software renderer blits them
+    // row by row, where triangles are rasterised pixel by pixel.
+    int tw = 1, th = 1;
+    SDL_QueryTexture(t, nullptr, nullptr, &tw, &th);
+    std::vector<SDL_Vertex>& out = impl_->scratch;
+    out.clear();
+    size_t i = 0;
+    for (; i + 6 <= vertices.size(); i += 6) {
+        const auto rect = AsUprightRect(std::span<const Vertex, 6>(vertices.data() + i, 6));
+        if (!rect) {
+            for (size_t k = i; k < i + 6; ++k) {
+                const Vertex& v = vertices[k];
+                out.push_back(SDL_Vertex{{v.x, v.y}, ToSdl(v.color), {v.u, v.v}});
+            }
+            continue;
+        }
+        const SDL_Color c = ToSdl(rect->color);
+        if (!texture) {
+            SDL_SetRenderDrawColor(impl_->renderer, c.r, c.g, c.b, c.a);
+            SDL_RenderFillRectF(impl_->renderer, &rect->to);
+            continue;
+        }
+        const auto px = [](float f, int size) { return static_cast<int>(std::lround(f * static_cast<float>(size))); };
+        const SDL_Rect from{px(rect->u0, tw), px(rect->v0, th), px(rect->u1, tw) - px(rect->u0, tw),
+                            px(rect->v1, th) - px(rect->v0, th)};
+        if (from.w <= 0 || from.h <= 0) continue;
+        SDL_SetTextureColorMod(t, c.r, c.g, c.b);
+        SDL_SetTextureAlphaMod(t, c.a);
+        SDL_RenderCopyF(impl_->renderer, t, &from, &rect->to);
+    }
+    for (; i < vertices.size(); ++i) {
+        const Vertex& v = vertices[i];
+        out.push_back(SDL_Vertex{{v.x, v.y}, ToSdl(v.color), {v.u, v.v}});
+    }
+    if (out.empty()) return;
+    SDL_SetTextureColorMod(t, 255, 255, 255);
+    SDL_SetTextureAlphaMod(t, 255);
     SDL_RenderGeometry(impl_->renderer, t, out.data(), static_cast<int>(out.size()), nullptr, 0);
 }
 

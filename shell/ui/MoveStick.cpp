@@ -61,7 +61,10 @@ void MoveStick::Start() {
     const auto* rootCanvas = GetNode().Root().GetSceneObject().GetComponent<Canvas>();
     worldCamera = rootCanvas != nullptr && rootCanvas->GetRenderMode() != RenderMode::ScreenSpaceOverlay;
     if (!center && selfRect) center = RectOf(selfRect->GetNode().GetChild(0));
-    if (selfRect) radius = selfRect->SizeDelta().x * 0.5F;
+    if (selfRect) {
+        radius = selfRect->SizeDelta().x * 0.5F;
+        restPosition_ = selfRect->AnchoredPosition();
+    }
     dragEvent = [this] { ReportDrag(); };
     selfImg = ImageOf(selfRect.Get());
     centerImg = ImageOf(center.Get());
@@ -72,6 +75,7 @@ void MoveStick::Update() {
     if (Input::TouchCount() == 0) {
         if (lastTouch && drag) {
             Required(center, "knob").GetNode().SetLocalPosition({});
+            if (selfRect) selfRect->SetAnchoredPosition(restPosition_);
             if (onEndDrag) onEndDrag();
             SetAlpha(false);
         }
@@ -120,14 +124,23 @@ bool MoveStick::InRectRange(Vector2 screenPos) const {
     return ScreenPoint::RectangleContains(Required(parentRect, "touch area"), screenPos, EventCamera());
 }
 
+// The point measured in a rectangle's local space is where a child's pivot sits, which is the
+// child's local position; its anchored position differs from that by the anchor reference (the
+// touch area's pivot need not be its middle). The node's local position is set, and the
+// rectangle takes it over as its anchored position.
+void MoveStick::PlaceAt(UIRect& rect, Vector2 local) {
+    Node& node = rect.GetNode();
+    node.SetLocalPosition({local.x, local.y, node.LocalPosition().z});
+}
+
 bool MoveStick::SetCirclePosition(Vector2 screenPos) {
     if (!InRectRange(screenPos)) return false;
-    Required(selfRect, "base").SetAnchoredPosition(ScreenPosToLocalPos(*parentRect, screenPos));
+    PlaceAt(Required(selfRect, "base"), ScreenPosToLocalPos(*parentRect, screenPos));
     return true;
 }
 
 void MoveStick::SetCenter(Vector2 screenPos) {
-    Required(center, "knob").SetAnchoredPosition(ScreenPosToLocalPos(Required(selfRect, "base"), screenPos));
+    PlaceAt(Required(center, "knob"), ScreenPosToLocalPos(Required(selfRect, "base"), screenPos));
     FlashPosition();
 }
 

@@ -4,7 +4,8 @@
 // and then moves by deltaMin screen units begins a drag: the base jumps to the finger (when it is
 // in the touch area), the knob follows the finger inside a circle of half the base's width, and
 // every frame of the drag reports a unit direction and an angle in degrees. When no finger is
-// left on the screen the knob goes back to the centre and the end of the drag is reported.
+// left on the screen the knob goes back to the centre, the base to where it stood at start, and
+// the end of the drag is reported.
 //
 // Only touch 0 is read, whatever its phase. Screen points are measured with the main camera when
 // the root canvas is not a screen-space overlay, without a camera otherwise.
@@ -88,6 +89,10 @@ private:
     const engine::Camera* EventCamera() const;
     void ReportDrag();
     void Follow(engine::Vector2 screenPos);
+    static void PlaceAt(engine::UIRect& rect, engine::Vector2 local);
+
+    // The base's anchored position at start, where it goes back at the end of each drag.
+    engine::Vector2 restPosition_;
 };
 
 }  // namespace keel

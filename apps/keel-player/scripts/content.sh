@@ -11,13 +11,15 @@ make_source() {
   "$bin/apps/logic-sample/logic-sample-images" "$1/scripts_p" >/dev/null
 }
 
-# write_config <public key file> <packaged folder>: $work/keel.json. The PEM key holds only
-# base64 characters, dashes and spaces, so escaping its line ends is all JSON needs.
+# write_config <public key file> <packaged folder> [game server host:port]: $work/keel.json,
+# with the sample payload cipher the game server reads from the same file. The PEM key holds
+# only base64 characters, dashes and spaces, so escaping its line ends is all JSON needs.
 write_config() {
   local key
   key=$(awk '{printf "%s\\n", $0}' "$1")
   cat >"$work/keel.json" <<JSON
-{"Const": {"ipUrl": "127.0.0.1:9000", "updateUrl": "unset"},
+{"Const": {"ipUrl": "${3:-127.0.0.1:9000}", "updateUrl": "unset"},
+ "payloadCipher": {"key": "sampleK1", "iv": "sampleV1"},
  "contentPublicKey": "$key",
  "ScriptName": "logic.so",
  "folders": {"packagedContent": "$2"},
@@ -45,6 +47,34 @@ stop_server() {
   kill "$serve_pid" 2>/dev/null || true
   wait "$serve_pid" 2>/dev/null || true
   serve_pid=""
+}
+
+game_pid=""
+# start_game_server: keel-gameserver on one port number for TCP and KCP (the game connects to
+# Const.ipUrl over either), the settings from $work/keel.json; sets game_pid and game_port. A
+# port that is taken makes the server exit at once, and the next one is tried.
+start_game_server() {
+  local try
+  for try in $(seq 40); do
+    game_port=$((20000 + (RANDOM % 20000)))
+    "$bin/apps/keel-gameserver/keel-gameserver" --tcp "$game_port" --kcp "$game_port" --settings "$work/keel.json" \
+      >"$work/gameserver.log" 2>&1 &
+    game_pid=$!
+    for _ in $(seq 100); do
+      grep -q "kcp port" "$work/gameserver.log" 2>/dev/null && return 0
+      kill -0 "$game_pid" 2>/dev/null || break
+      sleep 0.02
+    done
+    wait "$game_pid" 2>/dev/null || true
+  done
+  echo "keel-gameserver did not start" >&2
+  return 1
+}
+stop_game_server() {
+  [ -n "$game_pid" ] || return 0
+  kill "$game_pid" 2>/dev/null || true
+  wait "$game_pid" 2>/dev/null || true
+  game_pid=""
 }
 
 # verify_cache <cache folder>: every entry's file name is the first 128 bits of its SHA-256.

@@ -84,6 +84,32 @@ def star(size, points=5):
     return pixel
 
 
+def coin(size, phase):
+    """One frame of a spinning coin: a disc narrowed by the turn, a rim and a lit face."""
+    r = size / 2 - 2
+    squeeze = max(0.12, abs(math.cos(phase)))
+
+    def pixel(x, y):
+        dx, dy = (x - size / 2) / squeeze, y - size / 2
+        d = math.hypot(dx, dy)
+        a = coverage((d - r) * squeeze)
+        rim = coverage(abs(d - (r - 3)) - 2)
+        light = 0.78 + 0.22 * (1 - min(1, math.hypot(dx + r * 0.4, dy + r * 0.4) / (1.8 * r)))
+        face = light * (1 - 0.25 * rim)
+        return (face, face, face, a)
+
+    return pixel
+
+
+def glow(size):
+    """A soft round glow fading out from the middle."""
+    def pixel(x, y):
+        t = min(1, math.hypot(x - size / 2, y - size / 2) / (size / 2))
+        return (1, 1, 1, (1 - t) ** 2)
+
+    return pixel
+
+
 TEXTURES = {
     "panel": (48, 48, panel(), {"border": [16, 16, 16, 16]}),
     "row": (32, 32, panel(32, 8), {"border": [10, 10, 10, 10]}),
@@ -91,6 +117,8 @@ TEXTURES = {
     "knob": (64, 64, disc(64, False), None),
     "stick": (160, 160, ring(160, 6), None),
     "star": (96, 96, star(96), None),
+    "glow": (96, 96, glow(96), None),
+    **{f"coin{i}": (48, 48, coin(48, i * math.pi / 6), None) for i in range(6)},
 }
 
 

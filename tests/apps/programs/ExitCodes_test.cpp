@@ -61,6 +61,8 @@ TEST(ExitCodes, EveryUsageErrorEndsWithExitCode2) {
         {fmt::format("{}", KEEL_GAMESERVER_BIN), "--tcp"},
         {fmt::format("{} --tcp abc", KEEL_GAMESERVER_BIN), "abc"},
         {fmt::format("{} --tcp 0 --coalesce 0", KEEL_GAMESERVER_BIN), "--coalesce"},
+        {fmt::format("{} --tcp 0 --key short --iv 12345678", KEEL_GAMESERVER_BIN), "must be 8 characters"},
+        {fmt::format("{} --tcp 0 --key 12345678 --iv 123456789", KEEL_GAMESERVER_BIN), "--iv"},
         {fmt::format("{}", KEEL_LOGIC_IMAGES_BIN), "folder"},
         {fmt::format("{} a b", KEEL_LOGIC_IMAGES_BIN), "b"},
         {fmt::format("{} out --no-such-option", KEEL_LOGIC_IMAGES_BIN), "--no-such-option"},

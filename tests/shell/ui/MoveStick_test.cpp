@@ -162,6 +162,35 @@ TEST_F(MoveStickTest, ADragBegunOutsideTheAreaLeavesTheBaseWhereItIs) {
     ExpectNear(knob->GetNode().LocalPosition(), {30, 0, 0});
 }
 
+// A touch area whose pivot is not its middle (here its bottom edge, as a bar along the foot of
+// a panel): the base still lands under the finger, the knob's direction is the finger's, and at
+// the end of the drag the base goes back to where it stood.
+TEST_F(MoveStickTest, TheBaseFollowsTheFingerWhereverTheAreasPivotIsAndReturnsToRest) {
+    area->SetPivot({0.5F, 0});
+    area->SetAnchoredPosition({270, 0});  // still [0, 540] x [0, 960] on the screen
+    Frame();
+    ExpectNear(BaseOnScreen(), {270, 480});
+    struct Case {
+        Vector2 towards;
+        Vector2 direction;
+    };
+    const float d = 0.70710678F;
+    for (const Case& c :
+         {Case{{1, 0}, {1, 0}}, Case{{1, 1}, {d, d}}, Case{{0, 1}, {0, 1}}, Case{{-1, 1}, {-d, d}},
+          Case{{-1, 0}, {-1, 0}}, Case{{-1, -1}, {-d, -d}}, Case{{0, -1}, {0, -1}}, Case{{1, -1}, {d, -d}}}) {
+        SCOPED_TRACE(testing::Message() << "towards " << c.towards.x << ", " << c.towards.y);
+        TouchAt({200, 150});
+        TouchAt({210, 150});  // the drag begins: the base jumps under the finger
+        ExpectNear(BaseOnScreen(), {210, 150});
+        TouchAt({210 + 40 * c.towards.x, 150 + 40 * c.towards.y});
+        ExpectNear(directions.back(), c.direction);
+        Lift();
+        Frame();
+        ExpectNear(BaseOnScreen(), {270, 480});
+        ExpectNear(knob->GetNode().LocalPosition(), {0, 0, 0});
+    }
+}
+
 TEST_F(MoveStickTest, OnlyTouchZeroCountsAndTheDragLastsWhileAnyFingerStays) {
     Frame();
     TouchAt({100, 100});
