@@ -100,7 +100,9 @@ TEST(TestNames, EveryCTestNameIsReadableAndStable) {
     std::istringstream lines(listed.output);
     size_t tests = 0;
     for (std::string line; std::getline(lines, line);) {
-        if (line.find("Test #") == std::string::npos) continue;
+        // "  Test   #7: …": the padding before '#' narrows as the numbers grow.
+        const size_t test = line.find("Test ");
+        if (test == std::string::npos || line.find_first_not_of(' ', test + 5) != line.find('#', test)) continue;
         ++tests;
         EXPECT_EQ(line.find("-byte object"), std::string::npos) << line;
         EXPECT_LT(line.size(), 160U) << line;
