@@ -15,6 +15,7 @@
 #include "engine/sdk/Clipboard.h"
 #include "shell/core/DeviceHelpers.h"
 #include "support/Command.h"
+#include "support/WaitFor.h"
 
 // The D-Bus client library SDL loads keeps allocations for the life of the process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus\n"; }
@@ -106,7 +107,14 @@ TEST_F(DesktopClipboard, WhatTheDesktopCopiesTheEngineReads) {
                            " xclip -selection clipboard -i >/dev/null 2>&1")
                   .exitCode,
               0);
-    EXPECT_EQ(Clipboard::Current().GetText(), "from the desktop ✓");
+    // xclip returns before its background half owns the selection: read until it does.
+    std::string read;
+    EXPECT_TRUE(test::WaitFor([&] {
+        SDL_PumpEvents();
+        read = Clipboard::Current().GetText();
+        return !read.empty();
+    })) << "the desktop's text never reached the engine";
+    EXPECT_EQ(read, "from the desktop ✓");
 }
 
 TEST_F(DesktopClipboard, ClosingTheWindowKeepsTheTextInMemory) {
