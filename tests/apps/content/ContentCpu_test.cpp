@@ -36,7 +36,7 @@ test::CommandResult Build(const fs::path& assets, const fs::path& out) {
                             " --version 4 --out " + test::ShellQuote(out.string()));
 }
 
-class ContentCpu : public ::testing::Test {
+class ContentToolCpu : public ::testing::Test {
 protected:
     void SetUp() override {
         test::WriteText(assets / "prefab_p" / "Canvas.template.json", R"({"name": "Canvas"})");
@@ -49,7 +49,7 @@ protected:
     fs::path android = root / "out" / "Android";
 };
 
-TEST_F(ContentCpu, TheManifestNamesTheCpuOfEachBundleWithNativeCode) {
+TEST_F(ContentToolCpu, TheManifestNamesTheCpuOfEachBundleWithNativeCode) {
     test::WriteBytes(assets / "scripts_p" / "logic.so", Image(kAArch64));
     test::WriteText(assets / "scripts_p" / "meta" / "notes.txt", "not code");
     const auto run = Build(assets, root / "out");
@@ -61,7 +61,7 @@ TEST_F(ContentCpu, TheManifestNamesTheCpuOfEachBundleWithNativeCode) {
     EXPECT_EQ(test::ReadText(android / "UpdateManifest.txt").find("\"Cpu\":null"), std::string::npos);
 }
 
-TEST_F(ContentCpu, ABundleWithAFolderPerCpuBecomesOneFilePerCpuUnderTheBundlesName) {
+TEST_F(ContentToolCpu, ABundleWithAFolderPerCpuBecomesOneFilePerCpuUnderTheBundlesName) {
     test::WriteBytes(assets / "scripts_p" / "logic.so", Image(kX86_64, "x86-64 logic"));
     test::WriteBytes(assets / "Scripts_P.ARM64" / "logic.so", Image(kAArch64, "arm64 logic"));
     test::WriteText(assets / "deps.json", R"({"scripts_p": ["ui_p"]})");
@@ -90,7 +90,7 @@ TEST_F(ContentCpu, ABundleWithAFolderPerCpuBecomesOneFilePerCpuUnderTheBundlesNa
         << "each variant has its bundle's dependencies";
 }
 
-TEST_F(ContentCpu, TreesThatWouldGiveAPlayerTheWrongCodeAreRefused) {
+TEST_F(ContentToolCpu, TreesThatWouldGiveAPlayerTheWrongCodeAreRefused) {
     struct Case {
         const char* what;
         std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
