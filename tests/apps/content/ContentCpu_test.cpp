@@ -31,9 +31,13 @@ std::vector<uint8_t> Image(uint16_t machine, const std::string& tail = "code") {
     return bytes;
 }
 
-test::CommandResult Build(const fs::path& assets, const fs::path& out) {
-    return test::RunCommand(test::ShellQuote(KEEL_CONTENT_BIN) + " build " + test::ShellQuote(assets.string()) +
-                            " --version 4 --out " + test::ShellQuote(out.string()));
+test::CommandResult Tool(const std::string& arguments) {
+    return test::RunCommand(test::ShellQuote(KEEL_CONTENT_BIN) + " " + arguments);
+}
+
+test::CommandResult Build(const fs::path& assets, const fs::path& out, const std::string& more = "") {
+    return Tool("build " + test::ShellQuote(assets.string()) + " --version 4 --out " + test::ShellQuote(out.string()) +
+                more);
 }
 
 class ContentToolCpu : public ::testing::Test {
@@ -65,8 +69,13 @@ TEST_F(ContentToolCpu, ABundleWithAFolderPerCpuBecomesOneFilePerCpuUnderTheBundl
     test::WriteBytes(assets / "scripts_p" / "logic.so", Image(kX86_64, "x86-64 logic"));
     test::WriteBytes(assets / "Scripts_P.ARM64" / "logic.so", Image(kAArch64, "arm64 logic"));
     test::WriteText(assets / "deps.json", R"({"scripts_p": ["ui_p"]})");
-    const auto run = Build(assets, root / "out");
+    const fs::path keyPrefix = root / "keys" / "content";
+    ASSERT_EQ(Tool("keygen --out " + test::ShellQuote(keyPrefix.string())).exitCode, 0);
+    const auto run = Build(assets, root / "out", " --key " + test::ShellQuote(keyPrefix.string() + ".key"));
     ASSERT_EQ(run.exitCode, 0) << run.output;
+    const auto verified = Tool("verify " + test::ShellQuote((root / "out").string()) + " --pub " +
+                               test::ShellQuote(keyPrefix.string() + ".pub"));
+    EXPECT_EQ(verified.exitCode, 0) << verified.output;
     const UpdateManifest manifest = Manifest();
     std::vector<std::string> keys;
     for (const auto& [key, item] : *manifest.Items) keys.push_back(key);
