@@ -21,13 +21,13 @@ constexpr uint16_t kAArch64 = 183;
 
 // The header of a 64-bit little-endian shared object for the machine, and a tail naming it.
 std::vector<uint8_t> Image(uint16_t machine, const std::string& tail = "code") {
-    std::vector<uint8_t> bytes(64, 0);
+    std::vector<uint8_t> bytes(64 + tail.size(), 0);
     const uint8_t ident[] = {0x7f, 'E', 'L', 'F', 2, 1, 1};
     std::copy(std::begin(ident), std::end(ident), bytes.begin());
     bytes[16] = 3;  // ET_DYN
     bytes[18] = static_cast<uint8_t>(machine & 0xff);
     bytes[19] = static_cast<uint8_t>(machine >> 8);
-    bytes.insert(bytes.end(), tail.begin(), tail.end());
+    std::copy(tail.begin(), tail.end(), bytes.begin() + 64);
     return bytes;
 }
 
