@@ -4,13 +4,64 @@
 #                         run time, so only programs that start a JVM pay for it)
 #   keel_java_player      keel-player.jar: the player class and the native bridges back to C++
 #   keel_java_standins    (tests only) stand-ins of the device libraries the shell calls
+
+# With a cross toolchain the bridge must load the target's libjvm.so, never the build machine's
+# (the JNI headers are the same for both and come from the build machine's JDK). The library is
+# KEEL_TARGET_JVM_LIBRARY when given, otherwise the one of Debian's runtime for the target's CPU
+# (openjdk-17-jre-headless:<arch> under /usr/lib/jvm/*-<arch>); either way its ELF machine must be
+# the target's, and without one the configuration stops here.
+function(keel_find_target_jvm)
+  set(KEEL_TARGET_JVM_LIBRARY "" CACHE FILEPATH "libjvm.so of the target's JVM (cross builds)")
+  string(TOLOWER "${CMAKE_SYSTEM_PROCESSOR}" cpu)
+  if(cpu MATCHES "^(aarch64|arm64)$")
+    set(debian_arch arm64)
+    set(machine "b700") # EM_AARCH64 (183), little-endian
+  elseif(cpu MATCHES "^(x86_64|amd64)$")
+    set(debian_arch amd64)
+    set(machine "3e00") # EM_X86_64 (62)
+  else()
+    message(FATAL_ERROR "Java bridge: no known JVM for the target CPU ${CMAKE_SYSTEM_PROCESSOR}; "
+                        "set KEEL_TARGET_JVM_LIBRARY to the target's libjvm.so")
+  endif()
+  set(jvm "${KEEL_TARGET_JVM_LIBRARY}")
+  if(NOT jvm)
+    file(GLOB found /usr/lib/jvm/*-${debian_arch}/lib/server/libjvm.so)
+    if(NOT found)
+      message(FATAL_ERROR
+              "Java bridge: no JVM for the target CPU ${CMAKE_SYSTEM_PROCESSOR} "
+              "(looked for /usr/lib/jvm/*-${debian_arch}/lib/server/libjvm.so). Install "
+              "openjdk-17-jre-headless:${debian_arch} (scripts/setup --arm64) or set "
+              "KEEL_TARGET_JVM_LIBRARY; the build machine's JVM cannot run on the target.")
+    endif()
+    list(GET found 0 jvm)
+    file(REAL_PATH "${jvm}" jvm)
+  endif()
+  if(NOT EXISTS "${jvm}")
+    message(FATAL_ERROR "Java bridge: KEEL_TARGET_JVM_LIBRARY ${jvm} does not exist")
+  endif()
+  file(READ "${jvm}" elf_machine OFFSET 18 LIMIT 2 HEX)
+  if(NOT elf_machine STREQUAL machine)
+    message(FATAL_ERROR "Java bridge: ${jvm} is not built for the target CPU "
+                        "${CMAKE_SYSTEM_PROCESSOR} (ELF machine bytes ${elf_machine})")
+  endif()
+  message(STATUS "Java bridge: the target's JVM is ${jvm}")
+  # FindJNI keeps a library already in the cache instead of searching the build machine's JDK.
+  set(JAVA_JVM_LIBRARY "${jvm}" CACHE FILEPATH "libjvm.so the Java bridge loads" FORCE)
+endfunction()
+# The JDK that compiles the Java classes runs on the build machine: the Debian JDK holding javac
+# (with a cross build, /usr/lib/jvm also holds the target's runtime, which has none).
 if(NOT DEFINED ENV{JAVA_HOME})
-  file(GLOB _keel_debian_jdk LIST_DIRECTORIES true /usr/lib/jvm/java-17-openjdk-*)
+  file(GLOB _keel_debian_jdk LIST_DIRECTORIES true /usr/lib/jvm/java-17-openjdk-*/bin/javac)
   if(_keel_debian_jdk)
-    list(GET _keel_debian_jdk 0 JAVA_HOME)
+    list(GET _keel_debian_jdk 0 _keel_javac)
+    cmake_path(GET _keel_javac PARENT_PATH _keel_jdk_bin)
+    cmake_path(GET _keel_jdk_bin PARENT_PATH JAVA_HOME)
   endif()
 endif()
 find_package(Java 17 REQUIRED COMPONENTS Development)
+if(CMAKE_CROSSCOMPILING)
+  keel_find_target_jvm()
+endif()
 find_package(JNI REQUIRED COMPONENTS JVM)
 include(UseJava)
 

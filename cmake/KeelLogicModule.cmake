@@ -23,6 +23,8 @@ function(keel_add_logic_module target)
   add_library(${target} MODULE ${arg_SOURCES})
   set_target_properties(${target} PROPERTIES PREFIX "" SUFFIX ".so" OUTPUT_NAME ${arg_OUTPUT_NAME})
   target_compile_features(${target} PRIVATE cxx_std_20)
+  # The module's arithmetic rounds as the player's does on every CPU (no fused multiply-add).
+  target_compile_options(${target} PRIVATE -ffp-contract=off)
   target_link_libraries(${target} PRIVATE keel::shell keel::engine)
   target_link_options(${target} PRIVATE LINKER:--no-undefined)
   if(arg_CONTENT_DIR)

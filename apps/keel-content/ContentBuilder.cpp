@@ -18,6 +18,7 @@
 #include "engine/assets/Template.h"
 #include "engine/assets/Texture.h"
 #include "engine/core/AsciiText.h"
+#include "shell/resources/ContentCpu.h"
 #include "shell/startup/UpdateManifest.h"
 
 namespace fs = std::filesystem;
@@ -98,18 +99,42 @@ public:
             } else if (const std::string clip = AudioClipName(lower); !clip.empty()) {
                 Add(name_ + "/" + clip, engine::AssetType::AudioClip, rel, ReadCheckedAudio(folder_ / rel));
             } else {
-                Add(name_ + "/" + lower, engine::AssetType::TextAsset, rel, ReadFileBytes(folder_ / rel));
+                auto bytes = ReadFileBytes(folder_ / rel);
+                NoteNativeCode(rel, bytes);
+                Add(name_ + "/" + lower, engine::AssetType::TextAsset, rel, std::move(bytes));
             }
         }
         return writer_.Write();
     }
     size_t Assets() const { return names_.size(); }
+    // The CPU of the native code (ELF images) among the bundle's files; none when it has none.
+    const std::optional<std::string>& Cpu() const { return cpu_; }
+    // The first file of native code, for messages.
+    const std::string& NativeFile() const { return nativeFile_; }
     // Every asset name, and "<texture>/<sprite>" for every sprite.
     const std::set<std::string>& Referable() const { return referable_; }
     // The templates read, to be checked once every asset of the build is known.
     std::vector<std::pair<fs::path, json>>& Templates() { return templates_; }
 
 private:
+    // A bundle's native code runs on one CPU: every ELF image in it must be for the same one.
+    void NoteNativeCode(const std::string& rel, const std::vector<uint8_t>& bytes) {
+        const auto machine = ElfMachineOf(bytes);
+        if (!machine) return;
+        const auto cpu = CpuOfElfMachine(*machine);
+        if (!cpu)
+            throw ContentError((folder_ / rel).string() +
+                               " is native code for a CPU content is not built for (ELF machine " +
+                               std::to_string(*machine) + ")");
+        if (!cpu_) {
+            cpu_ = std::string(*cpu);
+            nativeFile_ = (folder_ / rel).string();
+        } else if (*cpu_ != *cpu) {
+            throw ContentError((folder_ / rel).string() + " is native code for " + std::string(*cpu) + ", but " +
+                               nativeFile_ + " is for " + *cpu_ + ": a bundle carries native code for one CPU");
+        }
+    }
+
     void Add(std::string asset, engine::AssetType type, const std::string& rel, std::vector<uint8_t> bytes,
              json subAssets = nullptr) {
         if (!names_.insert(asset).second)
@@ -152,23 +177,74 @@ private:
     std::set<std::string> referable_;
     std::vector<std::pair<fs::path, json>> templates_;
     std::set<std::string> names_;
+    std::optional<std::string> cpu_;
+    std::string nativeFile_;
 };
 
-std::vector<std::pair<std::string, fs::path>> FindBundleFolders(const fs::path& assets) {
+// A bundle folder: "<name>_p" gives the bundle "<name>_p"; "<name>_p.<cpu>" ("scripts_p.arm64")
+// gives that bundle's variant for one CPU, stored under the folder's name and calling itself
+// "<name>_p" (ContentCpu.h).
+struct BundleFolder {
+    std::string file;    // the bundle's file and manifest entry
+    std::string bundle;  // the name it registers under
+    fs::path folder;
+    std::optional<std::string> cpu;  // the CPU the folder's name gives
+    bool operator<(const BundleFolder& o) const { return file < o.file; }
+};
+
+// The CPU a folder name ends with (".arm64"), and the name before it.
+std::optional<std::pair<std::string, std::string>> CpuSuffixOf(const std::string& name) {
+    for (const std::string_view cpu : {"x86_64", "arm64"}) {
+        const std::string suffix = "." + std::string(cpu);
+        if (name.size() > suffix.size() && name.ends_with(suffix))
+            return std::pair(name.substr(0, name.size() - suffix.size()), std::string(cpu));
+    }
+    return std::nullopt;
+}
+
+std::vector<BundleFolder> FindBundleFolders(const fs::path& assets) {
     if (!fs::is_directory(assets)) throw ContentError(assets.string() + " is not a folder");
-    std::vector<std::pair<std::string, fs::path>> folders;
+    std::vector<BundleFolder> folders;
     std::set<std::string> seen;
     for (const auto& entry : fs::directory_iterator(assets)) {
         const std::string folder = entry.path().filename().string();
-        if (!entry.is_directory() || !keel::engine::AsciiLower(folder).ends_with("_p")) continue;
+        if (!entry.is_directory()) continue;
         const std::string name = keel::engine::AsciiLower(folder);
+        BundleFolder found{name, name, entry.path(), std::nullopt};
+        if (const auto variant = CpuSuffixOf(name)) std::tie(found.bundle, found.cpu) = *variant;
+        if (!found.bundle.ends_with("_p")) continue;
         if (!engine::BundleCache::IsValidBundleName(name))
             throw ContentError("folder " + folder + " does not give a bundle name of [a-z0-9_.-]");
         if (!seen.insert(name).second) throw ContentError("two folders give the bundle name " + name);
-        folders.emplace_back(name, entry.path());
+        folders.push_back(std::move(found));
     }
     std::sort(folders.begin(), folders.end());
     return folders;
+}
+
+// The CPUs of a bundle built per CPU: every one of its folders carries native code, each for
+// another CPU (the player takes one of them and registers it under the bundle's name).
+void CheckCpuVariants(const std::vector<BundleFolder>& folders, const std::vector<std::optional<std::string>>& cpus) {
+    std::map<std::string, std::vector<size_t>> byBundle;
+    for (size_t i = 0; i < folders.size(); ++i) byBundle[folders[i].bundle].push_back(i);
+    for (const auto& [bundle, indices] : byBundle) {
+        std::map<std::string, std::string> folderOfCpu;
+        for (const size_t i : indices) {
+            const std::string where = folders[i].folder.string();
+            if (folders[i].cpu && !cpus[i])
+                throw ContentError(where + " is the " + *folders[i].cpu + " variant of " + bundle +
+                                   " but holds no native code");
+            if (folders[i].cpu && *cpus[i] != *folders[i].cpu)
+                throw ContentError(where + " is the " + *folders[i].cpu + " variant of " + bundle +
+                                   " but its native code is for " + *cpus[i]);
+            if (indices.size() == 1) continue;
+            if (!cpus[i])
+                throw ContentError(where + " holds no native code, but " + bundle +
+                                   " is built per CPU: each of its folders carries the code of one CPU");
+            if (const auto [at, added] = folderOfCpu.try_emplace(*cpus[i], where); !added)
+                throw ContentError(at->second + " and " + where + " both give " + bundle + " for " + *cpus[i]);
+        }
+    }
 }
 
 // A dependency cycle as "a -> b -> a", if there is one (depth-first, in name order).
@@ -213,14 +289,22 @@ std::vector<std::string> RemoveStaleBundles(const fs::path& bundlesDir, const st
     return removed;
 }
 
+// The dependencies of every bundle file: a CPU variant has those of its bundle. A bundle built
+// per CPU cannot be depended on (the dependency names one file, and each player has another).
 std::vector<engine::BundleManifest::Entry> ReadDependencies(const fs::path& assets,
-                                                            const std::vector<std::string>& bundles) {
+                                                            const std::vector<BundleFolder>& folders) {
+    std::map<std::string, size_t> filesOf;
+    for (const auto& f : folders) ++filesOf[f.bundle];
+    std::set<std::string> known, perCpu;
+    for (const auto& [bundle, files] : filesOf) {
+        known.insert(bundle);
+        if (files > 1) perCpu.insert(bundle);
+    }
     std::map<std::string, std::vector<std::string>> deps;
     const fs::path file = assets / "deps.json";
     if (fs::exists(file)) {
         const json data = ParseJsonFile(file);
         if (!data.is_object()) throw ContentError(file.string() + " must map bundle names to lists of bundles");
-        const std::set<std::string> known(bundles.begin(), bundles.end());
         for (const auto& [bundle, list] : data.items()) {
             if (!known.contains(bundle)) throw ContentError(file.string() + " names no built bundle " + bundle);
             if (!list.is_array()) throw ContentError(file.string() + ": dependencies of " + bundle + " not a list");
@@ -229,13 +313,16 @@ std::vector<engine::BundleManifest::Entry> ReadDependencies(const fs::path& asse
                     throw ContentError(file.string() + ": " + bundle + " depends on an unknown bundle " + d.dump());
                 if (d.get<std::string>() == bundle)
                     throw ContentError(file.string() + ": " + bundle + " depends on itself");
+                if (perCpu.contains(d.get<std::string>()))
+                    throw ContentError(file.string() + ": " + bundle + " depends on " + d.get<std::string>() +
+                                       ", which is built per CPU");
                 deps[bundle].push_back(d.get<std::string>());
             }
         }
         if (const auto cycle = FindCycle(deps)) throw ContentError(file.string() + ": dependency cycle " + *cycle);
     }
     std::vector<engine::BundleManifest::Entry> entries;
-    for (const auto& b : bundles) entries.push_back({b, deps[b]});
+    for (const auto& f : folders) entries.push_back({f.file, deps[f.bundle]});
     return entries;
 }
 
@@ -266,9 +353,9 @@ BuildReport BuildContent(const BuildOptions& options, const BuildProgress& progr
     const auto folders = FindBundleFolders(options.assetsDir);
     if (folders.empty())
         throw ContentError(options.assetsDir.string() + " holds no bundle folder (<name>_p): nothing to build");
-    std::vector<std::string> names;
-    for (const auto& [name, folder] : folders) names.push_back(name);
-    const auto dependencies = ReadDependencies(options.assetsDir, names);
+    std::set<std::string> names;  // the bundles, a bundle built per CPU once
+    for (const auto& f : folders) names.insert(f.bundle);
+    const auto dependencies = ReadDependencies(options.assetsDir, folders);
 
     const fs::path android = options.outDir / "Android";
     const fs::path bundlesDir = android / "AssetBundles";
@@ -280,25 +367,34 @@ BuildReport BuildContent(const BuildOptions& options, const BuildProgress& progr
     manifest.Items->reserve(folders.size());
     std::set<std::string> referable;
     std::vector<std::pair<fs::path, json>> templates;
-    for (const auto& [name, folder] : folders) {
-        BundleBuilder builder(name, folder);
-        const std::vector<uint8_t> bytes = builder.Build();
+    std::vector<std::vector<uint8_t>> built;
+    std::vector<std::optional<std::string>> cpus;
+    for (const auto& f : folders) {
+        BundleBuilder builder(f.bundle, f.folder);
+        built.push_back(builder.Build());
+        cpus.push_back(builder.Cpu());
         referable.insert(builder.Referable().begin(), builder.Referable().end());
         std::move(builder.Templates().begin(), builder.Templates().end(), std::back_inserter(templates));
-        WriteFileAtomically(bundlesDir / name, bytes);
-        UpdateItem item{name, engine::Hash128::OfContent(bytes).ToString(), Crc32(bytes),
-                        static_cast<int64_t>(bytes.size())};
-        report.bundles.push_back({name, *item.Hash, item.Size, builder.Assets()});
-        manifest.Items->insert_or_assign(name, std::move(item));
-        if (progress) progress(report.bundles.size(), folders.size(), name);
+        report.bundles.push_back(
+            {f.file, {}, static_cast<int64_t>(built.back().size()), builder.Assets(), builder.Cpu()});
     }
-    TemplateChecker checker(TemplateChecker::ModuleTypes(options.assetsDir), {names.begin(), names.end()},
-                            std::move(referable));
+    CheckCpuVariants(folders, cpus);
+    for (size_t i = 0; i < folders.size(); ++i) {
+        const std::string& name = folders[i].file;
+        WriteFileAtomically(bundlesDir / name, built[i]);
+        UpdateItem item{name, engine::Hash128::OfContent(built[i]).ToString(), Crc32(built[i]),
+                        static_cast<int64_t>(built[i].size()), cpus[i]};
+        report.bundles[i].hash = *item.Hash;
+        manifest.Items->insert_or_assign(name, std::move(item));
+        if (progress) progress(i + 1, folders.size(), name);
+    }
+    TemplateChecker checker(TemplateChecker::ModuleTypes(options.assetsDir), names, std::move(referable));
     for (const auto& [file, root] : templates) checker.Check(file, root);
     WriteFileAtomically(bundlesDir / std::string(engine::BundleManifest::kBundleName), ManifestBundle(dependencies));
-    std::set<std::string> built(names.begin(), names.end());
-    built.insert(std::string(engine::BundleManifest::kBundleName));
-    report.removed = RemoveStaleBundles(bundlesDir, built);
+    std::set<std::string> builtFiles;
+    for (const auto& f : folders) builtFiles.insert(f.file);
+    builtFiles.insert(std::string(engine::BundleManifest::kBundleName));
+    report.removed = RemoveStaleBundles(bundlesDir, builtFiles);
 
     const std::string text = manifest.ToJson();
     report.manifest = android / "UpdateManifest.txt";

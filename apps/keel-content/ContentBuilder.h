@@ -12,6 +12,16 @@
 // build deletes the bundles that are no longer in the source. Refused: a negative version, an
 // assets folder without bundle folders, and a deps.json with a bundle depending on itself or a
 // dependency cycle.
+//
+// Native code: a bundle holding ELF images (the logic module) is for the CPU of their machine,
+// and its manifest entry says so ("Cpu": "x86_64" or "arm64"); a player of another CPU refuses
+// the release before fetching anything. One release serves several CPUs when the bundle has a
+// folder per CPU: "<name>_p.<cpu>" ("scripts_p.arm64", beside "scripts_p" or "scripts_p.x86_64")
+// becomes the bundle file "<name>_p.<cpu>", which calls itself "<name>_p" and is the only one of
+// them a player of that CPU fetches. Refused besides: a bundle with native code for two CPUs, or
+// for a CPU content is not built for; a CPU folder without native code or with another CPU's; two
+// folders of a bundle for the same CPU, or one of them without native code; a dependency on a
+// bundle built per CPU.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -33,6 +43,7 @@ struct BuiltBundle {
     std::string hash;
     int64_t size = 0;
     size_t assets = 0;
+    std::optional<std::string> cpu;  // the CPU of the bundle's native code
 };
 
 struct BuildReport {

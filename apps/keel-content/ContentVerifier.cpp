@@ -7,6 +7,7 @@
 #include "engine/assets/BundleCache.h"
 #include "engine/assets/BundleManifest.h"
 #include "engine/assets/ContentSignature.h"
+#include "shell/resources/ContentCpu.h"
 #include "shell/startup/UpdateManifest.h"
 
 namespace fs = std::filesystem;
@@ -33,7 +34,8 @@ void CheckBundle(const fs::path& bundles, const std::string& key, const UpdateIt
     const auto bundle = engine::AssetBundle::LoadFromMemory(bytes, &error);
     if (!bundle) {
         problems.push_back(name + ": " + error);
-    } else if (bundle->Name() != name) {
+    } else if (bundle->Name() != name && !(item.Cpu && CpuVariantName(bundle->Name(), *item.Cpu) == name)) {
+        // (a bundle built per CPU, "scripts_p.arm64", calls itself by its bundle's name)
         problems.push_back(name + ": the bundle calls itself " + bundle->Name());
     }
 }

@@ -8,6 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/web/WebRequest.h"
+#include "shell/resources/ContentCpu.h"
 #include "shell/resources/TransferSpeed.h"
 #include "shell/resources/TransferStatistics.h"
 
@@ -21,8 +22,9 @@ using engine::WebRequest;
 
 // The bundle a finished request delivered; none when its bytes are not a readable bundle or the
 // bundle calls itself by another name than the one it was asked for (it would register under a
-// name it was never checked against, say the scripts bundle's). A versioned bundle is opened
-// from its stored file, not from a copy in memory.
+// name it was never checked against, say the scripts bundle's); the one exception is a bundle's
+// variant for this CPU ("scripts_p.arm64" holding "scripts_p", ContentCpu.h). A versioned bundle
+// is opened from its stored file, not from a copy in memory.
 AssetBundleLoader::Bundle BundleOf(const WebRequest& request, std::string_view requestedName) {
     AssetBundleLoader::Bundle bundle;
     if (const auto file = request.StoredFile()) {
@@ -31,7 +33,7 @@ AssetBundleLoader::Bundle BundleOf(const WebRequest& request, std::string_view r
         const auto data = request.Data();
         bundle = engine::AssetBundle::LoadFromMemory(std::vector<uint8_t>(data.begin(), data.end()));
     }
-    if (bundle && engine::AsciiLower(bundle->Name()) != engine::AsciiLower(requestedName)) {
+    if (bundle && !IsNameOfRequestedBundle(bundle->Name(), requestedName)) {
         engine::Log::Error("Cannot open asset bundle: bundle " + bundle->Name() + " was requested as " +
                            std::string(requestedName));
         return nullptr;

@@ -15,9 +15,11 @@
 #include "engine/prefs/PreferenceStore.h"
 #include "shell/core/Settings.h"
 #include "shell/resources/AssetBundleLoader.h"
+#include "shell/resources/ContentCpu.h"
 #include "shell/resources/HUResources.h"
 #include "shell/startup/CacheVerifier.h"
 #include "shell/startup/FrameBudget.h"
+#include "shell/startup/ManifestCpu.h"
 #include "shell/startup/ManifestVerifier.h"
 
 namespace keel {
@@ -78,12 +80,19 @@ Status CheckNames(const UpdateManifest& manifest) {
 }
 
 // A manifest the engine can process: JSON of the manifest form with its Items present and every
-// name valid. A bad name is logged here; the caller treats the text as no manifest.
-std::optional<UpdateManifest> ReadManifest(std::string_view text) {
+// name valid, with only the entries this CPU can use (ManifestCpu.h). A bad name or a release
+// without this CPU's bundles is logged here; the caller treats the text as no manifest, and is
+// given the refusal when it asks for it.
+std::optional<UpdateManifest> ReadManifest(std::string_view text, std::string* refusal = nullptr) {
     auto manifest = UpdateManifest::TryFromJson(text);
     if (!manifest || !manifest->Items) return std::nullopt;
     if (const Status names = CheckNames(*manifest); !names) {
         Log::Error(names.Text());
+        return std::nullopt;
+    }
+    if (auto refused = KeepEntriesForCpu(*manifest, RunningCpu())) {
+        Log::Error(*refused);
+        if (refusal != nullptr) *refusal = std::move(*refused);
         return std::nullopt;
     }
     return manifest;
@@ -516,8 +525,11 @@ Routine AssetBundleUpdate::AttemptConfig(std::string path, bool requireSignature
         co_return;
     }
     if (!outcome) co_return;
-    if (auto manifest = ReadManifest(text))
+    std::string refusal;
+    if (auto manifest = ReadManifest(text, &refusal))
         Call(callback, std::move(*manifest));
+    else if (!refusal.empty())
+        outcome = Status::Fail(FailureCause::BadContent, refusal);  // before any bundle is asked for
     else
         Log::Error(text);
 }

@@ -107,6 +107,7 @@ public:
                         : k == "Hash" ? Slot::Hash
                         : k == "CRC"  ? Slot::CRC
                         : k == "Size" ? Slot::Size
+                        : k == "Cpu"  ? Slot::Cpu
                                       : Slot::Skip;
         }
         return true;
@@ -119,7 +120,7 @@ public:
 
 private:
     enum class Where { Start, Root, Items, Item, Done };
-    enum class Slot { Skip, Version, Items, Item, Name, Hash, CRC, Size };
+    enum class Slot { Skip, Version, Items, Item, Name, Hash, CRC, Size, Cpu };
     enum class Kind { Null, Signed, Unsigned, String, Other };
 
     bool Fail() {
@@ -154,9 +155,10 @@ private:
                 out_.Items.reset();
                 return true;
             case Slot::Name:
-            case Slot::Hash: {
+            case Slot::Hash:
+            case Slot::Cpu: {
                 if (kind != Kind::Null && kind != Kind::String) return Fail();
-                auto& field = slot == Slot::Name ? item_.Name : item_.Hash;
+                auto& field = slot == Slot::Name ? item_.Name : slot == Slot::Hash ? item_.Hash : item_.Cpu;
                 field = text ? std::optional(std::move(*text)) : std::nullopt;
                 return true;
             }
@@ -283,6 +285,10 @@ std::string UpdateManifest::ToJson() const {
         out += std::to_string(item.CRC);
         out += ",\"Size\":";
         out += std::to_string(item.Size);
+        if (item.Cpu) {
+            out += ",\"Cpu\":";
+            AppendString(out, item.Cpu);
+        }
         out += '}';
     }
     out += "}}";

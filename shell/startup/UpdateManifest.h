@@ -1,5 +1,6 @@
 #pragma once
-// A content set: its version and one entry per bundle (name, content hash, CRC, size), with the
+// A content set: its version and one entry per bundle (name, content hash, CRC, size, and the CPU
+// of a bundle with native code), with the
 // JSON text form of UpdateManifest.txt and of the "Version" preference.
 //
 // Reading matches members by name in any order, skips members it does not know and leaves absent
@@ -23,6 +24,10 @@ struct UpdateItem {
     std::optional<std::string> Hash;  // 32 hexadecimal digits
     uint32_t CRC = 0;
     int64_t Size = 0;
+    // The CPU whose native code the bundle carries ("x86_64", "arm64"; ContentCpu.h); none for a
+    // bundle any CPU can use. Written only when set, so a manifest without native code reads and
+    // writes as before, and a player that knows no such member skips it.
+    std::optional<std::string> Cpu = std::nullopt;
 
     // The 128-bit value of Hash; any text that is not 32 hexadecimal digits gives the zero hash.
     engine::Hash128 GetHash() const { return engine::Hash128::Parse(Hash.value_or("")); }

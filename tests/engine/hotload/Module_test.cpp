@@ -88,6 +88,11 @@ TEST(LoadModule, BadImagesFailWithTheReason) {
         copy[offset] = value;
         return copy;
     };
+    // Another machine than the running one: the good image's own is the running machine's, so the
+    // patch names x86-64 on an aarch64 CPU and aarch64 everywhere else.
+    Elf64_Ehdr header{};
+    std::memcpy(&header, good.data(), sizeof header);
+    const uint8_t otherMachine = header.e_machine == EM_AARCH64 ? EM_X86_64 : EM_AARCH64;
     const std::string text = "definitely not a shared object";
     struct Case {
         const char* what;
@@ -102,7 +107,7 @@ TEST(LoadModule, BadImagesFailWithTheReason) {
          "cannot load module broken: the image is an ELF file of the other word size"},
         {"executable", patched(offsetof(Elf64_Ehdr, e_type), ET_EXEC),
          "cannot load module broken: the image is an ELF file but not a shared object"},
-        {"other machine", patched(offsetof(Elf64_Ehdr, e_machine), EM_AARCH64 == EM_X86_64 ? 0 : EM_AARCH64),
+        {"other machine", patched(offsetof(Elf64_Ehdr, e_machine), otherMachine),
          "cannot load module broken: the image is for another machine"},
         {"truncated",
          {good.begin(), good.begin() + static_cast<std::ptrdiff_t>(EndOfSegments(good) - 1)},

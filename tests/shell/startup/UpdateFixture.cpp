@@ -30,8 +30,9 @@ UpdateManifest ManifestOf(int32_t version, const std::vector<TestBundle>& bundle
     manifest.Items.emplace();
     for (const TestBundle& b : bundles) {
         const auto bytes = BundleBytes(b);
-        manifest.Items->insert_or_assign(b.name, UpdateItem{b.name, engine::Hash128::OfContent(bytes).ToString(), 0,
-                                                            static_cast<int64_t>(bytes.size())});
+        manifest.Items->insert_or_assign(b.FileName(),
+                                         UpdateItem{b.FileName(), engine::Hash128::OfContent(bytes).ToString(), 0,
+                                                    static_cast<int64_t>(bytes.size()), b.cpu});
     }
     return manifest;
 }
@@ -58,8 +59,8 @@ UpdateManifest UpdateFixture::WriteSet(const fs::path& folder, int32_t version,
                                        const std::vector<TestBundle>& bundles) {
     std::vector<engine::BundleManifest::Entry> entries;
     for (const TestBundle& b : bundles) {
-        WriteBytes(folder / "AssetBundles" / b.name, BundleBytes(b));
-        entries.push_back({b.name, b.dependencies});
+        WriteBytes(folder / "AssetBundles" / b.FileName(), BundleBytes(b));
+        entries.push_back({b.FileName(), b.dependencies});
     }
     const engine::BundleManifest index("assetbundlemanifest", std::move(entries));
     const std::string indexText = index.ToJsonText();

@@ -25,11 +25,16 @@
 namespace keel::test {
 
 // One bundle of a content set: its name, the text of its one asset "<name>/data", and the bundles
-// it depends on.
+// it depends on; a bundle built for one CPU has that CPU and may be stored under a file name of
+// its own ("scripts_p.arm64" calling itself "scripts_p").
 struct TestBundle {
     std::string name;
     std::string payload;
     std::vector<std::string> dependencies{};
+    std::optional<std::string> cpu{};
+    std::string file{};  // the file and manifest entry; the name when empty
+
+    const std::string& FileName() const { return file.empty() ? name : file; }
 };
 
 std::vector<uint8_t> BundleBytes(const TestBundle& bundle);
