@@ -244,17 +244,19 @@ TEST(KcpListenerRoaming, ImplausibleSegmentsFromANewAddressDoNotMoveTheConversat
 }
 
 TEST(KcpListenerRoaming, AConversationThatHearsNothingEndsAsIdle) {
-    Echo server(KcpListener::Limits{.idleTimeout = 400ms, .retiredTimeout = 10s, .maxSessions = 16});
+    // The margins are wide (0.6 s either way) so that a slow or loaded machine keeps the order.
+    Echo server(KcpListener::Limits{.idleTimeout = 1500ms, .retiredTimeout = 10s, .maxSessions = 16});
     Raw raw(server.Port());
     raw.Push(5, 0);
     ASSERT_TRUE(WaitFor([&] { return server.Listener().PeerCount() == 1; }));
     // Heard from again within the timeout, it outlives its first timeout.
-    std::this_thread::sleep_for(250ms);
+    std::this_thread::sleep_for(900ms);
     raw.Push(5, 1);
-    std::this_thread::sleep_for(250ms);
+    std::this_thread::sleep_for(900ms);
     EXPECT_EQ(server.Ended(5), std::nullopt);
     EXPECT_TRUE(WaitFor([&] { return server.Ended(5) == Ending::Idle; }, 5s));
-    EXPECT_EQ(server.Listener().PeerCount(), 0U);
+    // The ending is reported before the conversation leaves the table.
+    EXPECT_TRUE(WaitFor([&] { return server.Listener().PeerCount() == 0; }, 5s));
     (void)raw.Acks(50ms);  // the acknowledgements of the open conversation
     raw.Push(5, 2);        // an ended conversation does not come back
     EXPECT_TRUE(raw.Acks(100ms).empty());

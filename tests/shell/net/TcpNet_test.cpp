@@ -1,7 +1,12 @@
 // TcpNet against the sample game server on loopback: connection life, dispatch, heartbeats.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <map>
+#include <stdexcept>
 
 #include "apps/keel-gameserver/GameServerSession.h"
 #include "shell/net/NetFrame.h"
@@ -258,9 +263,33 @@ TEST_F(TcpNetTest, UnregisteredIdIsLoggedAndDropped) {
     ASSERT_TRUE(StepUntil([&] { return log->Contains("消息id ->77 没有注册"); }));
 }
 
+// A loopback port that refuses connections and stays taken while the object lives: a socket bound
+// to it that does not listen. (A port freed by closing a server could be taken by a parallel test.)
+class RefusingPort {
+public:
+    RefusingPort() : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        auto* raw = reinterpret_cast<sockaddr*>(&address);
+        if (fd_ < 0 || bind(fd_, raw, length) != 0 || getsockname(fd_, raw, &length) != 0)
+            throw std::runtime_error("no loopback port to refuse on");
+        port_ = ntohs(address.sin_port);
+    }
+    ~RefusingPort() { close(fd_); }
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+    uint16_t Port() const { return port_; }
+
+private:
+    int fd_;
+    uint16_t port_ = 0;
+};
+
 TEST_F(TcpNetTest, ConnectionRefusedFiresDisconnectedOnce) {
-    const uint16_t port = server->Port();
-    server.reset();
+    const RefusingPort refusing;
+    const uint16_t port = refusing.Port();
     Connect("127.0.0.1", port);
     int disconnected = 0;
     client->OnDisconnected([&] { ++disconnected; });
