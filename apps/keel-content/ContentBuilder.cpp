@@ -17,6 +17,7 @@
 #include "engine/assets/Template.h"
 #include "engine/assets/Texture.h"
 #include "engine/core/AsciiText.h"
+#include "shell/startup/ManifestExpiry.h"
 #include "shell/startup/UpdateManifest.h"
 
 namespace fs = std::filesystem;
@@ -297,7 +298,8 @@ BuildReport BuildContent(const BuildOptions& options, const BuildProgress& progr
     built.insert(std::string(engine::BundleManifest::kBundleName));
     report.removed = RemoveStaleBundles(bundlesDir, built);
 
-    const std::string text = manifest.ToJson();
+    std::string text = manifest.ToJson();
+    if (options.expires) text = WithManifestExpiry(text, ManifestNow() + *options.expires);
     report.manifest = android / "UpdateManifest.txt";
     if (key) {
         WriteFileAtomically(android / "UpdateManifest.txt.sig", Sign(*key, text, *options.privateKey));

@@ -12,6 +12,7 @@
 // build deletes the bundles that are no longer in the source. Refused: a negative version, an
 // assets folder without bundle folders, and a deps.json with a bundle depending on itself or a
 // dependency cycle.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -26,6 +27,8 @@ struct BuildOptions {
     int32_t version = 0;
     std::filesystem::path outDir;
     std::optional<std::filesystem::path> privateKey;
+    // How long after the build the manifest stays valid (its "Expires" member); none: never expires.
+    std::optional<std::chrono::seconds> expires;
 };
 
 struct BuiltBundle {

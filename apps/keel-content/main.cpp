@@ -27,6 +27,7 @@
 #include "engine/core/AsciiText.h"
 #include "engine/core/Log.h"
 #include "shell/startup/AOTDefine.h"
+#include "shell/startup/ManifestExpiry.h"
 #include "shell/startup/UpdateManifest.h"
 
 namespace fs = std::filesystem;
@@ -216,6 +217,16 @@ int main(int argc, char** argv) {
     buildCmd->add_option("--out", build.outDir, "Output folder (receives Android/...)")->required();
     buildCmd->add_option("--key", key, "Ed25519 private key (PEM) to sign UpdateManifest.txt with")
         ->check(CLI::ExistingFile);
+    std::string expires;
+    buildCmd
+        ->add_option("--expires", expires,
+                     "the manifest expires this long after the build: a whole number and s, m, h or d (30d)")
+        ->type_name("DURATION")
+        ->check(CLI::Validator(
+            [](const std::string& text) {
+                return keel::ParseExpiryDuration(text) ? std::string() : "not a duration such as 30d, 12h or 90m";
+            },
+            "DURATION"));
     keel::engine::TemplateLimits limits;
     buildCmd
         ->add_option("--max-template-depth", limits.maxDepth,
@@ -259,6 +270,7 @@ int main(int argc, char** argv) {
     try {
         if (buildCmd->parsed()) {
             if (!key.empty()) build.privateKey = key;
+            if (!expires.empty()) build.expires = keel::ParseExpiryDuration(expires);
             keel::engine::Template::SetLimits(limits);
             return Build(build, previous);
         }

@@ -18,6 +18,7 @@
 #include "shell/resources/HUResources.h"
 #include "shell/startup/CacheVerifier.h"
 #include "shell/startup/FrameBudget.h"
+#include "shell/startup/ManifestExpiry.h"
 #include "shell/startup/ManifestVerifier.h"
 
 namespace keel {
@@ -325,6 +326,10 @@ Routine AssetBundleUpdate::RequireSpace(const keel::UpdateManifest& remote, Exce
     co_await Retry(std::move(attempt), std::move(report));
 }
 
+std::chrono::seconds AssetBundleUpdate::ClockSkew() const {
+    return clockSkew_ ? *clockSkew_ : std::chrono::seconds(Settings::Current()->clockSkewSeconds);
+}
+
 bool AssetBundleUpdate::OfflineStart() const {
     return offlineStart_ ? *offlineStart_ : Settings::Current()->offlineStart != 0;
 }
@@ -539,6 +544,8 @@ Routine AssetBundleUpdate::ReadManifestText(std::string path, bool requireSignat
             outcome = Status::Fail(status.Cause(), "UpdateManifest.txt.sig could not be read: " + status.Text());
     }
     if (outcome) outcome = verifier.Check(text, signature);
+    // Only a verified manifest's expiry means anything; a refused one is a failure of the step.
+    if (outcome) outcome = CheckManifestExpiry(text, ManifestNow(), ClockSkew());
 }
 
 // One GET of a text (at most maxBody bytes), waited for within the frame's share, then once a frame.

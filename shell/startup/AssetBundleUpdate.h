@@ -119,6 +119,9 @@ public:
     // whole and good cache start the game after the first failure; without a call, the
     // update.offlineStart setting decides (off by default).
     void SetOfflineStart(bool offlineStart) { offlineStart_ = offlineStart; }
+    // How long past its expiry a remote manifest is still accepted; without a call, the
+    // update.clockSkewSeconds setting (300).
+    void SetClockSkew(std::chrono::seconds skew) { clockSkew_ = skew; }
     // Bundle transfers the remote source keeps receiving at once: the queue's own and the ones it
     // starts ahead for the items after it (one that has its whole body and is only being stored, or
     // waits for its turn, leaves its place to the next; a few per transfer are held so); bundles
@@ -224,6 +227,7 @@ private:
     // Drops cache entries the manifest does not list (logged when there were any).
     static void KeepOnlyListed(const keel::UpdateManifest& manifest);
     std::string ContentPublicKey() const;
+    std::chrono::seconds ClockSkew() const;
 
     bool OfflineStart() const;
     enum class Source { Cache, Package, Server };
@@ -266,6 +270,7 @@ private:
 
     std::optional<std::string> contentPublicKey_;
     std::optional<bool> offlineStart_;
+    std::optional<std::chrono::seconds> clockSkew_;
     std::optional<int> parallelTransfers_;
     std::optional<int> frameBudgetMs_;
     int verifyWorkers_ = 2;
