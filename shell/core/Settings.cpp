@@ -131,6 +131,17 @@ void Apply(Settings& settings, std::string_view source, const std::string& name,
         settings.Set(name, std::to_string(value.get<int64_t>()));
         return;
     }
+    // The content servers may also be given as an array of addresses: the text lists them
+    // separated by "|".
+    if (name == "Const.updateUrl" && value.is_array()) {
+        std::string list;
+        for (const Json& server : value) {
+            if (!server.is_string()) throw SettingsError(fmt::format("setting {} must be texts", name));
+            list += (list.empty() ? "" : "|") + server.get<std::string>();
+        }
+        settings.Set(name, list);
+        return;
+    }
     if (!value.is_string()) throw SettingsError(fmt::format("setting {} must be a text", name));
     settings.Set(name, value.get<std::string>());
 }

@@ -42,7 +42,7 @@ public:
     };
 
     std::string ipUrl;      // Const.ipUrl: the game server's address
-    std::string updateUrl;  // Const.updateUrl: the content server's address
+    std::string updateUrl;  // Const.updateUrl: the content server's address, or several separated by "|"
     CipherKey payloadCipher;
     CipherKey textCipher;
     std::string contentPublicKey;  // base64 of the Ed25519 key that signs the update manifest

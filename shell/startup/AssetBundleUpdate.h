@@ -44,6 +44,7 @@
 #include "shell/resources/FixedLoading.h"
 #include "shell/resources/LoadingItem.h"
 #include "shell/resources/TransferStatistics.h"
+#include "shell/startup/ContentServers.h"
 #include "shell/startup/RetryBackOff.h"
 #include "shell/startup/UpdateManifest.h"
 
@@ -110,7 +111,11 @@ public:
     AssetBundleUpdate(const AssetBundleUpdate&) = delete;
     AssetBundleUpdate& operator=(const AssetBundleUpdate&) = delete;
 
+    // One content server, or several separated by "|" (see ContentServers): the addresses
+    // above are built from the first; a request its server fails moves on to the next.
     void SetRemoteAddress(std::string_view remoteAddress);
+    // The servers, and the one in use (the last that answered).
+    const ContentServers& Servers() const { return servers_; }
     void SetLocalPath(std::string_view localPath);
     // The key the remote manifest must verify against (PEM, or base64 of the key); without a
     // call, the contentPublicKey setting is used.
@@ -278,6 +283,8 @@ private:
     std::unique_ptr<Ahead> ahead_;
     // While the first remote manifest read may give up for an offline start, and what it gave up on.
     bool offlineArmed_ = false;
+    size_t offlineServersFailed_ = 0;
+    ContentServers servers_;
     std::optional<engine::Status> offlineFailure_;
     std::optional<UpdateFailure> lastFailure_;
     // The packaged set, while the remote source runs: bundles it ships need no transfer.
