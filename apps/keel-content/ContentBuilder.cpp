@@ -8,6 +8,7 @@
 #include <set>
 
 #include "ContentFiles.h"
+#include "ContentKeys.h"
 #include "TemplateChecker.h"
 #include "engine/assets/AssetBundleWriter.h"
 #include "engine/assets/BundleCache.h"
@@ -300,6 +301,10 @@ BuildReport BuildContent(const BuildOptions& options, const BuildProgress& progr
 
     std::string text = manifest.ToJson();
     if (options.expires) text = WithManifestExpiry(text, ManifestNow() + *options.expires);
+    if (options.keyList) {
+        if (!key) throw ContentError("--key-list needs --key: the list rides in the signed manifest");
+        text = WithContentKeyList(text, *options.keyList, *key);
+    }
     report.manifest = android / "UpdateManifest.txt";
     if (key) {
         WriteFileAtomically(android / "UpdateManifest.txt.sig", Sign(*key, text, *options.privateKey));

@@ -29,6 +29,8 @@ struct BuildOptions {
     std::optional<std::filesystem::path> privateKey;
     // How long after the build the manifest stays valid (its "Expires" member); none: never expires.
     std::optional<std::chrono::seconds> expires;
+    // A content key list (keel-content keys) the manifest carries; it must name the signing key.
+    std::optional<std::filesystem::path> keyList;
 };
 
 struct BuiltBundle {

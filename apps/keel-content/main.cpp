@@ -18,6 +18,7 @@
 #include "ComponentList.h"
 #include "ContentBuilder.h"
 #include "ContentFiles.h"
+#include "ContentKeys.h"
 #include "ContentVerifier.h"
 #include "ProgressBar.h"
 #include "TemplateChecker.h"
@@ -218,6 +219,9 @@ int main(int argc, char** argv) {
     buildCmd->add_option("--key", key, "Ed25519 private key (PEM) to sign UpdateManifest.txt with")
         ->check(CLI::ExistingFile);
     std::string expires;
+    fs::path keyList;
+    buildCmd->add_option("--key-list", keyList, "a content key list (from keys) the signed manifest carries")
+        ->check(CLI::ExistingFile);
     buildCmd
         ->add_option("--expires", expires,
                      "the manifest expires this long after the build: a whole number and s, m, h or d (30d)")
@@ -262,20 +266,26 @@ int main(int argc, char** argv) {
         ->check(CLI::ExistingDirectory);
     verifyCmd->add_option("--pub", publicKey, "Ed25519 public key (PEM)")->required()->check(CLI::ExistingFile);
 
+    keel::content::KeyListOptions keyListOptions;
+    CLI::App* keysCmd = keel::content::AddKeysCommand(app, keyListOptions);
+
     keel::apps::SetExitCodes(app, {{0, "done"},
                                    {1, "the build or the check failed (the message names the file and the reason)"},
                                    {2, "bad command line"}});
-    for (CLI::App* command : {buildCmd, keygenCmd, componentsCmd, verifyCmd}) command->footer(app.get_footer());
+    for (CLI::App* command : {buildCmd, keygenCmd, componentsCmd, verifyCmd, keysCmd})
+        command->footer(app.get_footer());
     if (const auto code = keel::apps::ParseCommandLine(app, argc, argv)) return *code;
     try {
         if (buildCmd->parsed()) {
             if (!key.empty()) build.privateKey = key;
             if (!expires.empty()) build.expires = keel::ParseExpiryDuration(expires);
+            if (!keyList.empty()) build.keyList = keyList;
             keel::engine::Template::SetLimits(limits);
             return Build(build, previous);
         }
         if (componentsCmd->parsed()) return Components(module, componentsAssets, markdown);
         if (keygenCmd->parsed()) return Keygen(prefix);
+        if (keysCmd->parsed()) return keel::content::MakeKeyList(keyListOptions);
         return Verify(verifyDir, publicKey);
     } catch (const std::exception& e) {  // ContentError, filesystem errors
         std::cerr << "keel-content: " << e.what() << "\n";

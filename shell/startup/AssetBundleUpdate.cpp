@@ -10,6 +10,7 @@
 
 #include "engine/assets/BundleCache.h"
 #include "engine/assets/Caching.h"
+#include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/prefs/PreferenceStore.h"
@@ -17,6 +18,7 @@
 #include "shell/resources/AssetBundleLoader.h"
 #include "shell/resources/HUResources.h"
 #include "shell/startup/CacheVerifier.h"
+#include "shell/startup/ContentKeyList.h"
 #include "shell/startup/ContentServers.h"
 #include "shell/startup/FrameBudget.h"
 #include "shell/startup/ManifestExpiry.h"
@@ -342,6 +344,10 @@ Routine AssetBundleUpdate::RequireSpace(const keel::UpdateManifest& remote, Exce
     co_await Retry(std::move(attempt), std::move(report));
 }
 
+std::filesystem::path AssetBundleUpdate::KeyListFolder() const {
+    return keyListFolder_ ? *keyListFolder_ : std::filesystem::path(engine::Application::PersistentDataPath());
+}
+
 std::chrono::seconds AssetBundleUpdate::ClockSkew() const {
     return clockSkew_ ? *clockSkew_ : std::chrono::seconds(Settings::Current()->clockSkewSeconds);
 }
@@ -564,7 +570,8 @@ Routine AssetBundleUpdate::ReadManifestText(std::string path, bool requireSignat
             outcome = Status::Fail(status.Cause(), "UpdateManifest.txt.sig could not be read: " + status.Text(),
                                    status.HttpCode());
     }
-    if (outcome) outcome = verifier.Check(text, signature);
+    if (outcome)
+        outcome = CheckManifestSignature(text, signature, ContentPublicKey(), ContentKeyStore(KeyListFolder()));
     // Only a verified manifest's expiry means anything; a refused one is a failure of the step.
     if (outcome) outcome = CheckManifestExpiry(text, ManifestNow(), ClockSkew());
 }

@@ -27,6 +27,7 @@
 // of its own, see CacheVerifier); the engine must outlive the routines it hands out.
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -127,6 +128,9 @@ public:
     // How long past its expiry a remote manifest is still accepted; without a call, the
     // update.clockSkewSeconds setting (300).
     void SetClockSkew(std::chrono::seconds skew) { clockSkew_ = skew; }
+    // Where the newest content key list is kept (see ContentKeyList); without a call, the
+    // application's data folder.
+    void SetKeyListFolder(std::filesystem::path folder) { keyListFolder_ = std::move(folder); }
     // Bundle transfers the remote source keeps receiving at once: the queue's own and the ones it
     // starts ahead for the items after it (one that has its whole body and is only being stored, or
     // waits for its turn, leaves its place to the next; a few per transfer are held so); bundles
@@ -233,6 +237,7 @@ private:
     static void KeepOnlyListed(const keel::UpdateManifest& manifest);
     std::string ContentPublicKey() const;
     std::chrono::seconds ClockSkew() const;
+    std::filesystem::path KeyListFolder() const;
 
     bool OfflineStart() const;
     enum class Source { Cache, Package, Server };
@@ -276,6 +281,7 @@ private:
     std::optional<std::string> contentPublicKey_;
     std::optional<bool> offlineStart_;
     std::optional<std::chrono::seconds> clockSkew_;
+    std::optional<std::filesystem::path> keyListFolder_;
     std::optional<int> parallelTransfers_;
     std::optional<int> frameBudgetMs_;
     int verifyWorkers_ = 2;

@@ -4,58 +4,13 @@
 
 #include <charconv>
 #include <cstdint>
-#include <nlohmann/json.hpp>
+
+#include "shell/startup/ManifestMembers.h"
 
 namespace keel {
 namespace {
 
-using Json = nlohmann::json;
 using namespace std::chrono;
-
-// Reads only the root object's "Expires" member; every other value is passed over unread.
-class ExpiryReader {
-public:
-    ManifestExpiry result;
-
-    bool null() { return Value(nullptr); }
-    bool boolean(bool) { return Value(nullptr); }
-    bool number_integer(int64_t) { return Value(nullptr); }
-    bool number_unsigned(uint64_t) { return Value(nullptr); }
-    bool number_float(double, const std::string&) { return Value(nullptr); }
-    bool string(std::string& v) { return Value(&v); }
-    bool binary(Json::binary_t&) { return Value(nullptr); }
-    bool start_object(size_t) { return Open(); }
-    bool end_object() { return Close(); }
-    bool start_array(size_t) { return Open(); }
-    bool end_array() { return Close(); }
-    bool key(std::string& k) {
-        if (depth_ == 1) atExpiry_ = k == kManifestExpiresKey;
-        return true;
-    }
-    bool parse_error(size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
-
-private:
-    bool Open() {
-        if (depth_ == 1 && atExpiry_) result.malformed = true;
-        atExpiry_ = false;
-        ++depth_;
-        return true;
-    }
-    bool Close() {
-        --depth_;
-        return true;
-    }
-    bool Value(const std::string* text) {
-        if (depth_ != 1 || !atExpiry_) return true;
-        atExpiry_ = false;
-        result.expires = text ? ParseManifestTime(*text) : std::nullopt;
-        result.malformed = !result.expires;
-        return true;
-    }
-
-    int depth_ = 0;
-    bool atExpiry_ = false;
-};
 
 std::optional<int> Digits(std::string_view text, size_t at, size_t count) {
     int value = 0;
@@ -117,17 +72,17 @@ std::optional<seconds> ParseExpiryDuration(std::string_view text) {
 }
 
 std::string WithManifestExpiry(std::string_view manifestJson, ManifestTime expires) {
-    const size_t close = manifestJson.rfind('}');
-    std::string out(manifestJson.substr(0, close == std::string_view::npos ? manifestJson.size() : close));
-    const bool empty = out.find_last_not_of(" \t\r\n") == out.find('{');
-    out += fmt::format("{}\"{}\":\"{}\"}}", empty ? "" : ",", kManifestExpiresKey, FormatManifestTime(expires));
-    return out;
+    return WithRootMember(manifestJson, kManifestExpiresKey, JsonString(FormatManifestTime(expires)));
 }
 
 ManifestExpiry ReadManifestExpiry(std::string_view manifestJson) {
-    ExpiryReader reader;
-    Json::sax_parse(manifestJson, &reader);
-    return reader.result;
+    const auto members = ReadRootMembers(manifestJson, {kManifestExpiresKey});
+    const auto member = members.find(kManifestExpiresKey);
+    if (member == members.end()) return {};
+    ManifestExpiry expiry;
+    if (member->second.text) expiry.expires = ParseManifestTime(*member->second.text);
+    expiry.malformed = !expiry.expires;
+    return expiry;
 }
 
 engine::Status CheckManifestExpiry(std::string_view manifestJson, ManifestTime now, seconds skew) {
