@@ -76,6 +76,7 @@ void RefuseChangedContentUnderAnOldVersion(const BuildOptions& options, const fs
     if (!earlier || earlier->Version != options.version) return;
     BuildOptions scratch = options;
     scratch.privateKey.reset();
+    scratch.keyList.reset();  // it needs the key, and only the bundle hashes are compared
     const fs::path parent = fs::absolute(options.outDir).parent_path();
     fs::create_directories(parent);
     scratch.outDir = parent / fmt::format(".{}.check-{}", fs::absolute(options.outDir).filename().string(), getpid());

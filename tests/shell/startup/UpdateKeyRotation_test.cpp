@@ -163,6 +163,10 @@ TEST_F(UpdateKeyRotation, TheContentToolMakesTheListAndTheBuildCarriesIt) {
     const auto built = ContentTool({"build", (root / "assets").string(), "--version", "2", "--out",
                                     server.Root().string(), "--key", (keys / "next.key").string(), "--key-list", list});
     ASSERT_EQ(built.exitCode, 0) << built.output;
+    const auto rebuilt =
+        ContentTool({"build", (root / "assets").string(), "--version", "2", "--out", server.Root().string(), "--key",
+                     (keys / "next.key").string(), "--key-list", list, "--expires", "7d"});
+    ASSERT_EQ(rebuilt.exitCode, 0) << "the same content signed again: " << rebuilt.output;
 
     auto update = MakeUpdate();
     update->SetContentPublicKey(ReadText(keys / "root.pub"));
