@@ -133,7 +133,8 @@ Status CheckManifestSignature(std::string_view manifest, std::string_view signat
                             list->sequence, inForce->sequence));
         } else if (!inForce || list->sequence > inForce->sequence) {
             if (const Status saved = store.Save(*list); !saved) Log::Error(saved.Text());
-            Log::Info(fmt::format("content key list {} in force ({} keys)", list->sequence, list->keys.size()));
+            Log::Info(fmt::format("content key list {} in force ({} {})", list->sequence, list->keys.size(),
+                                  list->keys.size() == 1 ? "key" : "keys"));
             inForce = std::move(list);
         }
     }
