@@ -209,7 +209,10 @@ Routine AssetBundleUpdate::Retry(Attempt attempt, Report report, bool waitForTry
         const int64_t began = engine::Time::FrameCount();
         Status outcome;
         co_await attempt(outcome);
-        if (outcome) co_return;
+        if (outcome) {
+            NoteServer();
+            co_return;
+        }
         if (servers_.FailOver(outcome) && ++movedOn < servers_.Count()) {
             Log::Warning(outcome.Text() + "; trying the next content server, " + servers_.Current());
             if (engine::Time::FrameCount() == began) co_await engine::NextFrame{};
@@ -254,6 +257,11 @@ Routine AssetBundleUpdate::Start(UpdateAction onUpdate, CompleteAction onComplet
     remoteManifest_.reset();
     offlineArmed_ = OfflineStart();
     offlineServersFailed_ = 0;
+    if (servers_.Count() > 1) {
+        preferredServer_ = Preferences().Get(kServerKey, "");
+        if (!preferredServer_.empty() && servers_.Prefer(preferredServer_))
+            Log::Info("content server " + preferredServer_ + " answered last: asked first");
+    }
     co_await RequireManifest(RemoteAssetBundleConfig, true, onException, remote);
     offlineArmed_ = false;
     co_await RequireManifest(UpdateManifest, false, onException, local);
@@ -342,6 +350,12 @@ Routine AssetBundleUpdate::RequireSpace(const keel::UpdateManifest& remote, Exce
         Raise(UpdateStep::Space, GetCache().value_or(""), failure, onException);
     };
     co_await Retry(std::move(attempt), std::move(report));
+}
+
+void AssetBundleUpdate::NoteServer() {
+    if (servers_.Count() < 2 || servers_.Current() == preferredServer_) return;
+    preferredServer_ = servers_.Current();
+    Preferences().Set(kServerKey, preferredServer_);
 }
 
 std::filesystem::path AssetBundleUpdate::KeyListFolder() const {

@@ -81,6 +81,9 @@ public:
 
     // The preference that holds the cache manifest's text.
     static constexpr std::string_view kVersionKey = "Version";
+    // The preference that holds the content server that answered last (with several servers), so
+    // that the next run asks it first.
+    static constexpr std::string_view kServerKey = "ContentServer";
 
     // The transfer statistics under the names the logic module reads; each refers to its
     // TransferStatistics counter (written and read on the main thread only, see there):
@@ -238,6 +241,8 @@ private:
     std::string ContentPublicKey() const;
     std::chrono::seconds ClockSkew() const;
     std::filesystem::path KeyListFolder() const;
+    // Notes the server in use in the preference when it is not the one noted already.
+    void NoteServer();
 
     bool OfflineStart() const;
     enum class Source { Cache, Package, Server };
@@ -290,6 +295,8 @@ private:
     // While the first remote manifest read may give up for an offline start, and what it gave up on.
     bool offlineArmed_ = false;
     size_t offlineServersFailed_ = 0;
+    // The server the preference names, as last read or written.
+    std::string preferredServer_;
     ContentServers servers_;
     std::optional<engine::Status> offlineFailure_;
     std::optional<UpdateFailure> lastFailure_;

@@ -52,4 +52,11 @@ bool ContentServers::FailOver(const engine::Status& failure) {
     return true;
 }
 
+bool ContentServers::Prefer(std::string_view base) {
+    const auto it = std::find(bases_.begin(), bases_.end(), base);
+    if (it == bases_.end()) return false;
+    current_ = static_cast<size_t>(it - bases_.begin());
+    return true;
+}
+
 }  // namespace keel

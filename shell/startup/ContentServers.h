@@ -39,6 +39,9 @@ public:
     // Moves to the next server (after the last, the first) when the failure is the server's and
     // there is another one; true when it moved.
     bool FailOver(const engine::Status& failure);
+    // Uses the server with this base URL when the list holds it (the one that answered last in
+    // an earlier run); false otherwise.
+    bool Prefer(std::string_view base);
 
 private:
     std::vector<std::string> bases_;

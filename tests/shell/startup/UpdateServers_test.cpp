@@ -61,10 +61,17 @@ TEST(ContentServers, SplitsResolvesAndMovesOnOnlyForTheServersFailures) {
     ASSERT_TRUE(servers.FailOver(Status::Fail(FailureCause::Connect, "")));
     ASSERT_TRUE(servers.FailOver(Status::Fail(FailureCause::Connect, "")));
     EXPECT_EQ(servers.Current(), "http://one:1/d") << "after the last, the first";
+    EXPECT_TRUE(servers.Prefer("http://three:3/d"));
+    EXPECT_EQ(servers.Resolve("http://one:1/d/x"), "http://three:3/d/x");
+    EXPECT_FALSE(servers.Prefer("http://gone:4/d")) << "a server no longer listed";
+    EXPECT_EQ(servers.Current(), "http://three:3/d");
 }
 
 class UpdateServers : public UpdateFixture {
 protected:
+    static std::optional<std::string> Preference(std::string_view key) {
+        return engine::PreferenceStore::Default().Get(key);
+    }
     UpdateServers() { previousTimeouts_ = engine::WebRequest::DefaultTimeouts(); }
     ~UpdateServers() override { engine::WebRequest::SetDefaultTimeouts(previousTimeouts_); }
 
@@ -129,9 +136,12 @@ TEST_F(UpdateServers, OneDownOneAnswering503AndOneSlowStillUpdateWithoutADialog)
     EXPECT_EQ(update->Servers().Current(), "http://" + AddressOf(slow));
     EXPECT_EQ(Warnings("trying the next content server"), 2U);
 
-    // The server that answered stays in use: a later start asks it first.
+    // The server that answered stays in use, in this run and the next: a later start asks it first.
+    EXPECT_EQ(Preference(AssetBundleUpdate::kServerKey), "http://" + AddressOf(slow));
     log->Clear();
+    update = MakeUpdate({AddressOf(down), AddressOf(failing), AddressOf(slow)});
     const UpdateRun again = RunStart(*update);
+    EXPECT_TRUE(log->Contains("content server http://" + AddressOf(slow) + " answered last: asked first"));
     EXPECT_TRUE(again.exceptions.empty());
     EXPECT_EQ(Decisions(), std::vector<std::string>{"Load From Cache"});
     EXPECT_EQ(failing.TotalHits(), 1);
@@ -163,6 +173,7 @@ TEST_F(UpdateServers, EachKindOfServerFailureMovesTheRequestOnAndOthersDoNot) {
         SCOPED_TRACE(c.name);
         log->Clear();
         mirrors_.clear();
+        engine::PreferenceStore::Default().Delete(AssetBundleUpdate::kServerKey);  // ports are reused
         engine::Caching::ClearCache();
         engine::PreferenceStore::Default().Delete(AssetBundleUpdate::kVersionKey);
         HUResources::RemoveAllAssetBundle(false);
@@ -242,6 +253,7 @@ TEST_F(UpdateServers, AnOfflineStartWaitsUntilEveryServerHasFailed) {
         SCOPED_TRACE(c.name);
         log->Clear();
         mirrors_.clear();
+        engine::PreferenceStore::Default().Delete(AssetBundleUpdate::kServerKey);  // ports are reused
         HUResources::RemoveAllAssetBundle(false);
         WritePackaged(5, kSet);
         WriteRemote(7, kNewSet);
