@@ -9,49 +9,90 @@ namespace {
 
 using Json = nlohmann::json;
 
-class MemberReader {
+// A structural scan of the root object: member names and string values are found by their
+// quotes, and every other value is stepped over by its brackets, without tokenising what lies
+// inside (a full parse of a large manifest costs several times as much). A wanted string value
+// is decoded by the JSON parser. The text is the signed manifest, which the manifest reader then
+// reads in full; a text this scan cannot follow gives no members.
+class Scan {
 public:
-    MemberReader(const std::vector<std::string_view>& names, std::map<std::string, RootMember, std::less<>>& out)
-        : names_(names), out_(out) {}
+    explicit Scan(std::string_view text) : text_(text) {}
 
-    bool null() { return Value(nullptr); }
-    bool boolean(bool) { return Value(nullptr); }
-    bool number_integer(int64_t) { return Value(nullptr); }
-    bool number_unsigned(uint64_t) { return Value(nullptr); }
-    bool number_float(double, const std::string&) { return Value(nullptr); }
-    bool string(std::string& v) { return Value(&v); }
-    bool binary(Json::binary_t&) { return Value(nullptr); }
-    bool start_object(size_t) { return Open(); }
-    bool end_object() { return --depth_, true; }
-    bool start_array(size_t) { return Open(); }
-    bool end_array() { return --depth_, true; }
-    bool key(std::string& k) {
-        if (depth_ == 1)
-            wanted_ = std::find(names_.begin(), names_.end(), k) != names_.end() ? std::optional(k) : std::nullopt;
-        return true;
+    bool Members(const std::vector<std::string_view>& names, std::map<std::string, RootMember, std::less<>>& out) {
+        if (!Skip() || text_[at_] != '{') return false;
+        ++at_;
+        if (Skip() && text_[at_] == '}') return true;
+        while (true) {
+            if (!Skip() || text_[at_] != '"') return false;
+            const size_t keyStart = at_;
+            if (!StringEnd()) return false;
+            const std::string_view key = text_.substr(keyStart + 1, at_ - keyStart - 2);
+            if (!Skip() || text_[at_] != ':') return false;
+            ++at_;
+            if (!Skip()) return false;
+            const size_t valueStart = at_;
+            const bool isString = text_[at_] == '"';
+            if (!Value()) return false;
+            if (std::find(names.begin(), names.end(), key) != names.end()) {
+                RootMember member;
+                if (isString) {
+                    const Json decoded = Json::parse(text_.substr(valueStart, at_ - valueStart), nullptr, false);
+                    if (!decoded.is_string()) return false;
+                    member.text = decoded.get<std::string>();
+                }
+                out[std::string(key)] = std::move(member);
+            }
+            if (!Skip()) return false;
+            if (text_[at_] == '}') return true;
+            if (text_[at_] != ',') return false;
+            ++at_;
+        }
     }
-    bool parse_error(size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
 
 private:
-    bool Open() {
-        if (depth_ == 0 && opened_) return false;  // a second root value: not one object
-        opened_ = true;
-        Value(nullptr);
-        ++depth_;
-        return true;
+    // Past white space; false at the end of the text.
+    bool Skip() {
+        while (at_ < text_.size() &&
+               (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' || text_[at_] == '\r'))
+            ++at_;
+        return at_ < text_.size();
     }
-    bool Value(const std::string* text) {
-        if (depth_ != 1 || !wanted_) return true;
-        out_[*wanted_] = RootMember{text ? std::optional(*text) : std::nullopt};
-        wanted_.reset();
-        return true;
+    // From an opening quote to just past its closing quote.
+    bool StringEnd() {
+        for (++at_; at_ < text_.size(); ++at_) {
+            if (text_[at_] == '\\')
+                ++at_;
+            else if (text_[at_] == '"')
+                return ++at_, true;
+        }
+        return false;
+    }
+    // Past one value: a string, a bracketed value with all it holds, or a scalar.
+    bool Value() {
+        if (text_[at_] == '"') return StringEnd();
+        if (text_[at_] != '{' && text_[at_] != '[') {
+            while (at_ < text_.size() && text_[at_] != ',' && text_[at_] != '}' && text_[at_] != ' ' &&
+                   text_[at_] != '\n' && text_[at_] != '\r' && text_[at_] != '\t')
+                ++at_;
+            return at_ < text_.size();
+        }
+        int depth = 0;
+        while (at_ < text_.size()) {
+            const char c = text_[at_];
+            if (c == '"') {
+                if (!StringEnd()) return false;
+                continue;
+            }
+            if (c == '{' || c == '[') ++depth;
+            if (c == '}' || c == ']') --depth;
+            ++at_;
+            if (depth == 0) return true;
+        }
+        return false;
     }
 
-    const std::vector<std::string_view>& names_;
-    std::map<std::string, RootMember, std::less<>>& out_;
-    int depth_ = 0;
-    bool opened_ = false;
-    std::optional<std::string> wanted_;
+    std::string_view text_;
+    size_t at_ = 0;
 };
 
 }  // namespace
@@ -59,8 +100,7 @@ private:
 std::map<std::string, RootMember, std::less<>> ReadRootMembers(std::string_view json,
                                                                const std::vector<std::string_view>& names) {
     std::map<std::string, RootMember, std::less<>> out;
-    MemberReader reader(names, out);
-    if (!Json::sax_parse(json, &reader)) out.clear();
+    if (!Scan(json).Members(names, out)) out.clear();
     return out;
 }
 
