@@ -188,6 +188,20 @@ TEST_F(PlayerServers, WhenEveryServerFailsTheStepIsReportedOnce) {
     EXPECT_EQ(two->Requests().size(), 1U);
 }
 
+TEST_F(PlayerServers, EachServerOfTheListMustBeAnAddress) {
+    const std::pair<const char*, const char*> lists[] = {
+        {"127.0.0.1:1/a | bad host!/b", "setting Const.updateUrl is not host:port/path: \"bad host!/b\""},
+        {"127.0.0.1:1/a|http://b/c", "without a scheme"},
+        {" | ", "setting Const.updateUrl is missing"},
+    };
+    for (const auto& [list, message] : lists) {
+        SCOPED_TRACE(list);
+        const auto result = Play(list);
+        EXPECT_EQ(result.exitCode, 2) << result.output;
+        EXPECT_NE(result.output.find(message), std::string::npos) << result.output;
+    }
+}
+
 TEST_F(PlayerServers, AnExpiredManifestIsAFailedStepAndAnUnexpiredOneInstalls) {
     const std::string manifest = ReadText(Work() / "v2/Android/UpdateManifest.txt");
     const keel::ManifestTime now = keel::ManifestNow();

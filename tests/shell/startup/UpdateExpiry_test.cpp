@@ -6,12 +6,13 @@
 #include <algorithm>
 
 #include "UpdateFixture.h"
-#include "support/Command.h"
 #include "engine/assets/Caching.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "shell/resources/HUResources.h"
 #include "shell/startup/ManifestExpiry.h"
+#include "shell/startup/ManifestMembers.h"
 #include "shell/startup/ManifestVerifier.h"
+#include "support/Command.h"
 
 namespace keel::test {
 namespace {
@@ -57,6 +58,38 @@ TEST(ManifestExpiry, DurationsTimesAndTheMemberRoundTrip) {
     EXPECT_EQ(ReadManifestExpiry(R"({"X":{"Expires":"2000-01-01T00:00:00Z"},"Version":1})").expires, std::nullopt);
     for (const char* bad : {R"({"Expires":5})", R"({"Expires":"soon"})", R"({"Expires":{}})", R"({"Expires":null})"})
         EXPECT_TRUE(ReadManifestExpiry(bad).malformed) << bad;
+}
+
+// The scan steps over every kind of value before, between and after the wanted members.
+TEST(ManifestMembers, FindsRootStringsPastNestedValuesStringsWithBracketsAndEscapes) {
+    const std::vector<std::string_view> names = {"Expires", "KeyList"};
+    struct Case {
+        const char* text;
+        std::optional<std::string> expires;  // absent: the member is not found
+        std::optional<std::string> keyList;
+    };
+    const Case cases[] = {
+        {R"({"Expires":"a","KeyList":"b"})", "a", "b"},
+        {"{\n  \"Items\" : {\"x\": {\"Name\": \"}{]\\\"[\"}},\n  \"Expires\" : \"a\\n\\\"q\\\"\"\n}\n", "a\n\"q\"",
+         std::nullopt},
+        {R"({"V":[1,[2,{"Expires":"inner"}],"]"],"N":-1.5e3,"T":true,"Z":null,"KeyList":"k"})", std::nullopt, "k"},
+        {R"({"Expires":"A"})", "A", std::nullopt},
+        {R"({})", std::nullopt, std::nullopt},
+        {R"({"Expires":"a")", std::nullopt, std::nullopt},  // cut short: no members
+        {R"(["Expires","a"])", std::nullopt, std::nullopt},
+        {R"({"Expires" "a"})", std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto members = ReadRootMembers(c.text, names);
+        const auto text = [&](std::string_view name) -> std::optional<std::string> {
+            const auto it = members.find(name);
+            return it == members.end() ? std::nullopt : it->second.text;
+        };
+        EXPECT_EQ(text("Expires"), c.expires);
+        EXPECT_EQ(text("KeyList"), c.keyList);
+    }
+    EXPECT_EQ(ReadRootMembers(R"({"Expires":5})", names).count("Expires"), 1U) << "found, though not a text";
 }
 
 class UpdateExpiry : public UpdateFixture {
