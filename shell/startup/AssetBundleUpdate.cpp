@@ -210,7 +210,8 @@ Routine AssetBundleUpdate::Retry(Attempt attempt, Report report, bool waitForTry
         Status outcome;
         co_await attempt(outcome);
         if (outcome) {
-            NoteServer();
+            // A step that moved on and then succeeded was answered by the server now in use.
+            if (movedOn > 0) NoteServer();
             co_return;
         }
         if (servers_.FailOver(outcome) && ++movedOn < servers_.Count()) {

@@ -18,8 +18,13 @@
 // bundle the remote source brings anyway is left out of the packaged pass before it).
 //
 // Safety: the remote manifest is used only once UpdateManifest.txt.sig verifies it against the
-// content public key; every bundle is requested versioned by its manifest hash, so its bytes are
-// hash-checked before they are cached or registered, whichever source they come from.
+// content public key, or against the keys of the content key list in force (ContentKeyList), and
+// its expiry, when it has one, has not passed (ManifestExpiry); every bundle is requested
+// versioned by its manifest hash, so its bytes are hash-checked before they are cached or
+// registered, whichever source they come from.
+//
+// Several content servers: a step whose request its server fails goes on at once with the next
+// server, and is reported only once every server has failed it (ContentServers).
 //
 // The transfer statistics are process-wide: the hash-versioned bundle load writes the speed and
 // the received count, the remote source the size of the bundle it fetches, and the start-up
