@@ -9,6 +9,7 @@
 
 #include "AudioCheck.h"
 #include "ContentFiles.h"
+#include "ContentKeys.h"
 #include "TemplateChecker.h"
 #include "engine/assets/AssetBundleWriter.h"
 #include "engine/assets/BundleCache.h"
@@ -19,6 +20,7 @@
 #include "engine/assets/Texture.h"
 #include "engine/core/AsciiText.h"
 #include "shell/resources/ContentCpu.h"
+#include "shell/startup/ManifestExpiry.h"
 #include "shell/startup/UpdateManifest.h"
 
 namespace fs = std::filesystem;
@@ -396,7 +398,12 @@ BuildReport BuildContent(const BuildOptions& options, const BuildProgress& progr
     builtFiles.insert(std::string(engine::BundleManifest::kBundleName));
     report.removed = RemoveStaleBundles(bundlesDir, builtFiles);
 
-    const std::string text = manifest.ToJson();
+    std::string text = manifest.ToJson();
+    if (options.expires) text = WithManifestExpiry(text, ManifestNow() + *options.expires);
+    if (options.keyList) {
+        if (!key) throw ContentError("--key-list needs --key: the list rides in the signed manifest");
+        text = WithContentKeyList(text, *options.keyList, *key);
+    }
     report.manifest = android / "UpdateManifest.txt";
     if (key) {
         WriteFileAtomically(android / "UpdateManifest.txt.sig", Sign(*key, text, *options.privateKey));

@@ -22,6 +22,7 @@
 // for a CPU content is not built for; a CPU folder without native code or with another CPU's; two
 // folders of a bundle for the same CPU, or one of them without native code; a dependency on a
 // bundle built per CPU.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -36,6 +37,10 @@ struct BuildOptions {
     int32_t version = 0;
     std::filesystem::path outDir;
     std::optional<std::filesystem::path> privateKey;
+    // How long after the build the manifest stays valid (its "Expires" member); none: never expires.
+    std::optional<std::chrono::seconds> expires;
+    // A content key list (keel-content keys) the manifest carries; it must name the signing key.
+    std::optional<std::filesystem::path> keyList;
 };
 
 struct BuiltBundle {

@@ -18,6 +18,7 @@
 #include "ComponentList.h"
 #include "ContentBuilder.h"
 #include "ContentFiles.h"
+#include "ContentKeys.h"
 #include "ContentVerifier.h"
 #include "ProgressBar.h"
 #include "TemplateChecker.h"
@@ -27,6 +28,7 @@
 #include "engine/core/AsciiText.h"
 #include "engine/core/Log.h"
 #include "shell/startup/AOTDefine.h"
+#include "shell/startup/ManifestExpiry.h"
 #include "shell/startup/UpdateManifest.h"
 
 namespace fs = std::filesystem;
@@ -74,6 +76,7 @@ void RefuseChangedContentUnderAnOldVersion(const BuildOptions& options, const fs
     if (!earlier || earlier->Version != options.version) return;
     BuildOptions scratch = options;
     scratch.privateKey.reset();
+    scratch.keyList.reset();  // it needs the key, and only the bundle hashes are compared
     const fs::path parent = fs::absolute(options.outDir).parent_path();
     fs::create_directories(parent);
     scratch.outDir = parent / fmt::format(".{}.check-{}", fs::absolute(options.outDir).filename().string(), getpid());
@@ -216,6 +219,19 @@ int main(int argc, char** argv) {
     buildCmd->add_option("--out", build.outDir, "Output folder (receives Android/...)")->required();
     buildCmd->add_option("--key", key, "Ed25519 private key (PEM) to sign UpdateManifest.txt with")
         ->check(CLI::ExistingFile);
+    std::string expires;
+    fs::path keyList;
+    buildCmd->add_option("--key-list", keyList, "a content key list (from keys) the signed manifest carries")
+        ->check(CLI::ExistingFile);
+    buildCmd
+        ->add_option("--expires", expires,
+                     "the manifest expires this long after the build: a whole number and s, m, h or d (30d)")
+        ->type_name("DURATION")
+        ->check(CLI::Validator(
+            [](const std::string& text) {
+                return keel::ParseExpiryDuration(text) ? std::string() : "not a duration such as 30d, 12h or 90m";
+            },
+            "DURATION"));
     keel::engine::TemplateLimits limits;
     buildCmd
         ->add_option("--max-template-depth", limits.maxDepth,
@@ -251,19 +267,26 @@ int main(int argc, char** argv) {
         ->check(CLI::ExistingDirectory);
     verifyCmd->add_option("--pub", publicKey, "Ed25519 public key (PEM)")->required()->check(CLI::ExistingFile);
 
+    keel::content::KeyListOptions keyListOptions;
+    CLI::App* keysCmd = keel::content::AddKeysCommand(app, keyListOptions);
+
     keel::apps::SetExitCodes(app, {{0, "done"},
                                    {1, "the build or the check failed (the message names the file and the reason)"},
                                    {2, "bad command line"}});
-    for (CLI::App* command : {buildCmd, keygenCmd, componentsCmd, verifyCmd}) command->footer(app.get_footer());
+    for (CLI::App* command : {buildCmd, keygenCmd, componentsCmd, verifyCmd, keysCmd})
+        command->footer(app.get_footer());
     if (const auto code = keel::apps::ParseCommandLine(app, argc, argv)) return *code;
     try {
         if (buildCmd->parsed()) {
             if (!key.empty()) build.privateKey = key;
+            if (!expires.empty()) build.expires = keel::ParseExpiryDuration(expires);
+            if (!keyList.empty()) build.keyList = keyList;
             keel::engine::Template::SetLimits(limits);
             return Build(build, previous);
         }
         if (componentsCmd->parsed()) return Components(module, componentsAssets, markdown);
         if (keygenCmd->parsed()) return Keygen(prefix);
+        if (keysCmd->parsed()) return keel::content::MakeKeyList(keyListOptions);
         return Verify(verifyDir, publicKey);
     } catch (const std::exception& e) {  // ContentError, filesystem errors
         std::cerr << "keel-content: " << e.what() << "\n";

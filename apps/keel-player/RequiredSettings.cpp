@@ -8,12 +8,13 @@
 #include <filesystem>
 
 #include "engine/assets/ContentSignature.h"
+#include "shell/startup/ContentServers.h"
 #include "shell/startup/ManifestVerifier.h"
 
 namespace keel::player {
 namespace {
 
-void CheckUpdateUrl(const std::string& url) {
+void CheckServerUrl(const std::string& url) {
     if (url.empty())
         throw SettingsError("setting Const.updateUrl is missing: the content server as host:port/path (--update-url)");
     if (const auto scheme = url.find("://"); scheme != std::string::npos)
@@ -44,6 +45,13 @@ void CheckUpdateUrl(const std::string& url) {
     if (std::any_of(path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == 0x7f; }))
         throw SettingsError(
             fmt::format("setting Const.updateUrl has a space or control character in its path: \"{}\"", url));
+}
+
+// Const.updateUrl lists one server, or several separated by "|"; each must be host:port/path.
+void CheckUpdateUrl(const std::string& list) {
+    const std::vector<std::string> servers = ContentServers::Split(list);
+    if (servers.empty()) CheckServerUrl("");
+    for (const std::string& url : servers) CheckServerUrl(url);
 }
 
 // The packaged content must be there before the first frame: without its manifest the update

@@ -31,18 +31,27 @@ class [[nodiscard]] Status {
 public:
     Status() = default;
     static Status Fail(FailureCause cause, std::string text) { return Status(cause, std::move(text)); }
+    // An HttpStatus failure with the code the server answered.
+    static Status Fail(FailureCause cause, std::string text, long httpCode) {
+        Status status(cause, std::move(text));
+        status.httpCode_ = httpCode;
+        return status;
+    }
 
     bool Ok() const { return cause_ == FailureCause::None; }
     explicit operator bool() const { return Ok(); }
     FailureCause Cause() const { return cause_; }
     // Why it failed; empty on success.
     const std::string& Text() const { return text_; }
+    // The HTTP status code of an HttpStatus failure; 0 otherwise.
+    long HttpCode() const { return httpCode_; }
 
 private:
     Status(FailureCause cause, std::string text) : cause_(cause), text_(std::move(text)) {}
 
     FailureCause cause_ = FailureCause::None;
     std::string text_;
+    long httpCode_ = 0;
 };
 
 }  // namespace keel::engine

@@ -77,6 +77,10 @@ constexpr std::array kFields = {
           nullptr,
           nullptr,
           {[](Settings& s, int64_t v) { s.offlineStart = static_cast<int>(v); }, 0, 1, "(0 off, 1 on)"}},
+    Field{"update.clockSkewSeconds",
+          nullptr,
+          nullptr,
+          {[](Settings& s, int64_t v) { s.clockSkewSeconds = static_cast<int>(v); }, 0, INT32_MAX, "seconds"}},
     Field{"bundles.maxUncompressedBytes",
           nullptr,
           nullptr,
@@ -125,6 +129,17 @@ void Apply(Settings& settings, std::string_view source, const std::string& name,
         if (!value.is_number_integer() || (value.is_number_unsigned() && value.get<uint64_t>() > INT64_MAX))
             throw SettingsError(RangeText(name, field->number));
         settings.Set(name, std::to_string(value.get<int64_t>()));
+        return;
+    }
+    // The content servers may also be given as an array of addresses: the text lists them
+    // separated by "|".
+    if (name == "Const.updateUrl" && value.is_array()) {
+        std::string list;
+        for (const Json& server : value) {
+            if (!server.is_string()) throw SettingsError(fmt::format("setting {} must be texts", name));
+            list += (list.empty() ? "" : "|") + server.get<std::string>();
+        }
+        settings.Set(name, list);
         return;
     }
     if (!value.is_string()) throw SettingsError(fmt::format("setting {} must be a text", name));

@@ -42,7 +42,7 @@ public:
     };
 
     std::string ipUrl;      // Const.ipUrl: the game server's address
-    std::string updateUrl;  // Const.updateUrl: the content server's address
+    std::string updateUrl;  // Const.updateUrl: the content server's address, or several separated by "|"
     CipherKey payloadCipher;
     CipherKey textCipher;
     std::string contentPublicKey;  // base64 of the Ed25519 key that signs the update manifest
@@ -62,6 +62,9 @@ public:
     // 1: when the remote manifest cannot be had and the cached set is whole and good, start from
     // the cache instead of holding the launch on the retry dialog. Off (0) by default.
     int offlineStart = 0;
+    // How far past its expiry time a remote manifest is still accepted, for a device clock that
+    // runs ahead (update.clockSkewSeconds).
+    int clockSkewSeconds = 300;
     // Bundle transfers the remote source keeps in flight (1: one after the other).
     int parallelTransfers = 4;
     // Milliseconds of a frame a start from the cache spends opening bundles before the next frame.

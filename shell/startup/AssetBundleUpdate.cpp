@@ -10,6 +10,7 @@
 
 #include "engine/assets/BundleCache.h"
 #include "engine/assets/Caching.h"
+#include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/prefs/PreferenceStore.h"
@@ -18,8 +19,11 @@
 #include "shell/resources/ContentCpu.h"
 #include "shell/resources/HUResources.h"
 #include "shell/startup/CacheVerifier.h"
+#include "shell/startup/ContentKeyList.h"
+#include "shell/startup/ContentServers.h"
 #include "shell/startup/FrameBudget.h"
 #include "shell/startup/ManifestCpu.h"
+#include "shell/startup/ManifestExpiry.h"
 #include "shell/startup/ManifestVerifier.h"
 
 namespace keel {
@@ -179,8 +183,13 @@ AssetBundleUpdate::AssetBundleUpdate(std::string remoteAddress, std::string loca
     SetLocalPath(localPath);
 }
 
+// Every address is built from the first server of the list; the requests go to the one in use.
 void AssetBundleUpdate::SetRemoteAddress(std::string_view remoteAddress) {
-    RemoteAddress = "http://" + std::string(remoteAddress);
+    std::vector<std::string> bases;
+    for (const std::string& server : ContentServers::Split(remoteAddress)) bases.push_back("http://" + server);
+    if (bases.empty()) bases.push_back("http://" + std::string(remoteAddress));
+    servers_ = ContentServers(bases);
+    RemoteAddress = bases.front();
     RemoteAssetAddress = RemoteAddress + "/" + std::string(kPlatformFolder);
     RemoteAssetBundle = RemoteAssetAddress + "/AssetBundles/";
     RemoteAssetBundleConfig = RemoteAssetAddress + "/UpdateManifest.txt";
@@ -202,11 +211,24 @@ std::string AssetBundleUpdate::ContentPublicKey() const {
 
 Routine AssetBundleUpdate::Retry(Attempt attempt, Report report, bool waitForTryContinue) {
     RetryBackOff backOff(retryPolicy_, random_());
+    // Servers this step has moved on from since its last report: the step fails (reported, and
+    // held or backed off) only once every server has failed it.
+    size_t movedOn = 0;
     while (true) {
         const int64_t began = engine::Time::FrameCount();
         Status outcome;
         co_await attempt(outcome);
-        if (outcome) co_return;
+        if (outcome) {
+            // A step that moved on and then succeeded was answered by the server now in use.
+            if (movedOn > 0) NoteServer();
+            co_return;
+        }
+        if (servers_.FailOver(outcome) && ++movedOn < servers_.Count()) {
+            Log::Warning(outcome.Text() + "; trying the next content server, " + servers_.Current());
+            if (engine::Time::FrameCount() == began) co_await engine::NextFrame{};
+            continue;
+        }
+        movedOn = 0;
         report(outcome);
         const double wait = backOff.Next();
         // Held on the dialog: whoever answers it decides when, and a confirmed retry goes at once.
@@ -244,6 +266,12 @@ Routine AssetBundleUpdate::Start(UpdateAction onUpdate, CompleteAction onComplet
     startException_ = onException;
     remoteManifest_.reset();
     offlineArmed_ = OfflineStart();
+    offlineServersFailed_ = 0;
+    if (servers_.Count() > 1) {
+        preferredServer_ = Preferences().Get(kServerKey, "");
+        if (!preferredServer_.empty() && servers_.Prefer(preferredServer_))
+            Log::Info("content server " + preferredServer_ + " answered last: asked first");
+    }
     co_await RequireManifest(RemoteAssetBundleConfig, true, onException, remote);
     offlineArmed_ = false;
     co_await RequireManifest(UpdateManifest, false, onException, local);
@@ -332,6 +360,20 @@ Routine AssetBundleUpdate::RequireSpace(const keel::UpdateManifest& remote, Exce
         Raise(UpdateStep::Space, GetCache().value_or(""), failure, onException);
     };
     co_await Retry(std::move(attempt), std::move(report));
+}
+
+void AssetBundleUpdate::NoteServer() {
+    if (servers_.Count() < 2 || servers_.Current() == preferredServer_) return;
+    preferredServer_ = servers_.Current();
+    Preferences().Set(kServerKey, preferredServer_);
+}
+
+std::filesystem::path AssetBundleUpdate::KeyListFolder() const {
+    return keyListFolder_ ? *keyListFolder_ : std::filesystem::path(engine::Application::PersistentDataPath());
+}
+
+std::chrono::seconds AssetBundleUpdate::ClockSkew() const {
+    return clockSkew_ ? *clockSkew_ : std::chrono::seconds(Settings::Current()->clockSkewSeconds);
 }
 
 bool AssetBundleUpdate::OfflineStart() const {
@@ -465,8 +507,8 @@ Routine AssetBundleUpdate::RepeatFailedAhead() {
             const auto item = std::find_if(ahead_->items.begin(), ahead_->items.end(),
                                            [&name](const UpdateItem& i) { return i.Name.value_or("") == name; });
             if (item == ahead_->items.end()) continue;
-            engine::WebRequest request =
-                AssetBundleLoader::VersionedRequest(RemoteAssetBundle, name, item->GetHash(), BodyCap(item->Size));
+            engine::WebRequest request = AssetBundleLoader::VersionedRequest(servers_.Resolve(RemoteAssetBundle), name,
+                                                                             item->GetHash(), BodyCap(item->Size));
             request.SetGate(ahead_->gate);
             request.Send();
             started.request = std::move(request);
@@ -516,6 +558,10 @@ Routine AssetBundleUpdate::AttemptConfig(std::string path, bool requireSignature
     std::string text;
     const bool remote = path == RemoteAssetBundleConfig;
     co_await ReadManifestText(std::move(path), requireSignature, outcome, text);
+    // A server failure with another server still untried is left to the retry, which moves on.
+    if (!outcome && remote && offlineArmed_ && ContentServers::IsServerFailure(outcome) &&
+        ++offlineServersFailed_ < servers_.Count())
+        co_return;
     if (!outcome && remote && offlineArmed_) co_await HashCacheAhead();
     if (!outcome && remote && offlineArmed_) {
         // Ends the step unreported; Start decides on the offline start (from the cache or the
@@ -548,14 +594,18 @@ Routine AssetBundleUpdate::ReadManifestText(std::string path, bool requireSignat
         Status status;
         co_await ReadWithinBudget(path + ".sig", kSignatureCeiling, status, signature);
         if (!status)
-            outcome = Status::Fail(status.Cause(), "UpdateManifest.txt.sig could not be read: " + status.Text());
+            outcome = Status::Fail(status.Cause(), "UpdateManifest.txt.sig could not be read: " + status.Text(),
+                                   status.HttpCode());
     }
-    if (outcome) outcome = verifier.Check(text, signature);
+    if (outcome)
+        outcome = CheckManifestSignature(text, signature, ContentPublicKey(), ContentKeyStore(KeyListFolder()));
+    // Only a verified manifest's expiry means anything; a refused one is a failure of the step.
+    if (outcome) outcome = CheckManifestExpiry(text, ManifestNow(), ClockSkew());
 }
 
 // One GET of a text (at most maxBody bytes), waited for within the frame's share, then once a frame.
 Routine AssetBundleUpdate::ReadWithinBudget(std::string url, uint64_t maxBody, Status& outcome, std::string& text) {
-    engine::WebRequest request = engine::WebRequest::Get(url);
+    engine::WebRequest request = engine::WebRequest::Get(servers_.Resolve(url));
     request.SetMaxBody(maxBody);
     request.Send();
     co_await StepBudget().Await([&request](std::chrono::steady_clock::duration left) { return request.WaitFor(left); });
@@ -737,8 +787,8 @@ void AssetBundleUpdate::FetchAhead() {
         const UpdateItem& item = ahead_->items[ahead_->next++];
         const std::string name = item.Name.value_or("");
         if (ahead_->reached.contains(name) || SourceOf(item, haveCache) != Source::Server) continue;
-        engine::WebRequest request =
-            AssetBundleLoader::VersionedRequest(RemoteAssetBundle, name, item.GetHash(), BodyCap(item.Size));
+        engine::WebRequest request = AssetBundleLoader::VersionedRequest(servers_.Resolve(RemoteAssetBundle), name,
+                                                                         item.GetHash(), BodyCap(item.Size));
         request.SetGate(ahead_->gate);
         request.Send();
         ahead_->running.emplace(name, Ahead::Started{std::move(request), item.Size});
@@ -799,7 +849,8 @@ Routine AssetBundleUpdate::AttemptDownload(UpdateItem item, std::optional<std::s
             co_return;
         }
     }
-    co_await AttemptBundle(RemoteAssetBundle, name, hash, BodyCap(item.Size), std::move(callback), outcome);
+    co_await AttemptBundle(servers_.Resolve(RemoteAssetBundle), name, hash, BodyCap(item.Size), std::move(callback),
+                           outcome);
 }
 
 Routine AssetBundleUpdate::AttemptStarted(engine::WebRequest request, std::string name, engine::Hash128 hash,
@@ -850,7 +901,8 @@ Routine AssetBundleUpdate::LoadAssetBundle(std::string path, std::string package
             outcome = Status::Fail(FailureCause::BadContent, NotListed(packageName, hash));
             return Routine();
         }
-        return AttemptBundle(place->address, packageName, hash, maxBody, callback, outcome, remoteVersion);
+        return AttemptBundle(servers_.Resolve(place->address), packageName, hash, maxBody, callback, outcome,
+                             remoteVersion);
     };
     // A step run without an error action (the packaged pass) still reports a failure that no
     // server copy can mend, to the driver's action of the run, so it is answered, not hidden.
@@ -898,7 +950,9 @@ Routine AssetBundleUpdate::PackageSize(std::vector<UpdateItem> updateManifests, 
     for (const UpdateItem& item : updateManifests) {
         const std::string name = item.Name.value_or("");
         const std::string url = PathCombine(RemoteAddress, name);
-        Attempt attempt = [url, &sizes](Status& outcome) { return AttemptSize(url, sizes, outcome); };
+        Attempt attempt = [this, url, &sizes](Status& outcome) {
+            return AttemptSize(servers_.Resolve(url), sizes, outcome);
+        };
         Report report = [this, name, onException](const Status& failure) {
             Raise(UpdateStep::Size, name, failure, onException, name + " 获取文件大小失败");
         };

@@ -18,8 +18,13 @@
 // bundle the remote source brings anyway is left out of the packaged pass before it).
 //
 // Safety: the remote manifest is used only once UpdateManifest.txt.sig verifies it against the
-// content public key; every bundle is requested versioned by its manifest hash, so its bytes are
-// hash-checked before they are cached or registered, whichever source they come from.
+// content public key, or against the keys of the content key list in force (ContentKeyList), and
+// its expiry, when it has one, has not passed (ManifestExpiry); every bundle is requested
+// versioned by its manifest hash, so its bytes are hash-checked before they are cached or
+// registered, whichever source they come from.
+//
+// Several content servers: a step whose request its server fails goes on at once with the next
+// server, and is reported only once every server has failed it (ContentServers).
 //
 // The transfer statistics are process-wide: the hash-versioned bundle load writes the speed and
 // the received count, the remote source the size of the bundle it fetches, and the start-up
@@ -27,6 +32,7 @@
 // of its own, see CacheVerifier); the engine must outlive the routines it hands out.
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -44,6 +50,7 @@
 #include "shell/resources/FixedLoading.h"
 #include "shell/resources/LoadingItem.h"
 #include "shell/resources/TransferStatistics.h"
+#include "shell/startup/ContentServers.h"
 #include "shell/startup/RetryBackOff.h"
 #include "shell/startup/UpdateManifest.h"
 
@@ -79,6 +86,9 @@ public:
 
     // The preference that holds the cache manifest's text.
     static constexpr std::string_view kVersionKey = "Version";
+    // The preference that holds the content server that answered last (with several servers), so
+    // that the next run asks it first.
+    static constexpr std::string_view kServerKey = "ContentServer";
 
     // The transfer statistics under the names the logic module reads; each refers to its
     // TransferStatistics counter (written and read on the main thread only, see there):
@@ -110,7 +120,11 @@ public:
     AssetBundleUpdate(const AssetBundleUpdate&) = delete;
     AssetBundleUpdate& operator=(const AssetBundleUpdate&) = delete;
 
+    // One content server, or several separated by "|" (see ContentServers): the addresses
+    // above are built from the first; a request its server fails moves on to the next.
     void SetRemoteAddress(std::string_view remoteAddress);
+    // The servers, and the one in use (the last that answered).
+    const ContentServers& Servers() const { return servers_; }
     void SetLocalPath(std::string_view localPath);
     // The key the remote manifest must verify against (PEM, or base64 of the key); without a
     // call, the contentPublicKey setting is used.
@@ -119,6 +133,12 @@ public:
     // whole and good cache start the game after the first failure; without a call, the
     // update.offlineStart setting decides (off by default).
     void SetOfflineStart(bool offlineStart) { offlineStart_ = offlineStart; }
+    // How long past its expiry a remote manifest is still accepted; without a call, the
+    // update.clockSkewSeconds setting (300).
+    void SetClockSkew(std::chrono::seconds skew) { clockSkew_ = skew; }
+    // Where the newest content key list is kept (see ContentKeyList); without a call, the
+    // application's data folder.
+    void SetKeyListFolder(std::filesystem::path folder) { keyListFolder_ = std::move(folder); }
     // Bundle transfers the remote source keeps receiving at once: the queue's own and the ones it
     // starts ahead for the items after it (one that has its whole body and is only being stored, or
     // waits for its turn, leaves its place to the next; a few per transfer are held so); bundles
@@ -224,6 +244,10 @@ private:
     // Drops cache entries the manifest does not list (logged when there were any).
     static void KeepOnlyListed(const keel::UpdateManifest& manifest);
     std::string ContentPublicKey() const;
+    std::chrono::seconds ClockSkew() const;
+    std::filesystem::path KeyListFolder() const;
+    // Notes the server in use in the preference when it is not the one noted already.
+    void NoteServer();
 
     bool OfflineStart() const;
     enum class Source { Cache, Package, Server };
@@ -266,6 +290,8 @@ private:
 
     std::optional<std::string> contentPublicKey_;
     std::optional<bool> offlineStart_;
+    std::optional<std::chrono::seconds> clockSkew_;
+    std::optional<std::filesystem::path> keyListFolder_;
     std::optional<int> parallelTransfers_;
     std::optional<int> frameBudgetMs_;
     int verifyWorkers_ = 2;
@@ -273,6 +299,10 @@ private:
     std::unique_ptr<Ahead> ahead_;
     // While the first remote manifest read may give up for an offline start, and what it gave up on.
     bool offlineArmed_ = false;
+    size_t offlineServersFailed_ = 0;
+    // The server the preference names, as last read or written.
+    std::string preferredServer_;
+    ContentServers servers_;
     std::optional<engine::Status> offlineFailure_;
     std::optional<UpdateFailure> lastFailure_;
     // The packaged set, while the remote source runs: bundles it ships need no transfer.

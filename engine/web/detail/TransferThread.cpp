@@ -403,7 +403,8 @@ void TransferThread::Finish(void* easy, int code) {
         abandon = t.responseCode == 416 && t.resumeFrom > 0;
         t.result = WebRequestResult::ProtocolError;
         t.status = Status::Fail(FailureCause::HttpStatus,
-                                !t.statusLine.empty() ? t.statusLine : "HTTP error " + std::to_string(t.responseCode));
+                                !t.statusLine.empty() ? t.statusLine : "HTTP error " + std::to_string(t.responseCode),
+                                t.responseCode);
     } else if (t.sink != nullptr) {
         commit = true;
     } else {
