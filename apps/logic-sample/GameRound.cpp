@@ -7,8 +7,8 @@
 // (GameEffects). The joystick listens only during a round; with "autopilot" (demos) the
 // ball rolls to the coin by itself while the joystick is not held.
 //
-// Log lines: "game: round started (N s)", "game: picked a coin (N this round)", "game: the coin
-// turned (frame event)".
+// Log lines: "game: round started (N s)", "game: picked a coin (N this round) at frame F", "game:
+// the coin turned (frame event)".
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -85,7 +85,8 @@ public:
         if (std::hypot(b.x - c.x, b.y - c.y) > kPickDistance) return;
         picked_ += 1;
         Wallet::AddCoins(kCoinValue);
-        Log::Info(fmt::format("game: picked a coin ({} this round)", picked_));
+        Log::Info(
+            fmt::format("game: picked a coin ({} this round) at frame {}", picked_, keel::engine::Time::FrameCount()));
         ShowRound();
         if (auto* icon = Find(GetSceneObject(), "hudCoin"))
             keel::engine::Tweens::PunchScale(*icon, keel::engine::Vector3(0.5F, 0.5F, 0), 0.4F, 6, 0.8F);
