@@ -3,16 +3,18 @@
 // given the player's profile, the login screen slides away to the lobby, which shows the name,
 // the coins, the settings, the connection to the game server with its round-trip time and the
 // leaderboard the server sent. In the lobby a rewarded video (the ad-mediation stand-in) grants
-// kAdReward coins, the sound and transport switches change the settings, and "开始游戏" slides the
-// lobby away and starts a round (GameRound). Coins and settings live in the player cache, so a
-// restart finds them; a JSON save in the data folder, written with the file helpers after every
-// round, keeps the rounds played and the best round.
+// kAdReward coins (with a chime), the sound and transport switches change the settings (every
+// button clicks, while the sound is on), the copy button puts the player's record on the clipboard, and "开始游戏"
+// slides the lobby away and starts a round (GameRound). Coins and settings live in the player cache, so a restart finds
+// them; a JSON save in the data folder, written with the file helpers after every round, keeps the rounds played and
+// the best round.
 //
 // With "autoplay" (demos, tests) the login is pressed after a moment and a round starts after
 // "lobbySeconds" in the lobby.
 //
 // Log lines: "game: restored N coins, sound on|off, transport tcp|kcp", "game: logged in as NAME",
-// "game: the ad granted N coins", "game: round over, N coins", "game: saved game-save.json
+// "game: the ad granted N coins", "game: copied \"TEXT\"" (the copy button: the player's record
+// goes to the clipboard, the desktop's in a window), "game: round over, N coins", "game: saved game-save.json
 // (N rounds)", "game: the save has N rounds, saved DATE", "game: screen login|lobby|game at frame N" ("lobby in full"
 // once the login screen is gone, "game in full" once the lobby is).
 #include "apps/logic-sample/GameFlow.h"
@@ -23,6 +25,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "apps/logic-sample/GameEffects.h"
 #include "apps/logic-sample/GameNet.h"
 #include "apps/logic-sample/GameParts.h"
 #include "engine/assets/ComponentRegistry.h"
@@ -30,6 +33,7 @@
 #include "engine/core/Time.h"
 #include "engine/sdk/LoginKit.h"
 #include "engine/ui/UIRect.h"
+#include "shell/core/DeviceHelpers.h"
 #include "shell/core/FilesJson.h"
 #include "shell/core/Format.h"
 #include "shell/core/Settings.h"
@@ -69,6 +73,7 @@ void GameFlow::Deserialize(const nlohmann::json& fields) {
 void GameFlow::Start() {
     instance = this;
     SceneObject& root = GetSceneObject();
+    Sounds::Use(root.GetComponent<keel::TaskHelper>());
     login_ = Find(root, "Login");
     lobby_ = Find(root, "Lobby");
     if (!login_ || !lobby_) {
@@ -110,8 +115,8 @@ void GameFlow::Start() {
     OnClick(root, "Lobby/ProfileCard/btnSound", [this] {
         Wallet::SetSoundOn(!Wallet::SoundOn());
         Log::Info(fmt::format("game: sound {}", Wallet::SoundOn() ? "on" : "off"));
+        Sounds::FollowSetting();
         ShowProfile();
-        // A click sound would be played here once the game has sound.
     });
     OnClick(root, "Lobby/ProfileCard/btnTransport", [this] {
         Wallet::SetTransport(Wallet::Transport() == "tcp" ? "kcp" : "tcp");
@@ -120,6 +125,7 @@ void GameFlow::Start() {
         if (GameNet::instance) GameNet::instance->Connect(Wallet::Transport());
     });
     OnClick(root, "Lobby/ProfileCard/btnPlay", [this] { Play(); });
+    OnClick(root, "Lobby/ProfileCard/btnCopy", [this] { CopyRecord(); });
     ShowProfile();
     LogScreen("login");
     if (autoplay_)
@@ -165,7 +171,7 @@ void GameFlow::WatchAd() {
             Log::Info(fmt::format("game: the ad granted {} coins", kAdReward));
             SetLabel(self->GetSceneObject(), "Lobby/ProfileCard/txtAdStatus",
                      fmt::format("奖励 +{} 金币 · 下一个广告加载中", kAdReward));
-            // A coin burst (particles) and a chime would go here.
+            Sounds::Play(Sounds::kReward);
             if (self->ads_) self->ads_->loadAd();
         },
         [self = keel::engine::Ref<GameFlow>(this)](const std::string& error) {
@@ -209,6 +215,17 @@ void GameFlow::RoundOver(int64_t coins) {
             if (self) self->Play();
         });
 }
+
+void GameFlow::CopyRecord() const {
+    // "NAME · 最佳一局 N 金币 · 已玩 N 局", to paste into a chat.
+    const std::string record = fmt::format("{} · 最佳一局 {} 金币 · 已玩 {} 局",
+                                           playerName.empty() ? "未登录" : playerName, Wallet::BestRound(), rounds_);
+    keel::UtilsExtend::CopyToClibord(record);
+    Log::Info(fmt::format("game: copied \"{}\"", record));
+    SetLabel(GetSceneObject(), "Lobby/ProfileCard/btnCopy/label", "已复制战绩");
+}
+
+void GameFlow::OnDestroy() { Sounds::Use(nullptr); }
 
 void GameFlow::ShowProfile() const {
     const SceneObject& root = GetSceneObject();

@@ -27,6 +27,7 @@ public:
     // "autoplay" (true/false), "lobbySeconds".
     void Deserialize(const nlohmann::json& fields);
     void Start() override;
+    void OnDestroy() override;
 
 private:
     void PressLogin();
@@ -34,6 +35,7 @@ private:
     void WatchAd();
     void Play();
     void ShowProfile() const;
+    void CopyRecord() const;
     void ReadSave();
     void WriteSave(int64_t lastRound) const;
 

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "apps/logic-sample/GameEffects.h"
 #include "engine/core/Log.h"
 #include "engine/ui/Button.h"
 #include "shell/frame/PlayerCache.h"
@@ -21,7 +22,12 @@ void OnClick(const keel::engine::SceneObject& from, std::string_view path, std::
         keel::engine::Log::Error(fmt::format("game: no button {}", path));
         return;
     }
-    button->OnClick().AddListener(std::move(onClick));
+    // The click sound follows the action, so that switching the sound on is heard and switching it
+    // off is not.
+    button->OnClick().AddListener([onClick = std::move(onClick)] {
+        onClick();
+        Sounds::Play(Sounds::kClick, 0.6F);
+    });
 }
 
 int64_t Wallet::Coins() { return keel::PlayerCache::RestoreInQuarn<int64_t>(kCoins); }

@@ -28,7 +28,8 @@ inline void SetLabel(const keel::engine::SceneObject& from, std::string_view pat
     if (auto* label = Part<keel::engine::TextLabel>(from, path)) label->SetText(std::move(text));
 }
 
-// Calls onClick when the Button at path is clicked; logs an error when there is no such button.
+// Calls onClick when the Button at path is clicked, then plays the click sound; logs an error when
+// there is no such button.
 void OnClick(const keel::engine::SceneObject& from, std::string_view path, std::function<void()> onClick);
 
 // The player's coins and settings, read from the player cache at start and written back on every

@@ -3,11 +3,12 @@
 // kHopMillis). The countdown and the hops are tasks of the frame scheduler; the coin is a
 // flip-book (SrcAnimator over ui_p/coin0..coin5) whose first frame raises a frame event, it
 // floats (Floating) and the HUD's coin beats (PunchScale); the ball's glow keeps to the ball
-// (AlwaySamePosition). The joystick listens only during a round; with "autopilot" (demos) the
+// (AlwaySamePosition). The arena's floor is a tile map, and a pickup sounds and sparkles
+// (GameEffects). The joystick listens only during a round; with "autopilot" (demos) the
 // ball rolls to the coin by itself while the joystick is not held.
 //
-// Log lines: "game: round started (N s)", "game: picked a coin (N this round)", "game: the coin
-// turned (frame event)".
+// Log lines: "game: round started (N s)", "game: picked a coin (N this round) at frame F", "game:
+// the coin turned (frame event)".
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "apps/logic-sample/GameEffects.h"
 #include "apps/logic-sample/GameFlow.h"
 #include "apps/logic-sample/GameParts.h"
 #include "engine/assets/ComponentRegistry.h"
@@ -61,7 +63,8 @@ public:
         if (auto* glow = Part<keel::AlwaySamePosition>(root, "StickCard/Arena/Glow"); glow && ball_)
             glow->target = &ball_->GetSceneObject();
         if (coin_) Animate(coin_->GetSceneObject());
-        // The arena's floor would be a tiled background (a tile map) here once the game has one.
+        arena_ = Part<keel::engine::UIRect>(root, "StickCard/Arena");
+        stage_.Build();
         if (stick_) stick_->SetOpen(false);
         if (coin_) coin_->GetSceneObject().SetActive(false);
         SetLabel(root, "txtCountdown", "");
@@ -71,7 +74,10 @@ public:
             };
     }
 
+    void OnDestroy() override { stage_.TearDown(); }
+
     void Update() override {
+        if (arena_) stage_.Follow(*arena_);
         if (!playing_ || !ball_ || !coin_) return;
         if (autopilot_ && stick_ && !stick_->drag) Steer();
         const Vector2 b = ball_->AnchoredPosition();
@@ -79,11 +85,14 @@ public:
         if (std::hypot(b.x - c.x, b.y - c.y) > kPickDistance) return;
         picked_ += 1;
         Wallet::AddCoins(kCoinValue);
-        Log::Info(fmt::format("game: picked a coin ({} this round)", picked_));
+        Log::Info(
+            fmt::format("game: picked a coin ({} this round) at frame {}", picked_, keel::engine::Time::FrameCount()));
         ShowRound();
         if (auto* icon = Find(GetSceneObject(), "hudCoin"))
             keel::engine::Tweens::PunchScale(*icon, keel::engine::Vector3(0.5F, 0.5F, 0), 0.4F, 6, 0.8F);
-        // A pickup sound and a sparkle (particles) would go here.
+        Sounds::Play(Sounds::kCoin, 0.8F);
+        const auto at = coin_->WorldRect();
+        stage_.Sparkle({at.x + at.width / 2, at.y + at.height / 2, 0});
         Hop();
     }
 
@@ -185,6 +194,8 @@ private:
     keel::engine::Ref<keel::MoveStick> stick_;
     keel::engine::Ref<keel::engine::UIRect> ball_;
     keel::engine::Ref<keel::engine::UIRect> coin_;
+    keel::engine::Ref<keel::engine::UIRect> arena_;
+    ArenaStage stage_;
     keel::TaskHelper::TaskRef countdown_;
     keel::TaskHelper::TaskRef hops_;
 };

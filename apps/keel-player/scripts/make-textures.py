@@ -2,6 +2,7 @@
 """Writes the showcase's textures into demo-content/ui_p: small white shapes with soft edges that
 the templates tint with their colours (rounded panels are sliced, so one 48-pixel image covers any
 size). Run it again after changing a shape; the PNGs it writes are committed."""
+import json
 import math
 import struct
 import sys
@@ -110,6 +111,30 @@ def glow(size):
     return pixel
 
 
+TILE = 32
+FLOOR_TILES = ["stone", "stone2", "cracked", "moss"]
+
+
+def floor(tile=TILE):
+    """The arena floor's atlas: four coloured stone tiles side by side (the tile map does not tint
+    them one by one), each with a bevelled edge so that the grid shows."""
+    def shade(x, y, kind):
+        edge = min(x, y, tile - x, tile - y)
+        base = {"stone": (0.16, 0.19, 0.27), "stone2": (0.14, 0.17, 0.25), "cracked": (0.16, 0.19, 0.27),
+                "moss": (0.13, 0.2, 0.22)}[kind]
+        light = 1.0
+        if edge < 2:
+            light = 1.35 if (x < 2 or y < 2) and x < tile - 2 and y < tile - 2 else 0.62
+        grain = 0.04 * math.sin(x * 1.7 + y * 0.9) * math.cos(y * 1.3 - x * 0.4)
+        if kind == "cracked" and abs((x - 6) * 0.8 - (y - 8)) < 0.8 and 6 < x < 24:
+            light *= 0.6
+        if kind == "moss" and math.hypot(x - 20, y - 12) < 6:
+            base = (0.18, 0.3, 0.24)
+        return tuple(min(1, c * light + grain) for c in base) + (1,)
+
+    return lambda x, y: shade(x % tile, y, FLOOR_TILES[min(len(FLOOR_TILES) - 1, int(x // tile))])
+
+
 TEXTURES = {
     "panel": (48, 48, panel(), {"border": [16, 16, 16, 16]}),
     "row": (32, 32, panel(32, 8), {"border": [10, 10, 10, 10]}),
@@ -118,6 +143,8 @@ TEXTURES = {
     "stick": (160, 160, ring(160, 6), None),
     "star": (96, 96, star(96), None),
     "glow": (96, 96, glow(96), None),
+    "floor": (TILE * len(FLOOR_TILES), TILE, floor(),
+              {"sprites": [{"name": n, "rect": [i * TILE, 0, TILE, TILE]} for i, n in enumerate(FLOOR_TILES)]}),
     **{f"coin{i}": (48, 48, coin(48, i * math.pi / 6), None) for i in range(6)},
 }
 
@@ -128,8 +155,7 @@ def main():
     for name, (w, h, pixel, sprite) in TEXTURES.items():
         (out / f"{name}.png").write_bytes(png(w, h, pixel))
         if sprite:
-            (out / f"{name}.sprite.json").write_text(
-                "{" + ", ".join(f'"{k}": {v}' for k, v in sprite.items()) + "}\n")
+            (out / f"{name}.sprite.json").write_text(json.dumps(sprite) + "\n")
         print(out / f"{name}.png")
 
 

@@ -373,17 +373,19 @@ size_t Count(const std::string& log, const std::string& text) {
 }
 
 // The screens' buttons, window pixels from the top left: the login button in the middle of the
-// login screen; the lobby's ad, sound and transport buttons on its profile card (x 32-452, from
-// y 90), its leaderboard on the card beside it (x 488-1236, y 146-676).
+// login screen; the lobby's ad, sound, transport, copy and play buttons on its profile card (x
+// 32-452, from y 90), its leaderboard on the card beside it (x 488-1236, y 146-676).
 constexpr const char* kLoginButton = "640 400";
 constexpr const char* kAdButton = "242 262";
 constexpr const char* kSoundButton = "146 368";
 constexpr const char* kTransportButton = "338 368";
+constexpr const char* kCopyButton = "242 551";
 constexpr const char* kPlayButton = "242 626";
 
 // Logged in by a click, the lobby shows the kit's player; the rewarded video grants its coins,
-// the sound is switched off and a one-second round is played, which writes the JSON save. A
-// second start of the player on the same data folder restores the coins, the setting and the save.
+// the copy button puts the player's record on the desktop's clipboard (read back with xclip), the
+// sound is switched off and a one-second round is played, which writes the JSON save. A second
+// start of the player on the same data folder restores the coins, the setting and the save.
 TEST_F(PlayerWindow, ALoginByClickThenAnAdsCoinsASettingAndTheSaveOutlastARestart) {
     BuildContent([](std::string canvas) {
         canvas = Playing(std::move(canvas));
@@ -409,6 +411,14 @@ TEST_F(PlayerWindow, ALoginByClickThenAnAdsCoinsASettingAndTheSaveOutlastARestar
         EXPECT_TRUE(Logged("game: logged in as Desktop Player")) << ReadText(Log());
         ASSERT_EQ(x.Run(fmt::format("xdotool mousemove --window {} {} click 1", window, kAdButton)).exitCode, 0);
         ASSERT_TRUE(Eventually([&] { return Logged("game: the ad granted 200 coins"); }, 20)) << ReadText(Log());
+        ASSERT_EQ(x.Run(fmt::format("xdotool mousemove --window {} {} click 1", window, kCopyButton)).exitCode, 0);
+        const std::string record = "Desktop Player · 最佳一局 0 金币 · 已玩 0 局";
+        ASSERT_TRUE(Eventually([&] { return Logged("game: copied \"" + record + "\""); }, 20)) << ReadText(Log());
+        if (Installed("xclip")) {
+            const Result pasted = x.Run("timeout 10 xclip -selection clipboard -t UTF8_STRING -o");
+            EXPECT_EQ(pasted.exitCode, 0);
+            EXPECT_EQ(pasted.output, record);
+        }
         ASSERT_EQ(x.Run(fmt::format("xdotool mousemove --window {} {} click 1", window, kSoundButton)).exitCode, 0);
         ASSERT_TRUE(Eventually([&] { return Logged("game: sound off"); }, 20)) << ReadText(Log());
         ASSERT_EQ(x.Run(fmt::format("xdotool mousemove --window {} {} click 1", window, kPlayButton)).exitCode, 0);
