@@ -228,7 +228,11 @@ std::optional<UprightRect> AsUprightRect(std::span<const Vertex, 6> v) {
     }
     if (!(corners[0] && corners[1] && corners[2] && corners[3])) return std::nullopt;
     if (*edge[1] < *edge[0] || *edge[3] < *edge[2]) return std::nullopt;  // mirrored
-    return UprightRect{{x0, y0, x1 - x0, y1 - y0}, *edge[0], *edge[2], *edge[1], *edge[3], v[0].color};
+    // Snapped to whole pixels edge by edge: the renderer truncates a float rectangle's corner and
+    // size apart, so two rectangles sharing an edge (the slices of a sliced image) could leave a
+    // pixel's gap between them; rounded edges meet exactly.
+    const float left = std::round(x0), top = std::round(y0), right = std::round(x1), bottom = std::round(y1);
+    return UprightRect{{left, top, right - left, bottom - top}, *edge[0], *edge[2], *edge[1], *edge[3], v[0].color};
 }
 
 }  // namespace
