@@ -16,7 +16,8 @@
 // "game: the ad granted N coins", "game: copied \"TEXT\"" (the copy button: the player's record
 // goes to the clipboard, the desktop's in a window), "game: round over, N coins", "game: saved game-save.json
 // (N rounds)", "game: the save has N rounds, saved DATE", "game: screen login|lobby|game at frame N" ("lobby in full"
-// once the login screen is gone, "game in full" once the lobby is).
+// once the login screen is gone, "game in full" once the lobby is), "game: content release N with M
+// bundles on the server" (the lobby reads the content server's manifest with the web helpers).
 #include "apps/logic-sample/GameFlow.h"
 
 #include <fmt/format.h>
@@ -24,6 +25,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "apps/logic-sample/GameEffects.h"
 #include "apps/logic-sample/GameNet.h"
@@ -37,9 +39,12 @@
 #include "shell/core/FilesJson.h"
 #include "shell/core/Format.h"
 #include "shell/core/Settings.h"
+#include "shell/core/WebHelpers.h"
 #include "shell/frame/TaskHelper.h"
 #include "shell/platform/AdHelper.h"
 #include "shell/platform/LoginInvoker.h"
+#include "shell/startup/Const.h"
+#include "shell/startup/ContentServers.h"
 #include "shell/tween/Ease.h"
 #include "shell/tween/TweenEx.h"
 #include "shell/tween/TweenState.h"
@@ -53,6 +58,7 @@ namespace {
 
 constexpr int64_t kAdReward = 200;
 constexpr std::string_view kSaveFile = "game-save.json";
+constexpr std::string_view kReleasePath = "server/UpdateManifest.txt";  // the web helpers' cache key
 constexpr float kSlideSeconds = 0.45F;
 constexpr float kOffScreen = 760;  // more than the 720-pixel window: the slid screen is gone
 
@@ -83,6 +89,7 @@ void GameFlow::Start() {
     Log::Info(fmt::format("game: restored {} coins, sound {}, transport {}", Wallet::Coins(),
                           Wallet::SoundOn() ? "on" : "off", Wallet::Transport()));
     ReadSave();
+    ReadRelease();
     Wallet::changed = [self = keel::engine::Ref<GameFlow>(this)] {
         if (self) self->ShowProfile();
     };
@@ -139,6 +146,26 @@ void GameFlow::PressLogin() {
     loggingIn_ = true;
     SetLabel(GetSceneObject(), "Login/txtLoginStatus", "正在登录…");
     keel::LoginInvoker::Login();
+}
+
+// The content release on the server, as the lobby's corner shows it: the manifest fetched with the
+// web helpers (kept in their cache by path) and read as JSON. Nothing is shown when it cannot be had.
+void GameFlow::ReadRelease() {
+    const std::vector<std::string> servers = keel::ContentServers::Split(keel::Const::updateUrl);
+    if (servers.empty()) return;
+    StartRoutine([](keel::engine::Ref<GameFlow> self, std::string url) -> keel::engine::Routine {
+        // The helpers keep one download per path for the process: a second start reads the first.
+        if (!keel::UtilsExtend::GetFileData(kReleasePath))
+            co_await keel::UtilsExtend::DownlodFile(std::string(kReleasePath), url + "/Android/UpdateManifest.txt");
+        const auto manifest = keel::UtilsExtend::CachedJson(kReleasePath);
+        if (!self || !manifest || !manifest->is_object()) co_return;
+        const int64_t version = manifest->value("Version", int64_t{-1});
+        const auto items = manifest->find("Items");
+        const size_t bundles = items != manifest->end() && items->is_structured() ? items->size() : 0;
+        Log::Info(fmt::format("game: content release {} with {} bundles on the server", version, bundles));
+        SetLabel(self->GetSceneObject(), "Lobby/txtRelease",
+                 fmt::format("内容版本 {} · {} 个资源包", version, bundles));
+    }(keel::engine::Ref<GameFlow>(this), "http://" + servers.front()));
 }
 
 void GameFlow::LoggedIn(const std::string& name) {

@@ -37,6 +37,7 @@ private:
     void ShowProfile() const;
     void CopyRecord() const;
     void ReadSave();
+    void ReadRelease();
     void WriteSave(int64_t lastRound) const;
 
     bool autoplay_ = false;

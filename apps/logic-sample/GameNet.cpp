@@ -216,18 +216,18 @@ void GameNet::OnBoard(const keel::Payload& payload) {
         Log::Warning("game: the leaderboard could not be read");
         return;
     }
-    rows_.clear();
+    rows_.Clear();
     for (const auto& entry : parsed["board"]) {
-        rows_.push_back({entry.value("rank", 0), entry.value("name", std::string()), entry.value("score", int64_t{0}),
-                         entry.value("you", false)});
+        rows_.Add({entry.value("rank", 0), entry.value("name", std::string()), entry.value("score", int64_t{0}),
+                   entry.value("you", false)});
     }
-    Log::Info(fmt::format("game: leaderboard of {} players", rows_.size()));
-    if (board_) board_->Setup(static_cast<int32_t>(rows_.size()));
+    Log::Info(fmt::format("game: leaderboard of {} players", rows_.size));
+    if (board_) board_->Setup(rows_.size);
 }
 
 void GameNet::FillRow(keel::engine::SceneObject* row, int32_t index) const {
-    if (row == nullptr || index < 0 || static_cast<size_t>(index) >= rows_.size()) return;
-    const Row& r = rows_[static_cast<size_t>(index)];
+    if (row == nullptr || index < 0 || index >= rows_.size) return;
+    const Row& r = rows_[index];
     SetLabel(*row, "txtRank", fmt::format("{}", r.rank));
     SetLabel(*row, "txtName", r.you ? r.name + " (你)" : r.name);
     SetLabel(*row, "txtScore", keel::UtilsExtend::NumShowChinese(r.score));
@@ -244,7 +244,7 @@ void GameNet::Show(const std::string& state) const {
 }
 
 void GameNet::Update() {
-    if (!board_ || !boardScroll_ || rows_.empty()) return;
+    if (!board_ || !boardScroll_ || rows_.size == 0) return;
     const int32_t first = board_->GetCurrentIndex();
     if (first == loggedFirst_ || std::abs(boardScroll_->Velocity().y) > kRestingSpeed) return;
     loggedFirst_ = first;

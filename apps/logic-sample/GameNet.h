@@ -10,6 +10,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
+#include "shell/core/BetterList.h"
 #include "shell/frame/TaskHelper.h"
 
 namespace keel {
@@ -75,7 +76,9 @@ private:
     bool loggedRtt_ = false;
     double lastReply_ = 0;
     std::optional<double> rtt_;
-    std::vector<Row> rows_;
+    // Refilled on every reply: the list's arrays come back from its pool, so a refresh allocates
+    // no new array.
+    keel::BetterList<Row> rows_;
     keel::engine::Ref<keel::InfinityScrollView> board_;
     keel::engine::Ref<keel::engine::ScrollView> boardScroll_;
     int32_t loggedFirst_ = -1;
