@@ -10,6 +10,7 @@
 
 #include "engine/assets/BundleCache.h"
 #include "engine/assets/Caching.h"
+#include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/prefs/PreferenceStore.h"
@@ -21,6 +22,7 @@
 #include "shell/startup/FrameBudget.h"
 #include "shell/startup/ManifestCpu.h"
 #include "shell/startup/ManifestVerifier.h"
+#include "shell/startup/ReleaseTrial.h"
 
 namespace keel {
 namespace {
@@ -270,6 +272,18 @@ Routine AssetBundleUpdate::Start(UpdateAction onUpdate, CompleteAction onComplet
     }
     remoteManifest_ = remote;
     const std::optional<keel::UpdateManifest> cached = ReadCacheManifest();
+    // A release that failed its trial is not installed again; the known-good set starts instead.
+    if (auto decision = ReleaseTrial::Decide(remote, cached); decision.choice != ReleaseTrial::Choice::Usual) {
+        if (decision.choice == ReleaseTrial::Choice::Stop) {
+            engine::Application::Quit();
+            co_return;
+        }
+        cacheManifest = *decision.knownGood;
+        Preferences().Set(kVersionKey, decision.knownGood->ToJson());
+        Log::Info("Load From Cache");
+        co_await LoadCachePackage(std::move(*decision.knownGood), onUpdate, onComplete, onException);
+        co_return;
+    }
     bool remoteNeeded = false;
     if (cached) {
         cacheManifest = *cached;
@@ -300,6 +314,9 @@ void AssetBundleUpdate::KeepOnlyListed(const keel::UpdateManifest& manifest) {
     std::vector<engine::CachedAssetBundle> listed;
     if (manifest.Items)
         for (const auto& [name, item] : *manifest.Items) listed.push_back({name, item.GetHash()});
+    // The known-good set stays until a newer one has proven itself: a failed release falls back to it.
+    if (const auto good = ReleaseTrial::KnownGood(); good && good->Items)
+        for (const auto& [name, item] : *good->Items) listed.push_back({name, item.GetHash()});
     if (const size_t removed = engine::Caching::Cache().RemoveUnlisted(listed); removed > 0)
         Log::Info(fmt::format("removed {} cached bundle versions the manifest no longer lists", removed));
 }
