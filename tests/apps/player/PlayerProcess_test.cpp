@@ -585,6 +585,24 @@ TEST_F(PlayerProcess, ABrokenReleaseFallsBackToTheLastKnownGoodVersion) {
     }
 }
 
+// A release that ran its trial time is known good: a later crash does not make it fall back.
+TEST_F(PlayerProcess, AReleaseThatRanItsTrialTimeIsKeptAfterALaterCrash) {
+    const fs::path crashing = BuildVariant("broken-crash", WithModule(KEEL_TEST_LOGIC_CRASHING_UPDATE), 3);
+    const fs::path config = Work() / "trial-0.json";
+    WriteText(config, R"({"update": {"trialSeconds": 0}})");
+    const fs::path data = Work() / "data-trial-0";
+    for (int run = 0; run < 2; ++run) {
+        keel::test::ContentServer server(crashing);
+        const Result result =
+            RunCommand("timeout 120 " + PlayCommand(Work() / "v1/Android", server.Port(),
+                                                    "--script-name logic.so --config " + Quote(config), data));
+        EXPECT_EQ(result.exitCode, 128 + SIGKILL) << result.output;
+        EXPECT_NE(result.output.find(run == 0 ? "Load From Remote" : "Load From Cache"), std::string::npos)
+            << result.output;
+        EXPECT_EQ(result.output.find("failed its trial"), std::string::npos) << result.output;
+    }
+}
+
 // With nothing known good to go back to, a failed release stops the player (exit 3) with its cause.
 TEST_F(PlayerProcess, AFirstInstallOfABrokenReleaseExits3NamingTheCause) {
     const fs::path broken = BuildVariant(
