@@ -252,6 +252,8 @@ Routine AssetBundleUpdate::Start(UpdateAction onUpdate, CompleteAction onComplet
     if (offlineFailure_) {
         const Status failure = *std::exchange(offlineFailure_, std::nullopt);
         auto whole = WholeCache();
+        // A set that failed its trial does not start offline either; the known-good set does.
+        if (whole && ReleaseTrial::BadOf(*whole)) whole = ReleaseTrial::StandInFor(*whole);
         if (whole && local.Version <= whole->Version) {
             co_await StartOffline(std::move(*whole), failure, onUpdate, onComplete, onException);
             co_return;

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "engine/assets/BundleCache.h"
+#include "engine/assets/Caching.h"
 #include "engine/core/Log.h"
 #include "shell/resources/AssetBundleLoader.h"
 
@@ -158,6 +160,23 @@ std::optional<UpdateManifest> ReleaseTrial::KnownGood() {
     return *knownGood_;
 }
 
+void ReleaseTrial::SayFallBack(const UpdateManifest& good, const BadRelease& bad) {
+    fallbackNotice = fmt::format("falling back to the known-good content version {}: version {} failed its trial: {}",
+                                 good.Version, bad.version, bad.cause);
+    engine::Log::Error(fallbackNotice);
+}
+
+std::optional<UpdateManifest> ReleaseTrial::StandInFor(const UpdateManifest& cached) {
+    const auto bad = BadOf(cached);
+    if (!bad) return std::nullopt;
+    auto good = KnownGood();
+    if (!good || !good->Items || BadOf(*good)) return std::nullopt;
+    for (const auto& [name, item] : *good->Items)
+        if (!engine::Caching::Cache().Verified(name, item.GetHash())) return std::nullopt;
+    SayFallBack(*good, *bad);
+    return good;
+}
+
 ReleaseTrial::Decision ReleaseTrial::Decide(const UpdateManifest& remote,
                                             const std::optional<UpdateManifest>& installed) {
     if (!Active()) return {};
@@ -169,12 +188,7 @@ ReleaseTrial::Decision ReleaseTrial::Decide(const UpdateManifest& remote,
     const BadRelease& bad = badRemote ? *badRemote : *badInstalled;
     auto good = KnownGood();
     if (good && !BadOf(*good)) {
-        const std::string text = fmt::format(
-            "falling back to the known-good content version {}: version {} failed "
-            "its trial: {}",
-            good->Version, bad.version, bad.cause);
-        engine::Log::Error(text);
-        fallbackNotice = text;
+        SayFallBack(*good, bad);
         return {Choice::KnownGood, std::move(good)};
     }
     stopReason = fmt::format("content version {} failed its trial and no known-good version is installed: {}",

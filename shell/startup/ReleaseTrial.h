@@ -75,6 +75,11 @@ public:
     };
     static Decision Decide(const UpdateManifest& remote, const std::optional<UpdateManifest>& installed);
 
+    // For a start without the remote manifest: the known-good set in place of the cached set
+    // when that one failed its trial and every bundle of the known-good set is cached and
+    // verifies (logged and noted as a fall-back); none when it cannot stand in.
+    static std::optional<UpdateManifest> StandInFor(const UpdateManifest& cached);
+
     // Set by the update engine when a bad release leaves nothing to start (no known-good set):
     // the player exits 3 with it.
     static inline std::string stopReason;
@@ -82,6 +87,9 @@ public:
     static inline std::string fallbackNotice;
 
 private:
+    // Logs the fall-back from a failed release and keeps its text for the update screen.
+    static void SayFallBack(const UpdateManifest& good, const BadRelease& bad);
+
     static inline std::filesystem::path file_;
     // The known-good set as last read or written (outer empty: not read yet).
     static inline std::optional<std::optional<UpdateManifest>> knownGood_;

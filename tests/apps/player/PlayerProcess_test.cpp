@@ -585,6 +585,36 @@ TEST_F(PlayerProcess, ABrokenReleaseFallsBackToTheLastKnownGoodVersion) {
     }
 }
 
+// Without the server, an offline start does not run a failed release from the cache either: the
+// known-good set starts in its place.
+TEST_F(PlayerProcess, AnOfflineStartFallsBackFromAFailedRelease) {
+    const fs::path broken = BuildVariant(
+        "broken-no-module", [](const fs::path& src) { fs::remove(src / "scripts_p/logic.so"); }, 3);
+    const fs::path config = Work() / "offline.json";
+    WriteText(config, R"({"update": {"offlineStart": 1}})");
+    const fs::path data = Work() / "data-offline-fallback";
+    const auto play = [&](int port) {
+        return RunCommand("timeout 120 " + PlayCommand(Work() / "v1/Android", port,
+                                                       "--script-name logic.so --config " + Quote(config), data));
+    };
+    {
+        keel::test::ContentServer good(Work() / "v2");
+        ASSERT_EQ(play(good.Port()).exitCode, 0);
+    }
+    {
+        keel::test::ContentServer bad(broken);
+        ASSERT_EQ(play(bad.Port()).exitCode, 3);
+    }
+    const Result offline = play(FreeLoopbackPort());
+    EXPECT_EQ(offline.exitCode, 0) << offline.output;
+    EXPECT_NE(offline.output.find("falling back to the known-good content version 2: version 3 failed its trial: "
+                                  "scripts_p holds no logic.so"),
+              std::string::npos)
+        << offline.output;
+    EXPECT_NE(offline.output.find("offline start from the cache (version 2)"), std::string::npos) << offline.output;
+    EXPECT_NE(offline.output.find("hello from content version 2"), std::string::npos) << offline.output;
+}
+
 // A release that ran its trial time is known good: a later crash does not make it fall back.
 TEST_F(PlayerProcess, AReleaseThatRanItsTrialTimeIsKeptAfterALaterCrash) {
     const fs::path crashing = BuildVariant("broken-crash", WithModule(KEEL_TEST_LOGIC_CRASHING_UPDATE), 3);
