@@ -187,7 +187,15 @@ ReleaseTrial::Decision ReleaseTrial::Decide(const UpdateManifest& remote,
     if (!badRemote && remote.Version > installed->Version) return {};
     const BadRelease& bad = badRemote ? *badRemote : *badInstalled;
     auto good = KnownGood();
-    if (good && !BadOf(*good)) {
+    // The known-good set stands in only while the cache holds all of it (a player upgrade clears
+    // the cache); its bundles are hash-checked again as they load.
+    const auto cached = [](const UpdateManifest& set) {
+        if (!set.Items) return false;
+        for (const auto& [name, item] : *set.Items)
+            if (!engine::Caching::Cache().Contains(name, item.GetHash())) return false;
+        return true;
+    };
+    if (good && !BadOf(*good) && cached(*good)) {
         SayFallBack(*good, bad);
         return {Choice::KnownGood, std::move(good)};
     }

@@ -7,6 +7,8 @@
 
 #include <filesystem>
 
+#include "engine/assets/BundleCache.h"
+#include "engine/assets/Caching.h"
 #include "support/Files.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
@@ -102,22 +104,28 @@ TEST_F(ReleaseTrialTest, TheEngineIsToldWhatToDoWithAFailedRelease) {
     const struct {
         const char* name;
         bool knownGood;
+        bool knownGoodCached;
         std::string remote;
         std::optional<std::string> installed;
         Choice expected;
     } cases[] = {
-        {"nothing failed", true, newer, good, Choice::Usual},
-        {"the failed release offered again", true, bad, bad, Choice::KnownGood},
-        {"offered again over the known-good set", true, bad, good, Choice::KnownGood},
-        {"a different manifest of the same version", true, rebuilt, bad, Choice::KnownGood},
-        {"a different manifest, newer", true, newer, bad, Choice::Usual},
-        {"a first install that failed", false, bad, bad, Choice::Stop},
-        {"failed with nothing installed", false, bad, std::nullopt, Choice::Stop},
+        {"nothing failed", true, true, newer, good, Choice::Usual},
+        {"the failed release offered again", true, true, bad, bad, Choice::KnownGood},
+        {"offered again over the known-good set", true, true, bad, good, Choice::KnownGood},
+        {"a different manifest of the same version", true, true, rebuilt, bad, Choice::KnownGood},
+        {"a different manifest, newer", true, true, newer, bad, Choice::Usual},
+        {"the known-good set is no longer cached", true, false, bad, bad, Choice::Stop},
+        {"a first install that failed", false, false, bad, bad, Choice::Stop},
+        {"failed with nothing installed", false, false, bad, std::nullopt, Choice::Stop},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove(File());
         ReleaseTrial::SetRecordFile(File());
+        fs::remove_all(dir_ / "cache");
+        engine::Caching::SetRoot(dir_ / "cache");
+        if (c.knownGoodCached)
+            test::WriteText(dir_ / "cache/ui_p" / Parsed(good).Items->find("ui_p")->GetHash().ToString(), "ui_p");
         if (c.knownGood) {
             ReleaseTrial::Begin(good);
             ReleaseTrial::Pass();
