@@ -31,9 +31,10 @@ inline constexpr ExitMeaning kExitMeanings[] = {
      "message names the step and its cause)"},
     {Exit::Usage, "bad options or settings (the message names them)"},
     {Exit::NoTakeOver,
-     "the logic module did not take over: no scripts bundle, no module under ScriptName, a module that does "
-     "not load, a module whose registration or root component's Start threw, or no \"Canvas\" template (the "
-     "message names the module and the cause)"},
+     "the logic module did not take over: no scripts bundle, no module under ScriptName, a module whose "
+     "metadata images are missing or do not match this player, a module that does not load, a module whose "
+     "registration or root component's Start threw, no \"Canvas\" template, or a release that failed its trial "
+     "with no known-good version to fall back to (the message names the module and the cause)"},
     {Exit::Failed,
      "the player failed: a data folder, cache or preference store that cannot be opened, or an error that "
      "escaped the frame loop (the message names it)"},

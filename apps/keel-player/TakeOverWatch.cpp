@@ -9,8 +9,11 @@
 #include "engine/core/Player.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/Time.h"
 #include "engine/hotload/Module.h"
+#include "shell/core/Settings.h"
 #include "shell/startup/HotUpdate.h"
+#include "shell/startup/ReleaseTrial.h"
 
 namespace keel::player {
 
@@ -78,12 +81,21 @@ TakeOverWatch::~TakeOverWatch() {
 }
 
 void TakeOverWatch::LateUpdate() {
+    if (tookOverAt_ &&
+        engine::Time::RealtimeSinceStartupAsDouble() - *tookOverAt_ >= Settings::Current()->trialSeconds) {
+        tookOverAt_.reset();
+        ReleaseTrial::Pass();
+    }
     if (checked_ || engine::SceneManager::Current().GetActiveScene().name != "main") return;
     checked_ = true;
     if (HotUpdate::mainAssembly != nullptr && HasRoot(HotUpdate::RootPrefabName)) {
         // The root's Start ran in this frame, before this LateUpdate.
         const std::string startFailure = log_->RootStartFailure();
-        if (startFailure.empty()) return;
+        if (startFailure.empty()) {
+            // Taken over: the release's trial time runs from here.
+            tookOverAt_ = engine::Time::RealtimeSinceStartupAsDouble();
+            return;
+        }
         failure_ = fmt::format("{}: {}", HotUpdate::mainAssembly->Name(), startFailure);
     } else {
         const std::string reason = log_->First();

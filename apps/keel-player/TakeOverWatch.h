@@ -7,6 +7,7 @@
 // An exception out of the Start of "Canvas" (the root component, where the module takes over)
 // fails the hand-over as well, named with the module: the game would go on half-started.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/core/Component.h"
@@ -31,6 +32,8 @@ private:
     std::shared_ptr<FirstErrorLog> log_;
     engine::SceneManager::SubscriptionId unloadedSubscription_ = 0;
     bool checked_ = false;
+    // When the module took over (real time), while its release's trial runs.
+    std::optional<double> tookOverAt_;
     std::string failure_;
 };
 

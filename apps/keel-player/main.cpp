@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -27,6 +28,7 @@
 #include "engine/ui/EventSystem.h"
 #include "shell/startup/Const.h"
 #include "shell/startup/HotUpdate.h"
+#include "shell/startup/ReleaseTrial.h"
 
 namespace {
 
@@ -43,6 +45,9 @@ void PrepareServices(const Settings& settings) {
     engine::PreferenceStore::OpenDefault(data / engine::PreferenceStore::kFileName);
     fs::create_directories(cache);
     engine::Caching::SetRoot(cache);
+    // A release still on trial from the last run failed it (the process died or quit failing).
+    ReleaseTrial::SetRecordFile(data / ReleaseTrial::kFileName);
+    ReleaseTrial::ResolveAtStart();
 }
 
 // An exception that leaves a module's static initialisers (its component registration) cannot be
@@ -66,8 +71,9 @@ std::terminate_handler defaultTerminate = nullptr;
         } catch (...) {
         }
     }
-    std::cerr << "keel-player: the logic module did not take over: " << module
-              << " threw while registering its components: " << what << "\n";
+    const std::string cause = fmt::format("{} threw while registering its components: {}", module, what);
+    ReleaseTrial::Fail(cause);
+    std::cerr << "keel-player: the logic module did not take over: " << cause << "\n";
     std::_Exit(Code(player::Exit::NoTakeOver));
 }
 
@@ -99,21 +105,36 @@ int Run(const player::PlayerOptions& options, player::Stage& stage) {
     engine::SceneObject* watchObject = engine::SceneObject::Create("[TakeOverWatch]");
     watchObject->DontDestroyOnLoad();
     const auto* watch = watchObject->AddComponent<player::TakeOverWatch>();
+    // Lines held for the terminal reach it before the module's code runs and can end the process.
+    HotUpdate::beforeModuleLoad = [frontEnd] {
+        frontEnd->FlushLog();
+        std::fflush(stdout);
+        std::fflush(stderr);
+    };
 
     stage = player::Stage::Frames;
     app.Scenes().LoadScene(0);
     const int64_t frames = app.Run();
     engine::Log::Info(fmt::format("keel-player: {} frames", frames));
     frontEnd->FlushLog();
+    HotUpdate::beforeModuleLoad = nullptr;
+    if (!ReleaseTrial::stopReason.empty()) {
+        std::cerr << "keel-player: the logic module did not take over: " << ReleaseTrial::stopReason << "\n";
+        return Code(player::Exit::NoTakeOver);
+    }
     if (frontEnd->ExitCode() != player::Exit::TookOver) return Code(frontEnd->ExitCode());
     if (watch->Failed()) {
+        ReleaseTrial::Fail(watch->Failure());
         std::cerr << "keel-player: the logic module did not take over: " << watch->Failure() << "\n";
         return Code(player::Exit::NoTakeOver);
     }
     if (HotUpdate::mainAssembly == nullptr || !frontEnd->CanvasCreated()) {
+        ReleaseTrial::Fail("the logic module did not take over");
         std::cerr << "keel-player: the logic module did not take over\n";
         return Code(player::Exit::NoTakeOver);
     }
+    // The module quit on its own before its trial time was up: it did not fail.
+    ReleaseTrial::Pass();
     return Code(player::Exit::TookOver);
 }
 

@@ -98,6 +98,10 @@ constexpr std::array kFields = {
           nullptr,
           nullptr,
           {[](Settings& s, int64_t v) { s.autoRetryLimit = static_cast<int>(v); }, 1, 1000000, "retries of one step"}},
+    Field{"update.trialSeconds",
+          nullptr,
+          nullptr,
+          {[](Settings& s, int64_t v) { s.trialSeconds = static_cast<int>(v); }, 0, 86400, "seconds"}},
 };
 
 const Field* FindField(std::string_view name) {

@@ -72,6 +72,9 @@ public:
     // Automatic retries of one failing step a front-end that answers the retry dialog on its own
     // (keel-player --auto-retry) makes before it gives up.
     int autoRetryLimit = 10;
+    // update.trialSeconds: how long a newly handed-over content version must run without the
+    // player failing before it counts as known good (0: as soon as the module has taken over).
+    int trialSeconds = 10;
     int templateMaxDepth = 64;          // templates.maxDepth: levels below a template's root
     int64_t templateMaxNodes = 100000;  // templates.maxNodes: scene objects in one template
     // bundles.maxUncompressedBytes: what one bundle's entries may inflate to, all together (1 GiB)

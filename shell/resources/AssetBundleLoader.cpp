@@ -127,7 +127,8 @@ Routine AssetBundleLoader::DeliverVersioned(WebRequest request, std::string asse
             }
             const auto received = static_cast<int64_t>(request.ReceivedBytes());
             if (received != TransferStatistics::downloadSize) TransferStatistics::downloadSize = received;
-            const engine::Hash128 kept[] = {hash128, alsoKeep.value_or(hash128)};
+            const std::optional<engine::Hash128> pinned = pinnedVersion ? pinnedVersion(assetBundleName) : std::nullopt;
+            const engine::Hash128 kept[] = {hash128, alsoKeep.value_or(hash128), pinned.value_or(hash128)};
             engine::Caching::ClearOtherCachedVersions(assetBundleName, kept);
             Report(done, outcome, BundleOf(request, assetBundleName));
             co_return;

@@ -55,7 +55,10 @@ public:
     using TextDone = std::function<void(const engine::Status&, std::string)>;
     using SizeDone = std::function<void(const engine::Status&, int64_t)>;
     // A delivered bundle removes the cache's other versions of its name, except alsoKeep (a
-    // version another source lists and that may already be stored).
+    // version another source lists and that may already be stored) and the pinned one.
+    // The version of a name the cache keeps whatever is delivered (the start-up code pins the
+    // last known-good content set this way); empty: none. Main thread, set before any load.
+    static inline std::function<std::optional<engine::Hash128>(std::string_view name)> pinnedVersion;
     static engine::Routine LoadVersioned(std::string url, std::string assetBundleName, engine::Hash128 hash128,
                                          uint64_t maxBody, BundleDone done,
                                          std::optional<engine::Hash128> alsoKeep = std::nullopt);

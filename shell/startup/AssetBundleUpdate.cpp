@@ -25,6 +25,7 @@
 #include "shell/startup/ManifestCpu.h"
 #include "shell/startup/ManifestExpiry.h"
 #include "shell/startup/ManifestVerifier.h"
+#include "shell/startup/ReleaseTrial.h"
 
 namespace keel {
 namespace {
@@ -278,6 +279,8 @@ Routine AssetBundleUpdate::Start(UpdateAction onUpdate, CompleteAction onComplet
     if (offlineFailure_) {
         const Status failure = *std::exchange(offlineFailure_, std::nullopt);
         auto whole = WholeCache();
+        // A set that failed its trial does not start offline either; the known-good set does.
+        if (whole && ReleaseTrial::BadOf(*whole)) whole = ReleaseTrial::StandInFor(*whole);
         if (whole && local.Version <= whole->Version) {
             co_await StartOffline(std::move(*whole), failure, onUpdate, onComplete, onException);
             co_return;
@@ -298,6 +301,18 @@ Routine AssetBundleUpdate::Start(UpdateAction onUpdate, CompleteAction onComplet
     }
     remoteManifest_ = remote;
     const std::optional<keel::UpdateManifest> cached = ReadCacheManifest();
+    // A release that failed its trial is not installed again; the known-good set starts instead.
+    if (auto decision = ReleaseTrial::Decide(remote, cached); decision.choice != ReleaseTrial::Choice::Usual) {
+        if (decision.choice == ReleaseTrial::Choice::Stop) {
+            engine::Application::Quit();
+            co_return;
+        }
+        cacheManifest = *decision.knownGood;
+        Preferences().Set(kVersionKey, decision.knownGood->ToJson());
+        Log::Info("Load From Cache");
+        co_await LoadCachePackage(std::move(*decision.knownGood), onUpdate, onComplete, onException);
+        co_return;
+    }
     bool remoteNeeded = false;
     if (cached) {
         cacheManifest = *cached;
@@ -328,6 +343,9 @@ void AssetBundleUpdate::KeepOnlyListed(const keel::UpdateManifest& manifest) {
     std::vector<engine::CachedAssetBundle> listed;
     if (manifest.Items)
         for (const auto& [name, item] : *manifest.Items) listed.push_back({name, item.GetHash()});
+    // The known-good set stays until a newer one has proven itself: a failed release falls back to it.
+    if (const auto good = ReleaseTrial::KnownGood(); good && good->Items)
+        for (const auto& [name, item] : *good->Items) listed.push_back({name, item.GetHash()});
     if (const size_t removed = engine::Caching::Cache().RemoveUnlisted(listed); removed > 0)
         Log::Info(fmt::format("removed {} cached bundle versions the manifest no longer lists", removed));
 }

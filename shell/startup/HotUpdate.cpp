@@ -17,6 +17,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/hotload/MetadataLoader.h"
 #include "engine/hotload/Module.h"
+#include "engine/prefs/PreferenceStore.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/TextLabel.h"
@@ -26,6 +27,7 @@
 #include "shell/startup/AOTDefine.h"
 #include "shell/startup/Const.h"
 #include "shell/startup/EditorStart.h"
+#include "shell/startup/ReleaseTrial.h"
 
 namespace keel {
 namespace {
@@ -136,7 +138,12 @@ engine::Routine HotUpdate::RunUpdate() {
 void HotUpdate::OnProgress(const LoadingItem& item) {
     const double fill = static_cast<double>(item.Index + 1) / static_cast<double>(item.Length);
     if (progressImage) progressImage->SetFillAmount(static_cast<float>(fill));
-    if (progressText_) progressText_->SetText(fmt::format("{0}/{1}", item.Index + 1, item.Length));
+    // A fall-back to the known-good set keeps its reason on the text line for the whole load.
+    if (progressText_)
+        progressText_->SetText(
+            ReleaseTrial::fallbackNotice.empty()
+                ? fmt::format("{0}/{1}", item.Index + 1, item.Length)
+                : fmt::format("{0} ({1}/{2})", ReleaseTrial::fallbackNotice, item.Index + 1, item.Length));
 }
 
 void HotUpdate::OnComplete() { SceneManager::Current().LoadScene(1, engine::LoadSceneMode::Single); }
@@ -206,6 +213,9 @@ std::string HotUpdate::Convert(int64_t value) const {
 
 void HotUpdate::OnSceneUnloaded(const engine::Scene& scene) {
     if (scene.name != "Update") return;
+    // The installed set is on trial from here: whatever fails the hand-over fails the release.
+    if (ReleaseTrial::Active())
+        ReleaseTrial::Begin(engine::PreferenceStore::Default().Get(AssetBundleUpdate::kVersionKey, ""));
     const auto bundles = HUResources::Backup();
     const std::string scripts = engine::AsciiLower(ScriptPackage);
     const auto it = std::find_if(bundles.begin(), bundles.end(), [&](const auto& b) { return b->Name() == scripts; });
@@ -214,7 +224,14 @@ void HotUpdate::OnSceneUnloaded(const engine::Scene& scene) {
         engine::Log::Error(fmt::format("{} is not registered; the logic module is not loaded", scripts));
     } else if (const auto module = LoadText(bundle, ScriptName); module == nullptr) {
         engine::Log::Error(fmt::format("{} holds no {}; the logic module is not loaded", scripts, ScriptName));
+    } else if (const auto refused = FirstImageMismatch(bundle)) {
+        // Loading a module built against other libraries would run code that reads their objects
+        // at the wrong offsets: it is refused before a line of it runs.
+        LoadMetadataForAOTAssemblies(bundle);
+        engine::Log::Error(fmt::format("{} is not loaded: {}", ScriptName, *refused));
     } else {
+        // What was logged must reach its sinks before the module's own code can end the process.
+        if (beforeModuleLoad) beforeModuleLoad();
         try {
             mainAssembly = &engine::LoadModule(module->Bytes(), ScriptName);
             engine::Log::Info("load Assembly");
@@ -226,6 +243,19 @@ void HotUpdate::OnSceneUnloaded(const engine::Scene& scene) {
     auto& subs = Subscriptions();
     SceneManager::Current().RemoveSceneUnloaded(subs.unloaded);
     subs.unloaded = 0;
+}
+
+std::optional<std::string> HotUpdate::FirstImageMismatch(const HUResources::Bundle& bundle) {
+    constexpr auto mode = engine::HomologousImageMode::SuperSet;
+    for (const std::string& name : AOTDefine::AOTMetaAssemblyNames()) {
+        const auto image = LoadText(bundle, name);
+        if (image == nullptr) return fmt::format("its metadata image {} is missing", name);
+        const auto check = engine::CheckMetadataImage(image->Bytes(), mode);
+        if (check.code != engine::LoadImageErrorCode::OK)
+            return fmt::format("metadata image {}: {} ({})", name, engine::LoadImageErrorCodeName(check.code),
+                               check.detail);
+    }
+    return std::nullopt;
 }
 
 void HotUpdate::LoadMetadataForAOTAssemblies(const HUResources::Bundle& bundle) {

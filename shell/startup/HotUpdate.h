@@ -100,6 +100,13 @@ public:
     void SetUpScreen();
 
     static void LoadMetadataForAOTAssemblies(const HUResources::Bundle& bundle);
+    // Why the scripts bundle's module cannot run on this player: the first metadata image that is
+    // missing or does not match the running libraries (the library and its first differing
+    // header), or none when every image matches. A refused module is never loaded.
+    static std::optional<std::string> FirstImageMismatch(const HUResources::Bundle& bundle);
+    // Called just before the module is loaded (the player flushes its log and records the
+    // release's trial there); main thread, set before the first frame.
+    static inline std::function<void()> beforeModuleLoad;
     static void OnSceneUnloaded(const engine::Scene& scene);
     static void OnSceneLoaded(const engine::Scene& scene, engine::LoadSceneMode mode);
 

@@ -27,6 +27,7 @@
 #include "shell/resources/HUResources.h"
 #include "shell/startup/AOTDefine.h"
 #include "shell/startup/Const.h"
+#include "shell/startup/ReleaseTrial.h"
 #include "support/Files.h"
 #include "support/LogCapture.h"
 
@@ -179,6 +180,20 @@ TEST_F(HotUpdateScreen, FailureShowsTheDialogOkHidesItAndCancelQuits) {
     driver_->OnException("again");
     cancel->Click();
     EXPECT_TRUE(player_.QuitRequested());
+}
+
+// A fall-back to the known-good set keeps its reason on the text line while its bundles load.
+TEST_F(HotUpdateScreen, TheTextLineShowsAFallBackWithItsCause) {
+    LoadingItem item;
+    item.Index = 0;
+    item.Length = 3;
+    ReleaseTrial::fallbackNotice = "falling back to the known-good content version 2: version 3 failed its trial: x";
+    driver_->OnProgress(item);
+    EXPECT_EQ(driver_->ProgressText(),
+              "falling back to the known-good content version 2: version 3 failed its trial: x (1/3)");
+    ReleaseTrial::fallbackNotice.clear();
+    driver_->OnProgress(item);
+    EXPECT_EQ(driver_->ProgressText(), "1/3");
 }
 
 TEST_F(HotUpdateScreen, FrontEndQueriesReadTheScreenAndTheButtonsAnswerTheDialog) {

@@ -24,6 +24,7 @@
 
 #include "apps/keel-player/ExitCodes.h"
 #include "engine/core/FileDescriptor.h"
+#include "engine/hotload/MetadataImage.h"
 #include "engine/render/Bitmap.h"
 #include "support/Command.h"
 #include "support/ContentServer.h"
@@ -451,6 +452,205 @@ TEST_F(PlayerProcess, WithoutModuleOrCanvasThePlayerExits3NamingWhatIsMissing) {
             << c.name << "\n"
             << result.output;
         EXPECT_EQ(result.output.find("/proc/self/fd"), std::string::npos) << c.name << "\n" << result.output;
+    }
+}
+
+// A metadata image of the scripts bundle rewritten as a module built against other libraries
+// would carry it (the fingerprint made to match, as keel-module-images would write it).
+std::function<void(const fs::path&)> WithImage(const std::string& name,
+                                               const std::function<void(keel::engine::MetadataImage&)>& change) {
+    return [name, change](const fs::path& src) {
+        const std::string text = ReadText(src / "scripts_p" / name);
+        auto parsed =
+            keel::engine::ParseMetadataImage(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+        ASSERT_TRUE(parsed.image) << parsed.detail;
+        keel::engine::MetadataImage image = *parsed.image;
+        change(image);
+        image.fingerprint = keel::engine::ComputeAbiFingerprint(image.library, image.abi, image.headers);
+        keel::test::WriteBytes(src / "scripts_p" / name, keel::engine::WriteMetadataImage(image));
+    };
+}
+
+// The first header of a library's image, in path order (the first one the check compares).
+std::string FirstHeader(const fs::path& src, const std::string& name) {
+    const std::string text = ReadText(src / "scripts_p" / name);
+    const auto parsed =
+        keel::engine::ParseMetadataImage(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    return parsed.image && !parsed.image->headers.empty() ? parsed.image->headers.begin()->first : std::string();
+}
+
+// A module built against other headers, in either direction, is refused before any of its code
+// runs: the player exits 3 naming the library and the first header that differs.
+TEST_F(PlayerProcess, AModuleBuiltAgainstOtherLibrariesIsNeverRun) {
+    MakeSource(Work() / "src-abi-probe");
+    const std::string header = FirstHeader(Work() / "src-abi-probe", "MyScripts.so");
+    ASSERT_FALSE(header.empty());
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> change;
+        const char* code;
+        std::string expected;
+    } cases[] = {
+        // An old module on a new player: a header it was built against has changed since.
+        {"abi-old-module",
+         WithImage("MyScripts.so", [&](auto& image) { image.headers[header] = std::string(32, '0'); }), "ABI_MISMATCH",
+         "metadata image MyScripts.so: ABI_MISMATCH (keel_shell: header " + header + " has changed)"},
+        // A new module on an old player: it was built against a header this player lacks.
+        {"abi-new-module",
+         WithImage("KeelCore.so", [](auto& image) { image.headers["engine/core/Added.h"] = std::string(32, 'a'); }),
+         "ABI_MISMATCH", "metadata image KeelCore.so: ABI_MISMATCH (keel_engine: header engine/core/Added.h is gone)"},
+        {"abi-other-compiler", WithImage("AD.so", [](auto& image) { image.abi = "another compiler"; }), "ABI_MISMATCH",
+         "metadata image AD.so: ABI_MISMATCH (keel_shell: built with ABI \"another compiler\""},
+        {"abi-no-image", [](const fs::path& src) { fs::remove(src / "scripts_p/MyScripts.so"); }, "BAD_IMAGE_FORMAT",
+         "its metadata image MyScripts.so is missing"},
+    };
+    for (const auto& c : cases) {
+        const fs::path content = BuildVariant(c.name, c.change);
+        keel::test::ContentServer server(content);
+        const Result result = PlayContent(content / "Android", server.Port(), "--script-name logic.so");
+        EXPECT_EQ(result.exitCode, 3) << c.name << "\n" << result.output;
+        EXPECT_NE(result.output.find("keel-player: the logic module did not take over: logic.so is not loaded: " +
+                                     c.expected),
+                  std::string::npos)
+            << c.name << "\n"
+            << result.output;
+        // The images' own lines stay as they were; the module never ran.
+        EXPECT_NE(result.output.find(std::string("mode:SuperSet ret:") + c.code), std::string::npos) << result.output;
+        EXPECT_EQ(result.output.find("load Assembly"), std::string::npos) << c.name << "\n" << result.output;
+        EXPECT_EQ(result.output.find("logic-sample:"), std::string::npos) << c.name << "\n" << result.output;
+    }
+}
+
+// A release that fails its trial (module missing, refused, throwing in its first frame, killed by
+// a signal while on trial) is not run again: the next start falls back to the known-good version
+// from the cache, saying why, and a later good release installs as usual.
+TEST_F(PlayerProcess, ABrokenReleaseFallsBackToTheLastKnownGoodVersion) {
+    const fs::path good4 = BuildVariant(
+        "release-4", [](const fs::path& src) { WriteText(src / "ui_p/hello.txt", "hello from content version 4\n"); },
+        4);
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> change;
+        int exitCode;
+        std::string cause;
+    } cases[] = {
+        {"broken-no-module", [](const fs::path& src) { fs::remove(src / "scripts_p/logic.so"); }, 3,
+         "scripts_p holds no logic.so"},
+        {"broken-abi", WithImage("KeelCore.so", [](auto& image) { image.abi = "another compiler"; }), 3,
+         "logic.so is not loaded: metadata image KeelCore.so: ABI_MISMATCH"},
+        {"broken-throwing-start", WithModule(KEEL_TEST_LOGIC_THROWING_START), 3,
+         "logic.so: Exception in Start of \"Canvas\": the level file is missing"},
+        {"broken-crash", WithModule(KEEL_TEST_LOGIC_CRASHING_UPDATE), 128 + SIGKILL,
+         "the player ended during its trial (it crashed or was killed)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path broken = BuildVariant(c.name, c.change, 3);
+        const fs::path data = Work() / (std::string("data-") + c.name);
+        const auto play = [&](const fs::path& content) {
+            keel::test::ContentServer server(content);
+            return RunCommand("timeout 120 " +
+                              PlayCommand(Work() / "v1/Android", server.Port(), "--script-name logic.so", data));
+        };
+        const Result installed = play(Work() / "v2");
+        ASSERT_EQ(installed.exitCode, 0) << installed.output;
+        EXPECT_NE(installed.output.find("content version 2 is known good"), std::string::npos) << installed.output;
+
+        const Result failing = play(broken);
+        EXPECT_EQ(failing.exitCode, c.exitCode) << failing.output;
+
+        const Result fallback = play(broken);
+        EXPECT_EQ(fallback.exitCode, 0) << fallback.output;
+        EXPECT_NE((failing.output + fallback.output).find("content version 3 failed its trial: " + c.cause),
+                  std::string::npos)
+            << failing.output << fallback.output;
+        EXPECT_NE(fallback.output.find("falling back to the known-good content version 2: version 3 failed its "
+                                       "trial: "),
+                  std::string::npos)
+            << fallback.output;
+        EXPECT_NE(fallback.output.find(c.cause), std::string::npos) << fallback.output;
+        EXPECT_NE(fallback.output.find("hello from content version 2"), std::string::npos) << fallback.output;
+        EXPECT_EQ(fallback.output.find("Load From Remote"), std::string::npos) << "never installed again";
+
+        // Still refused while the server offers it, without a new failure.
+        const Result again = play(broken);
+        EXPECT_EQ(again.exitCode, 0) << again.output;
+        EXPECT_NE(again.output.find("falling back to the known-good content version 2"), std::string::npos);
+
+        const Result fixed = play(good4);
+        EXPECT_EQ(fixed.exitCode, 0) << fixed.output;
+        EXPECT_NE(fixed.output.find("Load From Remote"), std::string::npos) << fixed.output;
+        EXPECT_NE(fixed.output.find("hello from content version 4"), std::string::npos) << fixed.output;
+        EXPECT_NE(fixed.output.find("content version 4 is known good"), std::string::npos) << fixed.output;
+    }
+}
+
+// Without the server, an offline start does not run a failed release from the cache either: the
+// known-good set starts in its place.
+TEST_F(PlayerProcess, AnOfflineStartFallsBackFromAFailedRelease) {
+    const fs::path broken = BuildVariant(
+        "broken-no-module", [](const fs::path& src) { fs::remove(src / "scripts_p/logic.so"); }, 3);
+    const fs::path config = Work() / "offline.json";
+    WriteText(config, R"({"update": {"offlineStart": 1}})");
+    const fs::path data = Work() / "data-offline-fallback";
+    const auto play = [&](int port) {
+        return RunCommand("timeout 120 " + PlayCommand(Work() / "v1/Android", port,
+                                                       "--script-name logic.so --config " + Quote(config), data));
+    };
+    {
+        keel::test::ContentServer good(Work() / "v2");
+        ASSERT_EQ(play(good.Port()).exitCode, 0);
+    }
+    {
+        keel::test::ContentServer bad(broken);
+        ASSERT_EQ(play(bad.Port()).exitCode, 3);
+    }
+    const Result offline = play(FreeLoopbackPort());
+    EXPECT_EQ(offline.exitCode, 0) << offline.output;
+    EXPECT_NE(offline.output.find("falling back to the known-good content version 2: version 3 failed its trial: "
+                                  "scripts_p holds no logic.so"),
+              std::string::npos)
+        << offline.output;
+    EXPECT_NE(offline.output.find("offline start from the cache (version 2)"), std::string::npos) << offline.output;
+    EXPECT_NE(offline.output.find("hello from content version 2"), std::string::npos) << offline.output;
+}
+
+// A release that ran its trial time is known good: a later crash does not make it fall back.
+TEST_F(PlayerProcess, AReleaseThatRanItsTrialTimeIsKeptAfterALaterCrash) {
+    const fs::path crashing = BuildVariant("broken-crash", WithModule(KEEL_TEST_LOGIC_CRASHING_UPDATE), 3);
+    const fs::path config = Work() / "trial-0.json";
+    WriteText(config, R"({"update": {"trialSeconds": 0}})");
+    const fs::path data = Work() / "data-trial-0";
+    for (int run = 0; run < 2; ++run) {
+        keel::test::ContentServer server(crashing);
+        const Result result =
+            RunCommand("timeout 120 " + PlayCommand(Work() / "v1/Android", server.Port(),
+                                                    "--script-name logic.so --config " + Quote(config), data));
+        EXPECT_EQ(result.exitCode, 128 + SIGKILL) << result.output;
+        EXPECT_NE(result.output.find(run == 0 ? "Load From Remote" : "Load From Cache"), std::string::npos)
+            << result.output;
+        EXPECT_EQ(result.output.find("failed its trial"), std::string::npos) << result.output;
+    }
+}
+
+// With nothing known good to go back to, a failed release stops the player (exit 3) with its cause.
+TEST_F(PlayerProcess, AFirstInstallOfABrokenReleaseExits3NamingTheCause) {
+    const fs::path broken = BuildVariant(
+        "broken-no-module", [](const fs::path& src) { fs::remove(src / "scripts_p/logic.so"); }, 3);
+    const fs::path data = Work() / "data-first-broken";
+    for (int run = 0; run < 2; ++run) {
+        keel::test::ContentServer server(broken);
+        const Result result = RunCommand(
+            "timeout 120 " + PlayCommand(Work() / "v1/Android", server.Port(), "--script-name logic.so", data));
+        EXPECT_EQ(result.exitCode, 3) << result.output;
+        EXPECT_NE(result.output.find("scripts_p holds no logic.so"), std::string::npos) << result.output;
+        if (run == 1) {
+            EXPECT_NE(result.output.find("keel-player: the logic module did not take over: content version 3 failed "
+                                         "its trial and no known-good version is installed: scripts_p holds no "
+                                         "logic.so"),
+                      std::string::npos)
+                << result.output;
+        }
     }
 }
 
