@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+#include "BundlePatches.h"
+
 namespace keel::content {
 
 struct BuildOptions {
@@ -36,6 +38,7 @@ struct BuildOptions {
     int32_t version = 0;
     std::filesystem::path outDir;
     std::optional<std::filesystem::path> privateKey;
+    PatchOptions patches;  // patches from earlier builds of changed bundles (BundlePatches.h)
 };
 
 struct BuiltBundle {
@@ -44,6 +47,7 @@ struct BuiltBundle {
     int64_t size = 0;
     size_t assets = 0;
     std::optional<std::string> cpu;  // the CPU of the bundle's native code
+    std::vector<UpdatePatch> patches = {};
 };
 
 struct BuildReport {
