@@ -17,6 +17,7 @@
 #include "shell/resources/AssetBundleLoader.h"
 #include "shell/resources/ContentCpu.h"
 #include "shell/resources/HUResources.h"
+#include "shell/startup/BundlePatching.h"
 #include "shell/startup/CacheVerifier.h"
 #include "shell/startup/FrameBudget.h"
 #include "shell/startup/ManifestCpu.h"
@@ -737,6 +738,7 @@ void AssetBundleUpdate::FetchAhead() {
         const UpdateItem& item = ahead_->items[ahead_->next++];
         const std::string name = item.Name.value_or("");
         if (ahead_->reached.contains(name) || SourceOf(item, haveCache) != Source::Server) continue;
+        if (BundlePatching::Usable(item)) continue;  // patched in its turn (AttemptDownload)
         engine::WebRequest request =
             AssetBundleLoader::VersionedRequest(RemoteAssetBundle, name, item.GetHash(), BodyCap(item.Size));
         request.SetGate(ahead_->gate);
@@ -780,6 +782,13 @@ Routine AssetBundleUpdate::AttemptDownload(UpdateItem item, std::optional<std::s
         }
         case Source::Server:
             break;
+    }
+    // A patch from a cached version in place of the bundle: once applied, the load below finds the
+    // version in the cache; on any failure it fetches the whole bundle (BundlePatching.h).
+    if (const UpdatePatch* patch = BundlePatching::Usable(item)) {
+        bool applied = false;
+        co_await BundlePatching::Apply(RemoteAssetBundle, item, *patch, applied);
+        curDataSize = applied ? curDataSize : item.Size;
     }
     if (ahead_) {
         ahead_->reached.insert(name);
