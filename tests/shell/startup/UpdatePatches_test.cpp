@@ -110,6 +110,7 @@ TEST_F(UpdatePatches, EveryFailingPatchEndsWithTheWholeBundleAndNoDialog) {
         {"damaged at the source", damaged, damaged, 0, "does not decode"},
         {"another result", otherResult, otherResult, 0, "not the listed version"},
         {"inflating", huge, huge, 0, "more than the bundle's"},
+        {"listed as large as the bundle", real, std::vector<uint8_t>(target.size()), 0, "lists it wrongly"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
