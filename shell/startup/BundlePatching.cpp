@@ -67,7 +67,7 @@ private:
 
 // The work the worker thread does; the main thread reads why once done is set.
 struct Job {
-    std::vector<uint8_t> patch;
+    std::filesystem::path patchFile;
     std::filesystem::path base;
     int64_t size = 0;
     std::optional<engine::BundleCache::PendingEntry> entry;
@@ -82,6 +82,8 @@ struct Job {
     std::string Apply(const std::stop_token& stop) {
         const MappedFile base_(base);
         if (!base_.Ok()) return "its base cannot be read";
+        const MappedFile patch(patchFile);
+        if (!patch.Ok()) return "it cannot be read from the cache";
         engine::BundlePatchReader reader(base_.Bytes(), static_cast<uint64_t>(size));
         std::string stored;
         const engine::BundlePatchReader::Sink sink = [&](std::span<const uint8_t> bytes) {
@@ -90,7 +92,7 @@ struct Job {
             if (!status) stored = status.Text();
             return status.Ok();
         };
-        if (!reader.Feed(patch, sink) || !reader.Finish(sink)) return stored.empty() ? reader.Error() : stored;
+        if (!reader.Feed(patch.Bytes(), sink) || !reader.Finish(sink)) return stored.empty() ? reader.Error() : stored;
         if (reader.Produced() != static_cast<uint64_t>(size))
             return fmt::format("it gives {} bytes, not the bundle's {}", reader.Produced(), size);
         const engine::Status committed = entry->Commit();
@@ -127,7 +129,11 @@ engine::Routine BundlePatching::Apply(std::string folder, UpdateItem item, Updat
         fail("the cached base " + patch.Base + " is gone or damaged");
         co_return;
     }
-    engine::WebRequest request = engine::WebRequest::Get(PathCombine(folder, patch.Name));
+    // The patch is fetched like a bundle into the cache under its own name and hash: capped at its
+    // listed size, hash-checked by the cache, and resumed when an earlier attempt left a partial.
+    const engine::Hash128 patchHash = patch.GetHash();
+    engine::WebRequest request = engine::WebRequest::GetAssetBundle(PathCombine(folder, patch.Name),
+                                                                    {patch.Name, patchHash}, engine::Caching::Store());
     request.SetMaxBody(static_cast<uint64_t>(patch.Size));
     TransferStatistics::downloadSize = 0;
     TransferStatistics::curDataSize = patch.Size;
@@ -142,17 +148,19 @@ engine::Routine BundlePatching::Apply(std::string folder, UpdateItem item, Updat
         TransferStatistics::downloadSize = static_cast<int64_t>(request.ReceivedBytes());
     }
     TransferStatistics::downloadSize = static_cast<int64_t>(request.ReceivedBytes());
-    if (const engine::Status outcome = request.Outcome(); !outcome) {
-        fail(outcome.Text());
-        co_return;
-    }
-    const std::span<const uint8_t> bytes = request.Data();
-    if (static_cast<int64_t>(bytes.size()) != patch.Size || engine::Hash128::OfContent(bytes) != patch.GetHash()) {
-        fail("it is damaged: its size or hash is not the listed one");
+    // The patch's cache entry is of no use once this attempt ends, applied or not.
+    struct DropPatch {
+        std::string name;
+        ~DropPatch() { engine::Caching::Cache().RemoveOtherVersions(name, std::span<const engine::Hash128>()); }
+    } drop{patch.Name};
+    const engine::Status outcome = request.Outcome();
+    const auto file = outcome ? request.StoredFile() : std::nullopt;
+    if (!outcome || !file) {
+        fail(outcome.Ok() ? std::string("it was not stored") : "it is damaged or missing: " + outcome.Text());
         co_return;
     }
     auto job = std::make_shared<Job>();
-    job->patch.assign(bytes.begin(), bytes.end());
+    job->patchFile = *file;
     job->base = *base;
     job->size = item.Size;
     job->entry = engine::Caching::Cache().BeginStore(name, item.GetHash());

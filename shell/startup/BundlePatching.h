@@ -10,9 +10,11 @@
 // and leaves the whole bundle to be fetched as before: a patch is never retried and never asks
 // the player anything. A patch that failed once is not tried again in this process.
 //
-// The patch's own bytes are held in memory (a patch is listed only when smaller than a share of
-// its bundle, and its transfer is capped at its listed size); the base is mapped from its cache
-// file; the result is never held whole. Main thread only.
+// The patch is fetched like a bundle, into the cache under its own name and hash (capped at its
+// listed size, hash-checked, and resumed from the partial an interrupted attempt left, e.g. by a
+// process killed mid-transfer); it is removed once applied or refused. Patch and base are mapped
+// from their cache files and the result is never held whole: memory is the decoder's window.
+// Main thread only.
 #include <string>
 
 #include "engine/core/Routine.h"

@@ -4,6 +4,8 @@
 // bundle, a log line saying why, and no dialog.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <mutex>
 #include <random>
 
 #include "UpdateFixture.h"
@@ -142,6 +144,42 @@ TEST_F(UpdatePatches, WithoutTheBaseInTheCacheTheWholeBundleIsFetched) {
     EXPECT_EQ(PatchHits(), 0);
     EXPECT_EQ(BundleHits("big_p"), 1);
     EXPECT_EQ(Registry().at("big_p"), text + "two");
+}
+
+TEST_F(UpdatePatches, AnInterruptedPatchIsResumedByTheNextStart) {
+    v2[0].payload = text + Noise(20000, 5);  // a patch of several KiB
+    Publish();
+    const engine::Hash128 patchHash = remote.Items->at("big_p").Patches[0].GetHash();
+    ASSERT_GT(remote.Items->at("big_p").Patches[0].Size, 8192);
+    std::vector<std::string> requests;
+    std::mutex mutex;
+    server.SetRequestLog([&](const std::string& line) {
+        const std::lock_guard lock(mutex);
+        requests.push_back(line);
+    });
+    ContentFaults stall;
+    stall.stallAfter = 4096;  // past the manifest and its signature: only the patch stalls
+    server.SetFaults(stall);
+    {
+        auto update = MakeUpdate();
+        UpdateRun run;
+        const auto id = StartUpdate(*update, run);
+        ASSERT_TRUE(StepUntil(id, [&] { return engine::Caching::Cache().PartialBytes(patchName, patchHash) >= 4096; }));
+        engine::Routines::Stop(id);  // the process ends mid-transfer
+    }
+    server.SetFaults({});
+    BundlePatching::Reset();
+    auto update = MakeUpdate();
+    const UpdateRun run = RunStart(*update);
+    EXPECT_TRUE(run.exceptions.empty());
+    EXPECT_EQ(BundleHits("big_p"), 0);
+    EXPECT_EQ(Registry().at("big_p"), text + v2[0].payload.substr(text.size()));
+    const std::lock_guard lock(mutex);
+    const bool resumed = std::any_of(requests.begin(), requests.end(), [&](const std::string& line) {
+        return line.find(patchName) != std::string::npos && line.find(" 206 ") != std::string::npos &&
+               line.find("bytes=4096-") != std::string::npos;
+    });
+    EXPECT_TRUE(resumed) << ::testing::PrintToString(requests);
 }
 
 }  // namespace
