@@ -50,6 +50,7 @@
 #include "support/Files.h"
 #include "support/KeelServe.h"
 #include "support/Spawn.h"
+#include "support/UpdateWorkspace.h"
 
 extern char** environ;
 
@@ -111,31 +112,8 @@ UpdateManifest ManifestOf(int32_t version, const std::vector<std::vector<uint8_t
     return manifest;
 }
 
-// One temporary folder for the whole run: an empty packaged set (version 0), the preference
-// store, the bundle cache, and the content sets below it.
-class Workspace {
-public:
-    Workspace() {
-        engine::Log::SetConsoleEnabled(false);
-        std::string pattern = (fs::temp_directory_path() / "keel-update-bench-XXXXXX").string();
-        root_ = mkdtemp(pattern.data());
-        WriteFile(root_ / "packaged" / "UpdateManifest.txt", R"({"Version":0,"Items":{}})");
-        engine::Application::SetStreamingAssetsPath((root_ / "packaged").string());
-        engine::Caching::SetRoot(root_ / "cache");
-        engine::PreferenceStore::OpenDefault(root_ / "prefs.sqlite");
-    }
-    ~Workspace() {
-        engine::PreferenceStore::CloseDefault();
-        fs::remove_all(root_);
-    }
-    const fs::path& Root() const { return root_; }
-
-private:
-    fs::path root_;
-};
-
-Workspace& Space() {
-    static Workspace workspace;
+keel::bench::UpdateWorkspace& Space() {
+    static keel::bench::UpdateWorkspace workspace("keel-update-bench");
     return workspace;
 }
 

@@ -10,6 +10,8 @@ find_package(CURL REQUIRED)
 # libzip's own CMake package insists on its command-line tools; pkg-config needs only the library.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+# Binary patches between bundle versions (zstd's patch-from mode).
+pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET libzstd)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 find_package(Freetype REQUIRED)

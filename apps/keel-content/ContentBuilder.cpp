@@ -381,12 +381,19 @@ BuildReport BuildContent(const BuildOptions& options, const BuildProgress& progr
             {f.file, {}, static_cast<int64_t>(built.back().size()), builder.Assets(), builder.Cpu()});
     }
     CheckCpuVariants(folders, cpus);
+    std::set<std::string> patchFiles;
     for (size_t i = 0; i < folders.size(); ++i) {
         const std::string& name = folders[i].file;
-        WriteFileAtomically(bundlesDir / name, built[i]);
         UpdateItem item{name, engine::Hash128::OfContent(built[i]).ToString(), Crc32(built[i]),
                         static_cast<int64_t>(built[i].size()), cpus[i]};
+        // Before the bundle is written: an earlier build may be this very folder.
+        for (const PatchFile& patch : MakePatchesFor(options.patches, item, built[i])) {
+            WriteFileAtomically(bundlesDir / patch.name, patch.bytes);
+            patchFiles.insert(patch.name);
+        }
+        WriteFileAtomically(bundlesDir / name, built[i]);
         report.bundles[i].hash = *item.Hash;
+        report.bundles[i].patches = item.Patches;
         manifest.Items->insert_or_assign(name, std::move(item));
         if (progress) progress(i + 1, folders.size(), name);
     }
@@ -396,6 +403,7 @@ BuildReport BuildContent(const BuildOptions& options, const BuildProgress& progr
     std::set<std::string> builtFiles;
     for (const auto& f : folders) builtFiles.insert(f.file);
     builtFiles.insert(std::string(engine::BundleManifest::kBundleName));
+    builtFiles.merge(patchFiles);
     report.removed = RemoveStaleBundles(bundlesDir, builtFiles);
 
     std::string text = manifest.ToJson();

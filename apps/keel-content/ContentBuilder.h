@@ -30,6 +30,8 @@
 #include <string>
 #include <vector>
 
+#include "BundlePatches.h"
+
 namespace keel::content {
 
 struct BuildOptions {
@@ -41,6 +43,7 @@ struct BuildOptions {
     std::optional<std::chrono::seconds> expires;
     // A content key list (keel-content keys) the manifest carries; it must name the signing key.
     std::optional<std::filesystem::path> keyList;
+    PatchOptions patches;  // patches from earlier builds of changed bundles (BundlePatches.h)
 };
 
 struct BuiltBundle {
@@ -49,6 +52,7 @@ struct BuiltBundle {
     int64_t size = 0;
     size_t assets = 0;
     std::optional<std::string> cpu;  // the CPU of the bundle's native code
+    std::vector<UpdatePatch> patches = {};
 };
 
 struct BuildReport {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ContentFiles.h"
+#include "PatchVerifier.h"
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/BundleCache.h"
 #include "engine/assets/BundleManifest.h"
@@ -42,7 +43,7 @@ void CheckBundle(const fs::path& bundles, const std::string& key, const UpdateIt
 
 }  // namespace
 
-VerifyReport VerifyContent(const fs::path& dir, std::string_view publicKeyPem) {
+VerifyReport VerifyContent(const fs::path& dir, std::string_view publicKeyPem, std::span<const fs::path> previous) {
     VerifyReport report;
     const fs::path android = fs::exists(dir / "Android" / "UpdateManifest.txt") ? dir / "Android" : dir;
     const fs::path manifestFile = android / "UpdateManifest.txt";
@@ -67,6 +68,10 @@ VerifyReport VerifyContent(const fs::path& dir, std::string_view publicKeyPem) {
         CheckBundle(bundles, key, item, report.problems);
         ++report.bundles;
     }
+    PatchCheck patches;
+    for (const auto& [key, item] : *manifest->Items) CheckPatches(bundles, item, previous, patches, report.problems);
+    report.patches = patches.applied;
+    report.unchecked = std::move(patches.unchecked);
     std::string error;
     const auto index =
         engine::AssetBundle::LoadFromFile(bundles / std::string(engine::BundleManifest::kBundleName), &error);

@@ -68,8 +68,8 @@ std::map<std::string, std::string> BundleHashes(const UpdateManifest& manifest) 
 // one in --previous, else the one in --out. When it has this version, the tree is built into a
 // scratch folder beside --out first and its bundle hashes compared; a difference is refused
 // before anything in --out changes.
-void RefuseChangedContentUnderAnOldVersion(const BuildOptions& options, const fs::path& previous) {
-    const fs::path recordDir = previous.empty() ? options.outDir : previous;
+void RefuseChangedContentUnderAnOldVersion(const BuildOptions& options) {
+    const fs::path recordDir = options.patches.previous.empty() ? options.outDir : options.patches.previous.front();
     const auto record = EarlierManifestFile(recordDir);
     if (!record) return;
     const auto earlier = UpdateManifest::TryFromJson(ReadFileText(*record));
@@ -77,6 +77,7 @@ void RefuseChangedContentUnderAnOldVersion(const BuildOptions& options, const fs
     BuildOptions scratch = options;
     scratch.privateKey.reset();
     scratch.keyList.reset();  // it needs the key, and only the bundle hashes are compared
+    scratch.patches = {};
     const fs::path parent = fs::absolute(options.outDir).parent_path();
     fs::create_directories(parent);
     scratch.outDir = parent / fmt::format(".{}.check-{}", fs::absolute(options.outDir).filename().string(), getpid());
@@ -147,8 +148,8 @@ void WarnAboutModulesWithoutImages(const fs::path& assetsDir) {
     }
 }
 
-int Build(const BuildOptions& options, const fs::path& previous) {
-    RefuseChangedContentUnderAnOldVersion(options, previous);
+int Build(const BuildOptions& options) {
+    RefuseChangedContentUnderAnOldVersion(options);
     WarnAboutModulesWithoutImages(options.assetsDir);
     TemplateChecker::SetWarningSink([](const std::string& text) { std::cerr << "warning: " << text << "\n"; });
     ProgressBar bar(stderr);
@@ -156,8 +157,11 @@ int Build(const BuildOptions& options, const fs::path& previous) {
         options, [&](size_t done, size_t total, const std::string& name) { bar.Update(done, total, name); });
     bar.Finish();
     for (const auto& name : report.removed) std::cout << "removed " << name << " (no longer in the source)\n";
-    for (const auto& b : report.bundles)
+    for (const auto& b : report.bundles) {
         std::cout << b.name << "  " << b.hash << "  " << b.size << " bytes  " << b.assets << " assets\n";
+        for (const auto& p : b.patches)
+            std::cout << "  patch from " << p.Base << "  " << p.Size << " bytes  " << p.Name << "\n";
+    }
     std::cout << "version " << options.version << ": " << report.bundles.size() << " bundles, "
               << report.manifest.string() << (report.signedManifest ? " (signed)" : " (not signed)") << "\n";
     return 0;
@@ -185,11 +189,14 @@ int Keygen(const fs::path& prefix) {
     return 0;
 }
 
-int Verify(const fs::path& dir, const fs::path& publicKey) {
-    const VerifyReport report = VerifyContent(dir, ReadFileText(publicKey));
+int Verify(const fs::path& dir, const fs::path& publicKey, const std::vector<fs::path>& previous) {
+    const VerifyReport report = VerifyContent(dir, ReadFileText(publicKey), previous);
     for (const auto& p : report.problems) std::cerr << "FAILED: " << p << "\n";
+    for (const auto& p : report.unchecked) std::cerr << "not applied: " << p << "\n";
     if (!report.ok()) return 1;
-    std::cout << "OK: signature and " << report.bundles << " bundles verified\n";
+    std::cout << "OK: signature and " << report.bundles << " bundles verified";
+    if (report.patches > 0) std::cout << ", " << report.patches << " patches applied";
+    std::cout << "\n";
     return 0;
 }
 
@@ -210,12 +217,20 @@ int main(int argc, char** argv) {
         ->required()
         ->type_name("UINT")
         ->check(kWholeNumber);
-    fs::path previous;
     buildCmd
-        ->add_option("--previous", previous,
-                     "an earlier build (default: --out itself); its version may be built again only from the "
-                     "same content")
+        ->add_option("--previous", build.patches.previous,
+                     "an earlier build, newest first, repeatable (default: --out itself): the first one's version "
+                     "may be built again only from the same content; changed bundles get patches from each")
         ->check(CLI::ExistingDirectory);
+    buildCmd
+        ->add_option("--patch-bases", build.patches.maxBases, "make patches from at most this many --previous builds")
+        ->capture_default_str()
+        ->check(CLI::Range(size_t{0}, size_t{100}));
+    buildCmd
+        ->add_option("--patch-share", build.patches.maxShare,
+                     "keep a patch only when smaller than this share of the whole bundle")
+        ->capture_default_str()
+        ->check(CLI::Range(0.0, 1.0));
     buildCmd->add_option("--out", build.outDir, "Output folder (receives Android/...)")->required();
     buildCmd->add_option("--key", key, "Ed25519 private key (PEM) to sign UpdateManifest.txt with")
         ->check(CLI::ExistingFile);
@@ -266,6 +281,10 @@ int main(int argc, char** argv) {
         ->required()
         ->check(CLI::ExistingDirectory);
     verifyCmd->add_option("--pub", publicKey, "Ed25519 public key (PEM)")->required()->check(CLI::ExistingFile);
+    std::vector<fs::path> verifyPrevious;
+    verifyCmd
+        ->add_option("--previous", verifyPrevious, "earlier builds holding the bases of listed patches (repeatable)")
+        ->check(CLI::ExistingDirectory);
 
     keel::content::KeyListOptions keyListOptions;
     CLI::App* keysCmd = keel::content::AddKeysCommand(app, keyListOptions);
@@ -282,12 +301,12 @@ int main(int argc, char** argv) {
             if (!expires.empty()) build.expires = keel::ParseExpiryDuration(expires);
             if (!keyList.empty()) build.keyList = keyList;
             keel::engine::Template::SetLimits(limits);
-            return Build(build, previous);
+            return Build(build);
         }
         if (componentsCmd->parsed()) return Components(module, componentsAssets, markdown);
         if (keygenCmd->parsed()) return Keygen(prefix);
         if (keysCmd->parsed()) return keel::content::MakeKeyList(keyListOptions);
-        return Verify(verifyDir, publicKey);
+        return Verify(verifyDir, publicKey, verifyPrevious);
     } catch (const std::exception& e) {  // ContentError, filesystem errors
         std::cerr << "keel-content: " << e.what() << "\n";
         return 1;

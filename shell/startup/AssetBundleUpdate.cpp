@@ -18,6 +18,7 @@
 #include "shell/resources/AssetBundleLoader.h"
 #include "shell/resources/ContentCpu.h"
 #include "shell/resources/HUResources.h"
+#include "shell/startup/BundlePatching.h"
 #include "shell/startup/CacheVerifier.h"
 #include "shell/startup/ContentKeyList.h"
 #include "shell/startup/ContentServers.h"
@@ -805,6 +806,7 @@ void AssetBundleUpdate::FetchAhead() {
         const UpdateItem& item = ahead_->items[ahead_->next++];
         const std::string name = item.Name.value_or("");
         if (ahead_->reached.contains(name) || SourceOf(item, haveCache) != Source::Server) continue;
+        if (BundlePatching::Usable(item)) continue;  // patched in its turn (AttemptDownload)
         engine::WebRequest request = AssetBundleLoader::VersionedRequest(servers_.Resolve(RemoteAssetBundle), name,
                                                                          item.GetHash(), BodyCap(item.Size));
         request.SetGate(ahead_->gate);
@@ -848,6 +850,13 @@ Routine AssetBundleUpdate::AttemptDownload(UpdateItem item, std::optional<std::s
         }
         case Source::Server:
             break;
+    }
+    // A patch from a cached version in place of the bundle: once applied, the load below finds the
+    // version in the cache; on any failure it fetches the whole bundle (BundlePatching.h).
+    if (const UpdatePatch* patch = BundlePatching::Usable(item)) {
+        bool applied = false;
+        co_await BundlePatching::Apply(servers_.Resolve(RemoteAssetBundle), item, *patch, applied);
+        curDataSize = applied ? curDataSize : item.Size;
     }
     if (ahead_) {
         ahead_->reached.insert(name);

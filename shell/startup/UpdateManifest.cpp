@@ -38,6 +38,7 @@ using Json = nlohmann::json;
 constexpr size_t kMaxManifestBytes = size_t{16} << 20;
 constexpr size_t kMaxManifestItems = 50000;
 constexpr int kMaxSkippedDepth = 64;
+constexpr size_t kMaxPatchesPerItem = 64;
 
 // Builds the manifest straight from the parser's events: no document tree, and entries land in
 // the map in text order. Every handler returns false to stop at the first wrong type.
@@ -55,7 +56,7 @@ public:
     bool binary(Json::binary_t&) { return Value(Kind::Other, 0, 0, nullptr); }
 
     bool start_object(size_t) {
-        if (skip_ > 0 || (slot_ == Slot::Skip && where_ != Where::Start)) return Skip();
+        if (skip_ > 0 || (slot_ == Slot::Skip && where_ != Where::Start && where_ != Where::Patches)) return Skip();
         switch (where_) {
             case Where::Start:
                 where_ = Where::Root;
@@ -69,6 +70,12 @@ public:
                 item_ = UpdateItem{};
                 where_ = Where::Item;
                 return true;
+            case Where::Patches:
+                if (item_.Patches.size() >= kMaxPatchesPerItem)
+                    return Fail("a manifest item lists more than " + std::to_string(kMaxPatchesPerItem) + " patches");
+                item_.Patches.emplace_back();
+                where_ = Where::Patch;
+                return true;
             default:
                 return Fail();
         }
@@ -80,6 +87,8 @@ public:
                 return Fail("the manifest has more than " + std::to_string(kMaxManifestItems) + " items");
             out_.Items->insert_or_assign(key_, std::move(item_));
             where_ = Where::Items;
+        } else if (where_ == Where::Patch) {
+            where_ = Where::Patches;
         } else {
             where_ = where_ == Where::Items ? Where::Root : Where::Done;
         }
@@ -87,10 +96,18 @@ public:
         return true;
     }
     bool start_array(size_t) {
+        if (skip_ == 0 && where_ == Where::Patches) return Fail();  // a patch must be an object
         if (skip_ > 0 || (slot_ == Slot::Skip && where_ != Where::Start)) return Skip();
-        return Fail();
+        if (where_ != Where::Item || slot_ != Slot::Patches) return Fail();
+        slot_ = Slot::Skip;
+        where_ = Where::Patches;
+        return true;
     }
-    bool end_array() { return --skip_, true; }
+    bool end_array() {
+        if (skip_ > 0) return --skip_, true;
+        where_ = Where::Item;  // the end of "Patches"
+        return true;
+    }
 
     bool key(std::string& k) {
         if (skip_ > 0) return true;
@@ -102,13 +119,21 @@ public:
                 key_ = std::move(k);
                 slot_ = Slot::Item;
                 break;
-            default:
-                slot_ = k == "Name"   ? Slot::Name
-                        : k == "Hash" ? Slot::Hash
-                        : k == "CRC"  ? Slot::CRC
-                        : k == "Size" ? Slot::Size
-                        : k == "Cpu"  ? Slot::Cpu
+            case Where::Patch:
+                slot_ = k == "Base"   ? Slot::PatchBase
+                        : k == "Name" ? Slot::PatchName
+                        : k == "Size" ? Slot::PatchSize
+                        : k == "Hash" ? Slot::PatchHash
                                       : Slot::Skip;
+                break;
+            default:
+                slot_ = k == "Name"      ? Slot::Name
+                        : k == "Hash"    ? Slot::Hash
+                        : k == "CRC"     ? Slot::CRC
+                        : k == "Size"    ? Slot::Size
+                        : k == "Cpu"     ? Slot::Cpu
+                        : k == "Patches" ? Slot::Patches
+                                         : Slot::Skip;
         }
         return true;
     }
@@ -119,8 +144,23 @@ public:
     }
 
 private:
-    enum class Where { Start, Root, Items, Item, Done };
-    enum class Slot { Skip, Version, Items, Item, Name, Hash, CRC, Size, Cpu };
+    enum class Where { Start, Root, Items, Item, Patches, Patch, Done };
+    enum class Slot {
+        Skip,
+        Version,
+        Items,
+        Item,
+        Name,
+        Hash,
+        CRC,
+        Size,
+        Cpu,
+        Patches,
+        PatchBase,
+        PatchName,
+        PatchSize,
+        PatchHash
+    };
     enum class Kind { Null, Signed, Unsigned, String, Other };
 
     bool Fail() {
@@ -145,7 +185,7 @@ private:
 
     bool Value(Kind kind, int64_t s, uint64_t u, std::string* text) {
         if (skip_ > 0) return true;
-        if (where_ == Where::Start || where_ == Where::Items) return Fail();
+        if (where_ == Where::Start || where_ == Where::Items || where_ == Where::Patches) return Fail();
         const Slot slot = std::exchange(slot_, Slot::Skip);
         switch (slot) {
             case Slot::Skip:
@@ -179,6 +219,25 @@ private:
                 const auto v = Integer(kind, s, u, 0, std::numeric_limits<int64_t>::max());
                 if (!v) return Fail();
                 item_.Size = *v;
+                return true;
+            }
+            case Slot::Patches:
+                if (kind != Kind::Null) return Fail();  // null: no patches
+                return true;
+            case Slot::PatchBase:
+            case Slot::PatchName:
+            case Slot::PatchHash: {
+                if (kind != Kind::String) return Fail();
+                UpdatePatch& patch = item_.Patches.back();
+                (slot == Slot::PatchBase   ? patch.Base
+                 : slot == Slot::PatchName ? patch.Name
+                                           : patch.Hash) = std::move(*text);
+                return true;
+            }
+            case Slot::PatchSize: {
+                const auto v = Integer(kind, s, u, 0, std::numeric_limits<int64_t>::max());
+                if (!v) return Fail();
+                item_.Patches.back().Size = *v;
                 return true;
             }
             case Slot::Item:
@@ -288,6 +347,22 @@ std::string UpdateManifest::ToJson() const {
         if (item.Cpu) {
             out += ",\"Cpu\":";
             AppendString(out, item.Cpu);
+        }
+        if (!item.Patches.empty()) {
+            out += ",\"Patches\":[";
+            for (size_t i = 0; i < item.Patches.size(); ++i) {
+                const UpdatePatch& patch = item.Patches[i];
+                out += i == 0 ? "{\"Base\":" : ",{\"Base\":";
+                AppendString(out, patch.Base);
+                out += ",\"Name\":";
+                AppendString(out, patch.Name);
+                out += ",\"Size\":";
+                out += std::to_string(patch.Size);
+                out += ",\"Hash\":";
+                AppendString(out, patch.Hash);
+                out += '}';
+            }
+            out += ']';
         }
         out += '}';
     }

@@ -19,6 +19,19 @@
 
 namespace keel {
 
+// A binary patch that turns the cached version Base of a bundle into the version its entry lists
+// (BundlePatch.h): the patch's file name beside the bundles, its size and its content hash.
+struct UpdatePatch {
+    std::string Base;  // the content hash of the version the patch applies to
+    std::string Name;
+    int64_t Size = 0;
+    std::string Hash;
+
+    engine::Hash128 GetBase() const { return engine::Hash128::Parse(Base); }
+    engine::Hash128 GetHash() const { return engine::Hash128::Parse(Hash); }
+    bool operator==(const UpdatePatch&) const = default;
+};
+
 struct UpdateItem {
     std::optional<std::string> Name;
     std::optional<std::string> Hash;  // 32 hexadecimal digits
@@ -28,6 +41,9 @@ struct UpdateItem {
     // bundle any CPU can use. Written only when set, so a manifest without native code reads and
     // writes as before, and a player that knows no such member skips it.
     std::optional<std::string> Cpu = std::nullopt;
+    // Patches from earlier versions ("Patches"), written only when there are any: a player that
+    // knows no such member skips it and fetches the whole bundle.
+    std::vector<UpdatePatch> Patches = {};
 
     // The 128-bit value of Hash; any text that is not 32 hexadecimal digits gives the zero hash.
     engine::Hash128 GetHash() const { return engine::Hash128::Parse(Hash.value_or("")); }
