@@ -415,9 +415,16 @@ TEST_F(PlayerWindow, ALoginByClickThenAnAdsCoinsASettingAndTheSaveOutlastARestar
         const std::string record = "Desktop Player · 最佳一局 0 金币 · 已玩 0 局";
         ASSERT_TRUE(Eventually([&] { return Logged("game: copied \"" + record + "\""); }, 20)) << ReadText(Log());
         if (Installed("xclip")) {
-            const Result pasted = x.Run("timeout 10 xclip -selection clipboard -t UTF8_STRING -o");
-            EXPECT_EQ(pasted.exitCode, 0);
-            EXPECT_EQ(pasted.output, record);
+            // The player answers the X server's selection requests from its frame loop, which a
+            // slow machine (an emulator) runs late: paste until the answer is the record.
+            Result pasted;
+            EXPECT_TRUE(Eventually(
+                [&] {
+                    pasted = x.Run("timeout 10 xclip -selection clipboard -t UTF8_STRING -o");
+                    return pasted.exitCode == 0 && pasted.output == record;
+                },
+                20))
+                << pasted.exitCode << ": " << pasted.output;
         }
         ASSERT_EQ(x.Run(fmt::format("xdotool mousemove --window {} {} click 1", window, kSoundButton)).exitCode, 0);
         ASSERT_TRUE(Eventually([&] { return Logged("game: sound off"); }, 20)) << ReadText(Log());
