@@ -24,6 +24,7 @@
 #include "support/ContentServer.h"
 #include "support/Files.h"
 #include "support/TempDir.h"
+#include "support/VirtualDisplay.h"
 
 namespace {
 
@@ -45,43 +46,17 @@ bool Eventually(const std::function<bool()>& condition, double seconds) {
     return condition();
 }
 
-// An X server on a display number it picks itself, gone with the object.
+// The test's own X server, with a way to run X clients on it.
 class XServer {
 public:
-    XServer() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        char c = 0;
-        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (!number.empty()) display_ = ":" + number;
-    }
-    ~XServer() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    XServer(const XServer&) = delete;
-    XServer& operator=(const XServer&) = delete;
-
-    const std::string& Display() const { return display_; }
+    const std::string& Display() const { return display_.Name(); }
     // Runs an X client command on this display.
-    Result Run(const std::string& command) const { return RunCommand(fmt::format("DISPLAY={} {}", display_, command)); }
+    Result Run(const std::string& command) const {
+        return RunCommand(fmt::format("DISPLAY={} {}", display_.Name(), command));
+    }
 
 private:
-    pid_t pid_ = -1;
-    std::string display_;
+    keel::test::VirtualDisplay display_;
 };
 
 class PlayerWindow : public ::testing::Test {

@@ -2,9 +2,6 @@
 // desktop tool (xclip): what the engine copies, xclip pastes, and the reverse.
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -15,6 +12,7 @@
 #include "engine/sdk/Clipboard.h"
 #include "shell/core/DeviceHelpers.h"
 #include "support/Command.h"
+#include "support/VirtualDisplay.h"
 #include "support/WaitFor.h"
 
 // The D-Bus client library SDL loads keeps allocations for the life of the process.
@@ -26,42 +24,6 @@ namespace {
 bool Installed(const char* program) {
     return test::RunCommand(std::string("command -v ") + program + " >/dev/null").exitCode == 0;
 }
-
-// Xvfb on a display number it picks itself, gone with the object.
-class VirtualDisplay {
-public:
-    VirtualDisplay() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        char c = 0;
-        std::string number;
-        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (!number.empty()) name_ = ":" + number;
-    }
-    ~VirtualDisplay() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-    VirtualDisplay(const VirtualDisplay&) = delete;
-    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
-
-    const std::string& Name() const { return name_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string name_;
-};
 
 class DesktopClipboard : public ::testing::Test {
 protected:
@@ -89,7 +51,7 @@ protected:
         return run.get();
     }
 
-    VirtualDisplay display;
+    test::VirtualDisplay display{"640x480x24"};
     std::unique_ptr<RenderDevice> window;
 };
 
