@@ -26,6 +26,12 @@ std::string ShellQuote(const std::string& text) {
     return out + "'";
 }
 
+CommandResult RunProgram(const std::string& program, const std::vector<std::string>& args) {
+    std::string command = ShellQuote(program);
+    for (const auto& a : args) command += ' ' + ShellQuote(a);
+    return RunCommand(command);
+}
+
 std::string MeasuredChildEnvironment() {
 #if defined(__SANITIZE_ADDRESS__)
     const char* given = std::getenv("ASAN_OPTIONS");

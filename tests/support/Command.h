@@ -3,6 +3,7 @@
 // printed on stdout and stderr together, with its exit code (-1 when killed by a signal).
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace keel::test {
 
@@ -15,6 +16,9 @@ CommandResult RunCommand(const std::string& commandLine);
 
 // The text in single quotes for the shell.
 std::string ShellQuote(const std::string& text);
+
+// Runs program with these arguments, each quoted.
+CommandResult RunProgram(const std::string& program, const std::vector<std::string>& args);
 
 // What a command line starts with to run a child whose memory is measured: under
 // AddressSanitizer, its quarantine switched off (it keeps up to 256 MB of freed blocks a plain

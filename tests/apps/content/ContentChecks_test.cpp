@@ -15,11 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-test::CommandResult RunTool(const std::vector<std::string>& args) {
-    std::string command = test::ShellQuote(KEEL_CONTENT_BIN);
-    for (const auto& a : args) command += ' ' + test::ShellQuote(a);
-    return test::RunCommand(command);
-}
+test::CommandResult RunTool(const std::vector<std::string>& args) { return test::RunProgram(KEEL_CONTENT_BIN, args); }
 
 size_t Count(const std::string& text, const std::string& part) {
     size_t n = 0;

@@ -18,11 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-test::CommandResult RunTool(const std::vector<std::string>& args) {
-    std::string command = test::ShellQuote(KEEL_CONTENT_BIN);
-    for (const auto& a : args) command += ' ' + test::ShellQuote(a);
-    return test::RunCommand(command);
-}
+test::CommandResult RunTool(const std::vector<std::string>& args) { return test::RunProgram(KEEL_CONTENT_BIN, args); }
 
 // One zip member as it is stored: everything from its local header to the end of its data.
 struct StoredEntry {

@@ -28,9 +28,7 @@ struct Outcome {
 };
 
 Outcome RunTool(const std::vector<std::string>& args) {
-    std::string command = test::ShellQuote(KEEL_CONTENT_BIN);
-    for (const auto& a : args) command += ' ' + test::ShellQuote(a);
-    const test::CommandResult result = test::RunCommand(command);
+    const test::CommandResult result = test::RunProgram(KEEL_CONTENT_BIN, args);
     return {result.exitCode, result.output};
 }
 
