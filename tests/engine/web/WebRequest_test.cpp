@@ -465,9 +465,15 @@ TEST_F(WebRequestTest, RequestsThroughAGateTakeTurnsWithoutFrames) {
         requests.back().SetGate(gate);
         requests.back().Send();
     }
+    // Which have bytes first, then which of those are not done: each one counted was receiving
+    // from before the first pass until after it, so all of them were in flight together, even
+    // when a busy machine pauses this thread between two requests of one pass.
     const auto inFlight = [&] {
-        return std::count_if(requests.begin(), requests.end(),
-                             [](const WebRequest& r) { return r.ReceivedBytes() > 0 && !r.IsDone(); });
+        std::vector<bool> started;
+        for (const WebRequest& r : requests) started.push_back(r.ReceivedBytes() > 0);
+        long count = 0;
+        for (size_t i = 0; i < requests.size(); ++i) count += started[i] && !requests[i].IsDone() ? 1 : 0;
+        return count;
     };
     const auto allDone = [&] {
         return std::all_of(requests.begin(), requests.end(), [](const WebRequest& r) { return r.IsDone(); });
@@ -475,7 +481,7 @@ TEST_F(WebRequestTest, RequestsThroughAGateTakeTurnsWithoutFrames) {
     long mostInFlight = 0;
     const auto deadline = std::chrono::steady_clock::now() + 20s;
     while (!allDone() && std::chrono::steady_clock::now() < deadline) {
-        mostInFlight = std::max(mostInFlight, static_cast<long>(inFlight()));
+        mostInFlight = std::max(mostInFlight, inFlight());
         std::this_thread::yield();
     }
     ASSERT_TRUE(allDone());
