@@ -26,10 +26,14 @@ public:
     // The engine's line for an exception out of a hook of the root's components.
     static constexpr std::string_view kRootStartThrew = "Exception in Start of \"Canvas\"";
 
+    // The engine's lines for an exception out of any component's hook.
+    static constexpr std::string_view kHookThrew = "Exception in ";
+
     void Write(engine::LogLevel level, std::string_view line) override {
         if (level != engine::LogLevel::Error) return;
         std::lock_guard lock(mutex_);
         if (recording_ && rootStartFailure_.empty() && line.starts_with(kRootStartThrew)) rootStartFailure_ = line;
+        if (onTrial_ && trialFailure_.empty() && line.starts_with(kHookThrew)) trialFailure_ = line;
         if (!recording_ || kept_ == kKept) return;
         if (kept_++ > 0) first_ += "; ";
         first_ += line;
@@ -46,13 +50,25 @@ public:
         std::lock_guard lock(mutex_);
         return rootStartFailure_;
     }
+    // From the take-over on, the first exception out of a component's hook is kept: one while the
+    // release is on trial fails it.
+    void WatchTrial() {
+        std::lock_guard lock(mutex_);
+        onTrial_ = true;
+    }
+    std::string TrialFailure() const {
+        std::lock_guard lock(mutex_);
+        return trialFailure_;
+    }
 
 private:
     mutable std::mutex mutex_;
     bool recording_ = false;
+    bool onTrial_ = false;
     size_t kept_ = 0;
     std::string first_;
     std::string rootStartFailure_;
+    std::string trialFailure_;
 };
 
 namespace {
@@ -81,6 +97,12 @@ TakeOverWatch::~TakeOverWatch() {
 }
 
 void TakeOverWatch::LateUpdate() {
+    // A module that throws out of its first frames fails its release's trial; the game goes on,
+    // and the next start falls back to the last known-good version.
+    if (const std::string threw = tookOverAt_ ? log_->TrialFailure() : std::string(); !threw.empty()) {
+        tookOverAt_.reset();
+        ReleaseTrial::Fail(fmt::format("{} threw in its first frames: {}", HotUpdate::mainAssembly->Name(), threw));
+    }
     if (tookOverAt_ &&
         engine::Time::RealtimeSinceStartupAsDouble() - *tookOverAt_ >= Settings::Current()->trialSeconds) {
         tookOverAt_.reset();
@@ -94,6 +116,7 @@ void TakeOverWatch::LateUpdate() {
         if (startFailure.empty()) {
             // Taken over: the release's trial time runs from here.
             tookOverAt_ = engine::Time::RealtimeSinceStartupAsDouble();
+            log_->WatchTrial();
             return;
         }
         failure_ = fmt::format("{}: {}", HotUpdate::mainAssembly->Name(), startFailure);

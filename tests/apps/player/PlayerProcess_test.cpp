@@ -521,9 +521,9 @@ TEST_F(PlayerProcess, AModuleBuiltAgainstOtherLibrariesIsNeverRun) {
     }
 }
 
-// A release that fails its trial (module missing, refused, throwing in its first frame, killed by
-// a signal while on trial) is not run again: the next start falls back to the known-good version
-// from the cache, saying why, and a later good release installs as usual.
+// A release that fails its trial (module missing, refused, throwing in its first frame or out of
+// its first frames' updates, killed by a signal while on trial) is not run again: the next start falls back to the
+// known-good version from the cache, saying why, and a later good release installs as usual.
 TEST_F(PlayerProcess, ABrokenReleaseFallsBackToTheLastKnownGoodVersion) {
     const fs::path good4 = BuildVariant(
         "release-4", [](const fs::path& src) { WriteText(src / "ui_p/hello.txt", "hello from content version 4\n"); },
@@ -540,6 +540,8 @@ TEST_F(PlayerProcess, ABrokenReleaseFallsBackToTheLastKnownGoodVersion) {
          "logic.so is not loaded: metadata image KeelCore.so: ABI_MISMATCH"},
         {"broken-throwing-start", WithModule(KEEL_TEST_LOGIC_THROWING_START), 3,
          "logic.so: Exception in Start of \"Canvas\": the level file is missing"},
+        {"broken-throwing-update", WithModule(KEEL_TEST_LOGIC_THROWING_UPDATE), 0,
+         "logic.so threw in its first frames: Exception in Update of \"Canvas\": the first level did not load"},
         {"broken-crash", WithModule(KEEL_TEST_LOGIC_CRASHING_UPDATE), 128 + SIGKILL,
          "the player ended during its trial (it crashed or was killed)"},
     };

@@ -14,15 +14,18 @@ target_compile_definitions(${KEEL_TEST_TARGET} PRIVATE
 keel_add_logic_module(keel_test_logic_throwing_registration SOURCES ${CMAKE_CURRENT_LIST_DIR}/modules/ThrowingRegistration.cpp)
 keel_add_logic_module(keel_test_logic_throwing_start SOURCES ${CMAKE_CURRENT_LIST_DIR}/modules/ThrowingStart.cpp)
 keel_add_logic_module(keel_test_logic_crashing_update SOURCES ${CMAKE_CURRENT_LIST_DIR}/modules/CrashingUpdate.cpp)
+keel_add_logic_module(keel_test_logic_throwing_update SOURCES ${CMAKE_CURRENT_LIST_DIR}/modules/ThrowingUpdate.cpp)
 add_library(keel_test_logic_undefined MODULE ${CMAKE_CURRENT_LIST_DIR}/modules/UndefinedFunction.cpp)
 target_link_libraries(keel_test_logic_undefined PRIVATE keel_options)
-foreach(module keel_test_logic_throwing_registration keel_test_logic_throwing_start keel_test_logic_crashing_update)
+foreach(module keel_test_logic_throwing_registration keel_test_logic_throwing_start keel_test_logic_crashing_update
+               keel_test_logic_throwing_update)
   target_link_libraries(${module} PRIVATE keel_options)
 endforeach()
 add_dependencies(${KEEL_TEST_TARGET} keel_test_logic_throwing_registration keel_test_logic_throwing_start
-                 keel_test_logic_crashing_update keel_test_logic_undefined)
+                 keel_test_logic_crashing_update keel_test_logic_throwing_update keel_test_logic_undefined)
 target_compile_definitions(${KEEL_TEST_TARGET} PRIVATE
   KEEL_TEST_LOGIC_THROWING_REGISTRATION="$<TARGET_FILE:keel_test_logic_throwing_registration>"
   KEEL_TEST_LOGIC_THROWING_START="$<TARGET_FILE:keel_test_logic_throwing_start>"
   KEEL_TEST_LOGIC_CRASHING_UPDATE="$<TARGET_FILE:keel_test_logic_crashing_update>"
+  KEEL_TEST_LOGIC_THROWING_UPDATE="$<TARGET_FILE:keel_test_logic_throwing_update>"
   KEEL_TEST_LOGIC_UNDEFINED="$<TARGET_FILE:keel_test_logic_undefined>")
