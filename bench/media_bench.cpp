@@ -29,6 +29,7 @@
 #include "engine/scene/Camera.h"
 #include "engine/scene/ParticleSystem.h"
 #include "engine/scene/TileMap.h"
+#include "support/SoftwareTarget.h"
 
 namespace {
 
@@ -76,25 +77,14 @@ struct Scene {
 
 class PlainSdl {
 public:
-    PlainSdl() {
-        surface_ = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_RGBA32);
-        renderer_ = SDL_CreateSoftwareRenderer(surface_);
-        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    }
+    PlainSdl() = default;
     ~PlainSdl() {
         if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-        SDL_DestroyRenderer(renderer_);
-        SDL_FreeSurface(surface_);
     }
     PlainSdl(const PlainSdl&) = delete;
     PlainSdl& operator=(const PlainSdl&) = delete;
 
-    void Upload(const Bitmap& bitmap) {
-        texture_ =
-            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, bitmap.width, bitmap.height);
-        SDL_UpdateTexture(texture_, nullptr, bitmap.rgba.data(), bitmap.width * 4);
-        SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_BLEND);
-    }
+    void Upload(const Bitmap& bitmap) { texture_ = target_.Upload(bitmap); }
     void Clear() {
         SDL_SetRenderDrawColor(renderer_, 26, 26, 31, 255);
         SDL_RenderClear(renderer_);
@@ -111,8 +101,8 @@ public:
     void Present() { SDL_RenderPresent(renderer_); }
 
 private:
-    SDL_Surface* surface_;
-    SDL_Renderer* renderer_;
+    keel::bench::SoftwareTarget target_{kWidth, kHeight};
+    SDL_Renderer* renderer_ = target_.Renderer();
     SDL_Texture* texture_ = nullptr;
 };
 

@@ -37,6 +37,7 @@
 #include "shell/resources/TemplateAssets.h"
 #include "shell/ui/EndlessScroll.h"
 #include "support/Files.h"
+#include "support/SoftwareTarget.h"
 
 namespace {
 
@@ -131,15 +132,9 @@ struct Showcase {
 // The baseline: a software renderer over a 1280 x 720 RGBA surface copying textured rectangles.
 class PlainSdl {
 public:
-    PlainSdl() {
-        surface_ = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_RGBA32);
-        renderer_ = SDL_CreateSoftwareRenderer(surface_);
-        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    }
+    PlainSdl() = default;
     ~PlainSdl() {
         for (auto& [asset, texture] : textures_) SDL_DestroyTexture(texture);
-        SDL_DestroyRenderer(renderer_);
-        SDL_FreeSurface(surface_);
     }
     PlainSdl(const PlainSdl&) = delete;
     PlainSdl& operator=(const PlainSdl&) = delete;
@@ -168,15 +163,12 @@ private:
         Bitmap bitmap(1, 1);
         std::fill(bitmap.rgba.begin(), bitmap.rgba.end(), uint8_t{255});
         if (asset != nullptr) bitmap = *DecodePng(asset->PngBytes());
-        texture =
-            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, bitmap.width, bitmap.height);
-        SDL_UpdateTexture(texture, nullptr, bitmap.rgba.data(), bitmap.width * 4);
-        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+        texture = target_.Upload(bitmap);
         return texture;
     }
 
-    SDL_Surface* surface_;
-    SDL_Renderer* renderer_;
+    keel::bench::SoftwareTarget target_{kWidth, kHeight};
+    SDL_Renderer* renderer_ = target_.Renderer();
     std::map<const Texture*, SDL_Texture*> textures_;
 };
 
