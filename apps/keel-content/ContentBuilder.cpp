@@ -19,7 +19,10 @@
 #include "engine/assets/Template.h"
 #include "engine/assets/Texture.h"
 #include "engine/core/AsciiText.h"
+#include "engine/hotload/MetadataImage.h"
 #include "shell/resources/ContentCpu.h"
+#include "shell/startup/AOTDefine.h"
+#include "shell/startup/ManifestAbi.h"
 #include "shell/startup/ManifestExpiry.h"
 #include "shell/startup/UpdateManifest.h"
 
@@ -103,6 +106,7 @@ public:
             } else {
                 auto bytes = ReadFileBytes(folder_ / rel);
                 NoteNativeCode(rel, bytes);
+                NoteMetadataImage(rel, lower, bytes);
                 Add(name_ + "/" + lower, engine::AssetType::TextAsset, rel, std::move(bytes));
             }
         }
@@ -111,6 +115,14 @@ public:
     size_t Assets() const { return names_.size(); }
     // The CPU of the native code (ELF images) among the bundle's files; none when it has none.
     const std::optional<std::string>& Cpu() const { return cpu_; }
+    // What the bundle's logic module was built against, from its metadata images (ManifestAbi.h);
+    // none without native code or without images.
+    std::map<std::string, UpdateAbi, std::less<>> Abi() const {
+        if (!cpu_ || images_.empty()) return {};
+        auto record = AbiRecordOf(images_);
+        if (!record.conflict.empty()) throw ContentError(folder_.string() + ": " + record.conflict);
+        return std::move(record.abi);
+    }
     // The first file of native code, for messages.
     const std::string& NativeFile() const { return nativeFile_; }
     // Every asset name, and "<texture>/<sprite>" for every sprite.
@@ -135,6 +147,18 @@ private:
             throw ContentError((folder_ / rel).string() + " is native code for " + std::string(*cpu) + ", but " +
                                nativeFile_ + " is for " + *cpu_ + ": a bundle carries native code for one CPU");
         }
+    }
+
+    // A metadata image beside the module (by its name, at the top of the bundle) must be one: the
+    // player would refuse the module for it, and the manifest's ABI record is made of them.
+    void NoteMetadataImage(const std::string& rel, const std::string& lower, const std::vector<uint8_t>& bytes) {
+        const auto& names = AOTDefine::AOTMetaAssemblyNames();
+        if (std::none_of(names.begin(), names.end(),
+                         [&](const std::string& n) { return engine::AsciiLower(n) == lower; }))
+            return;
+        auto parsed = engine::ParseMetadataImage(bytes);
+        if (!parsed.image) throw ContentError((folder_ / rel).string() + " is not a metadata image: " + parsed.detail);
+        images_.emplace_back(rel, std::move(*parsed.image));
     }
 
     void Add(std::string asset, engine::AssetType type, const std::string& rel, std::vector<uint8_t> bytes,
@@ -181,6 +205,7 @@ private:
     std::set<std::string> names_;
     std::optional<std::string> cpu_;
     std::string nativeFile_;
+    std::vector<std::pair<std::string, engine::MetadataImage>> images_;
 };
 
 // A bundle folder: "<name>_p" gives the bundle "<name>_p"; "<name>_p.<cpu>" ("scripts_p.arm64")
@@ -371,10 +396,12 @@ BuildReport BuildContent(const BuildOptions& options, const BuildProgress& progr
     std::vector<std::pair<fs::path, json>> templates;
     std::vector<std::vector<uint8_t>> built;
     std::vector<std::optional<std::string>> cpus;
+    std::vector<std::map<std::string, UpdateAbi, std::less<>>> abis;
     for (const auto& f : folders) {
         BundleBuilder builder(f.bundle, f.folder);
         built.push_back(builder.Build());
         cpus.push_back(builder.Cpu());
+        abis.push_back(builder.Abi());
         referable.insert(builder.Referable().begin(), builder.Referable().end());
         std::move(builder.Templates().begin(), builder.Templates().end(), std::back_inserter(templates));
         report.bundles.push_back(
@@ -386,6 +413,7 @@ BuildReport BuildContent(const BuildOptions& options, const BuildProgress& progr
         const std::string& name = folders[i].file;
         UpdateItem item{name, engine::Hash128::OfContent(built[i]).ToString(), Crc32(built[i]),
                         static_cast<int64_t>(built[i].size()), cpus[i]};
+        item.Abi = std::move(abis[i]);
         // Before the bundle is written: an earlier build may be this very folder.
         for (const PatchFile& patch : MakePatchesFor(options.patches, item, built[i])) {
             WriteFileAtomically(bundlesDir / patch.name, patch.bytes);

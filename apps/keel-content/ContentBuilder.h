@@ -22,6 +22,11 @@
 // for a CPU content is not built for; a CPU folder without native code or with another CPU's; two
 // folders of a bundle for the same CPU, or one of them without native code; a dependency on a
 // bundle built per CPU.
+//
+// The metadata images beside a logic module (the seven AOTDefine names) give the bundle's entry
+// its ABI record ("Abi", ManifestAbi.h): per player library, the ABI tag and header hashes the
+// module was built against, so a player refuses a release it cannot run before fetching it.
+// Refused: an image that is not one, and two images of one library that differ.
 #include <chrono>
 #include <cstdint>
 #include <filesystem>

@@ -70,7 +70,12 @@ MetadataCheck CheckMetadataImage(std::span<const uint8_t> bytes, HomologousImage
                               : LoadImageErrorCode::BAD_IMAGE_FORMAT;
         return {code, std::move(parsed.detail)};
     }
-    const MetadataImage& image = *parsed.image;
+    return CheckLibraryRecord(*parsed.image, mode);
+}
+
+MetadataCheck CheckLibraryRecord(const MetadataImage& image, HomologousImageMode mode) {
+    if (mode != HomologousImageMode::Consistent && mode != HomologousImageMode::SuperSet)
+        return {LoadImageErrorCode::INVALID_HOMOLOGOUS_MODE, fmt::format("mode {}", static_cast<int32_t>(mode))};
     const LibraryAbi* running = FindLibraryAbi(image.library);
     if (running == nullptr)
         return {LoadImageErrorCode::AOT_ASSEMBLY_NOT_FIND, fmt::format("no library {} in this process", image.library)};

@@ -41,6 +41,12 @@ struct MetadataCheck {
 
 MetadataCheck CheckMetadataImage(std::span<const uint8_t> image, HomologousImageMode mode);
 
+struct MetadataImage;
+// The same check for a record already read (an image, or the ABI record a content manifest
+// carries for its logic module): codes AOT_ASSEMBLY_NOT_FIND, ABI_MISMATCH or
+// INVALID_HOMOLOGOUS_MODE, or OK.
+MetadataCheck CheckLibraryRecord(const MetadataImage& record, HomologousImageMode mode);
+
 inline LoadImageErrorCode LoadMetadataForAOTAssembly(std::span<const uint8_t> image, HomologousImageMode mode) {
     return CheckMetadataImage(image, mode).code;
 }

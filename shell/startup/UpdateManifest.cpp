@@ -39,6 +39,8 @@ constexpr size_t kMaxManifestBytes = size_t{16} << 20;
 constexpr size_t kMaxManifestItems = 50000;
 constexpr int kMaxSkippedDepth = 64;
 constexpr size_t kMaxPatchesPerItem = 64;
+constexpr size_t kMaxAbiLibraries = 16;
+constexpr size_t kMaxAbiHeaders = 4096;
 
 // Builds the manifest straight from the parser's events: no document tree, and entries land in
 // the map in text order. Every handler returns false to stop at the first wrong type.
@@ -57,6 +59,11 @@ public:
 
     bool start_object(size_t) {
         if (skip_ > 0 || (slot_ == Slot::Skip && where_ != Where::Start && where_ != Where::Patches)) return Skip();
+        if (slot_ == Slot::Abi && where_ == Where::Item) {
+            slot_ = Slot::Skip;
+            where_ = Where::Abi;
+            return true;
+        }
         switch (where_) {
             case Where::Start:
                 where_ = Where::Root;
@@ -69,6 +76,18 @@ public:
             case Where::Items:
                 item_ = UpdateItem{};
                 where_ = Where::Item;
+                return true;
+            case Where::Abi:
+                if (item_.Abi.size() >= kMaxAbiLibraries && !item_.Abi.contains(abiLibrary_))
+                    return Fail("a manifest item's ABI record names more than " + std::to_string(kMaxAbiLibraries) +
+                                " libraries");
+                abi_ = &item_.Abi[abiLibrary_];
+                *abi_ = UpdateAbi{};
+                where_ = Where::AbiLibrary;
+                return true;
+            case Where::AbiLibrary:
+                if (slot_ != Slot::AbiHeaders) return Fail();
+                where_ = Where::AbiHeaders;
                 return true;
             case Where::Patches:
                 if (item_.Patches.size() >= kMaxPatchesPerItem)
@@ -89,6 +108,8 @@ public:
             where_ = Where::Items;
         } else if (where_ == Where::Patch) {
             where_ = Where::Patches;
+        } else if (where_ == Where::Abi || where_ == Where::AbiLibrary || where_ == Where::AbiHeaders) {
+            where_ = where_ == Where::Abi ? Where::Item : where_ == Where::AbiLibrary ? Where::Abi : Where::AbiLibrary;
         } else {
             where_ = where_ == Where::Items ? Where::Root : Where::Done;
         }
@@ -119,6 +140,17 @@ public:
                 key_ = std::move(k);
                 slot_ = Slot::Item;
                 break;
+            case Where::Abi:
+                abiLibrary_ = std::move(k);
+                slot_ = Slot::AbiLibrary;
+                break;
+            case Where::AbiLibrary:
+                slot_ = k == "Tag" ? Slot::AbiTag : k == "Headers" ? Slot::AbiHeaders : Slot::Skip;
+                break;
+            case Where::AbiHeaders:
+                abiHeader_ = std::move(k);
+                slot_ = Slot::AbiHeader;
+                break;
             case Where::Patch:
                 slot_ = k == "Base"   ? Slot::PatchBase
                         : k == "Name" ? Slot::PatchName
@@ -133,6 +165,7 @@ public:
                         : k == "Size"    ? Slot::Size
                         : k == "Cpu"     ? Slot::Cpu
                         : k == "Patches" ? Slot::Patches
+                        : k == "Abi"     ? Slot::Abi
                                          : Slot::Skip;
         }
         return true;
@@ -144,7 +177,7 @@ public:
     }
 
 private:
-    enum class Where { Start, Root, Items, Item, Patches, Patch, Done };
+    enum class Where { Start, Root, Items, Item, Patches, Patch, Abi, AbiLibrary, AbiHeaders, Done };
     enum class Slot {
         Skip,
         Version,
@@ -159,7 +192,12 @@ private:
         PatchBase,
         PatchName,
         PatchSize,
-        PatchHash
+        PatchHash,
+        Abi,
+        AbiLibrary,
+        AbiTag,
+        AbiHeaders,
+        AbiHeader
     };
     enum class Kind { Null, Signed, Unsigned, String, Other };
 
@@ -185,7 +223,8 @@ private:
 
     bool Value(Kind kind, int64_t s, uint64_t u, std::string* text) {
         if (skip_ > 0) return true;
-        if (where_ == Where::Start || where_ == Where::Items || where_ == Where::Patches) return Fail();
+        if (where_ == Where::Start || where_ == Where::Items || where_ == Where::Patches || where_ == Where::Abi)
+            return Fail();
         const Slot slot = std::exchange(slot_, Slot::Skip);
         switch (slot) {
             case Slot::Skip:
@@ -240,8 +279,23 @@ private:
                 item_.Patches.back().Size = *v;
                 return true;
             }
+            case Slot::Abi:
+            case Slot::AbiHeaders:
+                return kind == Kind::Null ? true : Fail();  // null: no record, no headers
+            case Slot::AbiTag:
+                if (kind != Kind::String) return Fail();
+                abi_->Tag = std::move(*text);
+                return true;
+            case Slot::AbiHeader:
+                if (kind != Kind::String) return Fail();
+                if (abi_->Headers.size() >= kMaxAbiHeaders && !abi_->Headers.contains(abiHeader_))
+                    return Fail("a manifest item's ABI record lists more than " + std::to_string(kMaxAbiHeaders) +
+                                " headers for a library");
+                abi_->Headers.insert_or_assign(abiHeader_, std::move(*text));
+                return true;
+            case Slot::AbiLibrary:
             case Slot::Item:
-                return Fail();  // an entry must be an object
+                return Fail();  // an entry, and a library's ABI record, must be an object
         }
         return Fail();
     }
@@ -251,6 +305,9 @@ private:
     Slot slot_ = Slot::Skip;
     int skip_ = 0;  // depth inside a skipped member's value
     std::string key_;
+    std::string abiLibrary_;
+    std::string abiHeader_;
+    UpdateAbi* abi_ = nullptr;  // the record being read, inside item_.Abi
     UpdateItem item_;
     std::string error_;
 };
@@ -363,6 +420,24 @@ std::string UpdateManifest::ToJson() const {
                 out += '}';
             }
             out += ']';
+        }
+        if (!item.Abi.empty()) {
+            out += ",\"Abi\":{";
+            for (auto library = item.Abi.begin(); library != item.Abi.end(); ++library) {
+                if (library != item.Abi.begin()) out += ',';
+                AppendString(out, library->first);
+                out += ":{\"Tag\":";
+                AppendString(out, library->second.Tag);
+                out += ",\"Headers\":{";
+                for (auto header = library->second.Headers.begin(); header != library->second.Headers.end(); ++header) {
+                    if (header != library->second.Headers.begin()) out += ',';
+                    AppendString(out, header->first);
+                    out += ':';
+                    AppendString(out, header->second);
+                }
+                out += "}}";
+            }
+            out += '}';
         }
         out += '}';
     }

@@ -1,12 +1,13 @@
 #pragma once
 // A content set: its version and one entry per bundle (name, content hash, CRC, size, and the CPU
-// of a bundle with native code), with the
+// and ABI record of a bundle with native code), with the
 // JSON text form of UpdateManifest.txt and of the "Version" preference.
 //
 // Reading matches members by name in any order, skips members it does not know and leaves absent
 // ones at their defaults; a member of the wrong JSON type makes the whole text unreadable.
 // Writing gives the compact form with members in the fixed order and entries in map order.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -32,6 +33,15 @@ struct UpdatePatch {
     bool operator==(const UpdatePatch&) const = default;
 };
 
+// What the logic module of a bundle was built against, for one player library (the same record
+// as the module's metadata image for that library): the compiler ABI tag and, by path, the hash of
+// every header the module saw.
+struct UpdateAbi {
+    std::string Tag;
+    std::map<std::string, std::string, std::less<>> Headers;
+    bool operator==(const UpdateAbi&) const = default;
+};
+
 struct UpdateItem {
     std::optional<std::string> Name;
     std::optional<std::string> Hash;  // 32 hexadecimal digits
@@ -44,6 +54,9 @@ struct UpdateItem {
     // Patches from earlier versions ("Patches"), written only when there are any: a player that
     // knows no such member skips it and fetches the whole bundle.
     std::vector<UpdatePatch> Patches = {};
+    // For a bundle with a logic module: its ABI record by library name ("Abi"), written only when
+    // set, so a player can refuse a release it cannot run before fetching any of it.
+    std::map<std::string, UpdateAbi, std::less<>> Abi = {};
 
     // The 128-bit value of Hash; any text that is not 32 hexadecimal digits gives the zero hash.
     engine::Hash128 GetHash() const { return engine::Hash128::Parse(Hash.value_or("")); }

@@ -6,6 +6,8 @@
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/BundleManifest.h"
 #include "engine/assets/TextAsset.h"
+#include "engine/hotload/MetadataImage.h"
+#include "shell/startup/AOTDefine.h"
 #include "shell/startup/UpdateManifest.h"
 #include "support/Command.h"
 #include "support/Files.h"
@@ -147,6 +149,52 @@ TEST_F(ContentToolCpu, TreesThatWouldGiveAPlayerTheWrongCodeAreRefused) {
         EXPECT_NE(run.output.find(c.error), std::string::npos) << run.output;
         EXPECT_FALSE(fs::exists(root / c.what / "Android" / "UpdateManifest.txt"));
     }
+}
+
+// The module's metadata images give its entry the ABI record a player checks before fetching.
+TEST_F(ContentToolCpu, TheManifestCarriesTheModulesAbiRecordMadeOfItsImages) {
+    const auto writeImages = [&](const fs::path& folder, const std::string& shellTag) {
+        for (size_t i = 0; i < AOTDefine::AOTMetaAssemblyNames().size(); ++i) {
+            const std::string& library = AOTDefine::LibraryOf(i);
+            engine::MetadataImage image;
+            image.library = library;
+            image.abi = library == "keel_shell" ? shellTag : "engine tag";
+            image.headers = {{library == "keel_shell" ? "shell/a.h" : "engine/a.h", std::string(32, 'a')}};
+            image.fingerprint = engine::ComputeAbiFingerprint(image.library, image.abi, image.headers);
+            test::WriteBytes(folder / AOTDefine::AOTMetaAssemblyNames()[i], engine::WriteMetadataImage(image));
+        }
+    };
+    test::WriteBytes(assets / "scripts_p" / "logic.so", Image(kX86_64));
+    writeImages(assets / "scripts_p", "shell tag");
+    writeImages(assets / "ui_p", "shell tag");  // images without a module: nothing to run, no record
+    auto run = Build(assets, root / "out");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const UpdateManifest manifest = Manifest();
+    EXPECT_EQ(manifest.Items->at("scripts_p").Abi,
+              (std::map<std::string, UpdateAbi, std::less<>>{
+                  {"keel_engine", {"engine tag", {{"engine/a.h", std::string(32, 'a')}}}},
+                  {"keel_shell", {"shell tag", {{"shell/a.h", std::string(32, 'a')}}}}}));
+    EXPECT_TRUE(manifest.Items->at("ui_p").Abi.empty());
+    EXPECT_TRUE(manifest.Items->at("prefab_p").Abi.empty());
+
+    // Images that would make every player refuse the module refuse the build.
+    test::WriteText(assets / "scripts_p" / "AD.so", "not an image");
+    run = Build(assets, root / "out");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.output.find("AD.so is not a metadata image"), std::string::npos) << run.output;
+    writeImages(assets / "scripts_p", "shell tag");
+    {
+        engine::MetadataImage other;
+        other.library = "keel_shell";
+        other.abi = "another tag";
+        other.fingerprint = engine::ComputeAbiFingerprint(other.library, other.abi, other.headers);
+        test::WriteBytes(assets / "scripts_p" / "MyScripts.so", engine::WriteMetadataImage(other));
+    }
+    run = Build(assets, root / "out");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.output.find("the metadata images AD.so and MyScripts.so describe keel_shell differently"),
+              std::string::npos)
+        << run.output;
 }
 
 }  // namespace
