@@ -23,6 +23,7 @@
 #include "shell/startup/ContentKeyList.h"
 #include "shell/startup/ContentServers.h"
 #include "shell/startup/FrameBudget.h"
+#include "shell/startup/ManifestAbi.h"
 #include "shell/startup/ManifestCpu.h"
 #include "shell/startup/ManifestExpiry.h"
 #include "shell/startup/ManifestVerifier.h"
@@ -301,7 +302,21 @@ Routine AssetBundleUpdate::Start(UpdateAction onUpdate, CompleteAction onComplet
         co_await RequireManifest(RemoteAssetBundleConfig, true, onException, remote);
     }
     remoteManifest_ = remote;
-    const std::optional<keel::UpdateManifest> cached = ReadCacheManifest();
+    std::optional<keel::UpdateManifest> cached = ReadCacheManifest();
+    // Content built against other libraries never runs here. A cached set of an earlier player
+    // (this one was upgraded under it) is set aside for the packaged content, and a release built
+    // for another player is not fetched at all: the player keeps to what it can run.
+    if (const auto mismatch = cached ? AbiMismatch(*cached) : std::nullopt) {
+        Log::Info("the cached content is set aside: " + AbiRefusal(*cached, *mismatch));
+        cached.reset();
+        Preferences().Set(kVersionKey, "");
+    }
+    const auto remoteMismatch = AbiMismatch(remote);
+    if (remoteMismatch) {
+        ReleaseTrial::fallbackNotice = AbiRefusal(remote, *remoteMismatch);
+        Log::Error(ReleaseTrial::fallbackNotice + "; it is not installed");
+        remoteManifest_.reset();
+    }
     // A release that failed its trial is not installed again; the known-good set starts instead.
     if (auto decision = ReleaseTrial::Decide(remote, cached); decision.choice != ReleaseTrial::Choice::Usual) {
         if (decision.choice == ReleaseTrial::Choice::Stop) {
@@ -321,7 +336,7 @@ Routine AssetBundleUpdate::Start(UpdateAction onUpdate, CompleteAction onComplet
             engine::Caching::ClearCache();
             Log::Info("ClearCache");
             Preferences().Set(kVersionKey, "");
-        } else if (remote.Version <= cacheManifest->Version) {
+        } else if (remote.Version <= cacheManifest->Version || remoteMismatch) {
             Log::Info("Load From Cache");
             co_await LoadCachePackage(*cacheManifest, onUpdate, onComplete, onException);
             co_return;
@@ -330,8 +345,14 @@ Routine AssetBundleUpdate::Start(UpdateAction onUpdate, CompleteAction onComplet
         }
     }
     HUResources::RemoveAllAssetBundle(false);
-    if (remoteNeeded || remote.Version > local.Version) {
+    if (!remoteMismatch && (remoteNeeded || remote.Version > local.Version)) {
         co_await LoadRemote(std::move(remote), std::move(local), !cached, onUpdate, onComplete, onException);
+        co_return;
+    }
+    if (const auto mismatch = AbiMismatch(local)) {
+        ReleaseTrial::stopReason = AbiRefusal(local, *mismatch);
+        Log::Error(ReleaseTrial::stopReason);
+        engine::Application::Quit();
         co_return;
     }
     Log::Info("Load From Local");
@@ -403,6 +424,10 @@ std::optional<keel::UpdateManifest> AssetBundleUpdate::WholeCache() {
     const std::string saved = Preferences().Get(kVersionKey, "");
     auto cached = saved.empty() ? std::nullopt : ReadManifest(saved);
     if (!cached) return std::nullopt;
+    if (const auto mismatch = AbiMismatch(*cached)) {
+        Log::Info("the cached content cannot start offline: " + AbiRefusal(*cached, *mismatch));
+        return std::nullopt;
+    }
     for (const auto& [name, item] : *cached->Items)
         if (!engine::Caching::Cache().Verified(name, item.GetHash())) return std::nullopt;
     return cached;

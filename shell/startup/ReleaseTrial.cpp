@@ -11,6 +11,7 @@
 #include "engine/assets/Caching.h"
 #include "engine/core/Log.h"
 #include "shell/resources/AssetBundleLoader.h"
+#include "shell/startup/ManifestAbi.h"
 
 namespace keel {
 namespace {
@@ -170,7 +171,7 @@ std::optional<UpdateManifest> ReleaseTrial::StandInFor(const UpdateManifest& cac
     const auto bad = BadOf(cached);
     if (!bad) return std::nullopt;
     auto good = KnownGood();
-    if (!good || !good->Items || BadOf(*good)) return std::nullopt;
+    if (!good || !good->Items || BadOf(*good) || AbiMismatch(*good)) return std::nullopt;
     for (const auto& [name, item] : *good->Items)
         if (!engine::Caching::Cache().Verified(name, item.GetHash())) return std::nullopt;
     SayFallBack(*good, *bad);
@@ -195,7 +196,8 @@ ReleaseTrial::Decision ReleaseTrial::Decide(const UpdateManifest& remote,
             if (!engine::Caching::Cache().Contains(name, item.GetHash())) return false;
         return true;
     };
-    if (good && !BadOf(*good) && cached(*good)) {
+    // Nor does a known-good set of an earlier player that this one cannot run.
+    if (good && !BadOf(*good) && cached(*good) && !AbiMismatch(*good)) {
         SayFallBack(*good, bad);
         return {Choice::KnownGood, std::move(good)};
     }

@@ -26,6 +26,7 @@
 #include "engine/core/FileDescriptor.h"
 #include "engine/hotload/MetadataImage.h"
 #include "engine/render/Bitmap.h"
+#include "shell/startup/AOTDefine.h"
 #include "support/Command.h"
 #include "support/ContentServer.h"
 #include "support/Files.h"
@@ -455,19 +456,22 @@ TEST_F(PlayerProcess, WithoutModuleOrCanvasThePlayerExits3NamingWhatIsMissing) {
     }
 }
 
-// A metadata image of the scripts bundle rewritten as a module built against other libraries
-// would carry it (the fingerprint made to match, as keel-module-images would write it).
-std::function<void(const fs::path&)> WithImage(const std::string& name,
-                                               const std::function<void(keel::engine::MetadataImage&)>& change) {
-    return [name, change](const fs::path& src) {
-        const std::string text = ReadText(src / "scripts_p" / name);
-        auto parsed =
-            keel::engine::ParseMetadataImage(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
-        ASSERT_TRUE(parsed.image) << parsed.detail;
-        keel::engine::MetadataImage image = *parsed.image;
-        change(image);
-        image.fingerprint = keel::engine::ComputeAbiFingerprint(image.library, image.abi, image.headers);
-        keel::test::WriteBytes(src / "scripts_p" / name, keel::engine::WriteMetadataImage(image));
+// The metadata images of one player library rewritten as a module built against other libraries
+// would carry them (the fingerprints made to match, as keel-module-images would write them).
+std::function<void(const fs::path&)> WithLibrary(const std::string& library,
+                                                 const std::function<void(keel::engine::MetadataImage&)>& change) {
+    return [library, change](const fs::path& src) {
+        for (const std::string& name : keel::AOTDefine::AOTMetaAssemblyNames()) {
+            const std::string text = ReadText(src / "scripts_p" / name);
+            auto parsed =
+                keel::engine::ParseMetadataImage(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+            ASSERT_TRUE(parsed.image) << parsed.detail;
+            keel::engine::MetadataImage image = *parsed.image;
+            if (image.library != library) continue;
+            change(image);
+            image.fingerprint = keel::engine::ComputeAbiFingerprint(image.library, image.abi, image.headers);
+            keel::test::WriteBytes(src / "scripts_p" / name, keel::engine::WriteMetadataImage(image));
+        }
     };
 }
 
@@ -479,8 +483,18 @@ std::string FirstHeader(const fs::path& src, const std::string& name) {
     return parsed.image && !parsed.image->headers.empty() ? parsed.image->headers.begin()->first : std::string();
 }
 
-// A module built against other headers, in either direction, is refused before any of its code
-// runs: the player exits 3 naming the library and the first header that differs.
+// Requests the server saw for bundles (not the manifest and its signature).
+int BundleRequests(const keel::test::ContentServer& server) {
+    int requests = 0;
+    for (const auto& [path, hits] : server.AllHits())
+        if (path.find("AssetBundles/") != std::string::npos) requests += hits;
+    return requests;
+}
+
+// A module built against other headers, in either direction, is never run. The manifest's ABI
+// record refuses the release before any of it is fetched: with nothing else to run the player
+// exits 3 naming the library and the first header that differs; an installed release keeps
+// running.
 TEST_F(PlayerProcess, AModuleBuiltAgainstOtherLibrariesIsNeverRun) {
     MakeSource(Work() / "src-abi-probe");
     const std::string header = FirstHeader(Work() / "src-abi-probe", "MyScripts.so");
@@ -488,40 +502,77 @@ TEST_F(PlayerProcess, AModuleBuiltAgainstOtherLibrariesIsNeverRun) {
     const struct {
         const char* name;
         std::function<void(const fs::path&)> change;
-        const char* code;
         std::string expected;
     } cases[] = {
         // An old module on a new player: a header it was built against has changed since.
         {"abi-old-module",
-         WithImage("MyScripts.so", [&](auto& image) { image.headers[header] = std::string(32, '0'); }), "ABI_MISMATCH",
-         "metadata image MyScripts.so: ABI_MISMATCH (keel_shell: header " + header + " has changed)"},
+         WithLibrary("keel_shell", [&](auto& image) { image.headers[header] = std::string(32, '0'); }),
+         "keel_shell: header " + header + " has changed"},
         // A new module on an old player: it was built against a header this player lacks.
         {"abi-new-module",
-         WithImage("KeelCore.so", [](auto& image) { image.headers["engine/core/Added.h"] = std::string(32, 'a'); }),
-         "ABI_MISMATCH", "metadata image KeelCore.so: ABI_MISMATCH (keel_engine: header engine/core/Added.h is gone)"},
-        {"abi-other-compiler", WithImage("AD.so", [](auto& image) { image.abi = "another compiler"; }), "ABI_MISMATCH",
-         "metadata image AD.so: ABI_MISMATCH (keel_shell: built with ABI \"another compiler\""},
-        {"abi-no-image", [](const fs::path& src) { fs::remove(src / "scripts_p/MyScripts.so"); }, "BAD_IMAGE_FORMAT",
-         "its metadata image MyScripts.so is missing"},
+         WithLibrary("keel_engine", [](auto& image) { image.headers["engine/core/Added.h"] = std::string(32, 'a'); }),
+         "keel_engine: header engine/core/Added.h is gone"},
+        {"abi-other-compiler", WithLibrary("keel_shell", [](auto& image) { image.abi = "another compiler"; }),
+         "keel_shell: built with ABI \"another compiler\""},
+    };
+    const auto refusal = [](int version, const std::string& detail) {
+        return fmt::format(
+            "content version {} cannot run on this player: its logic module was built against other "
+            "libraries (scripts_p: {}",
+            version, detail);
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Packaged and served alike: nothing this player can run.
         const fs::path content = BuildVariant(c.name, c.change);
-        keel::test::ContentServer server(content);
-        const Result result = PlayContent(content / "Android", server.Port(), "--script-name logic.so");
-        EXPECT_EQ(result.exitCode, 3) << c.name << "\n" << result.output;
-        EXPECT_NE(result.output.find("keel-player: the logic module did not take over: logic.so is not loaded: " +
-                                     c.expected),
-                  std::string::npos)
-            << c.name << "\n"
-            << result.output;
-        // The images' own lines stay as they were; the module never ran.
-        EXPECT_NE(result.output.find(std::string("mode:SuperSet ret:") + c.code), std::string::npos) << result.output;
-        EXPECT_EQ(result.output.find("load Assembly"), std::string::npos) << c.name << "\n" << result.output;
-        EXPECT_EQ(result.output.find("logic-sample:"), std::string::npos) << c.name << "\n" << result.output;
+        {
+            keel::test::ContentServer server(content);
+            const Result result = PlayContent(content / "Android", server.Port(), "--script-name logic.so");
+            EXPECT_EQ(result.exitCode, 3) << result.output;
+            EXPECT_NE(result.output.find("keel-player: the logic module did not take over: " + refusal(1, c.expected)),
+                      std::string::npos)
+                << result.output;
+            EXPECT_EQ(BundleRequests(server), 0);
+            EXPECT_EQ(result.output.find("load Assembly"), std::string::npos) << result.output;
+            EXPECT_EQ(result.output.find("logic-sample:"), std::string::npos) << result.output;
+        }
+        // Over an installed release: that one keeps running, and nothing of the new one is fetched.
+        const fs::path data = Work() / (std::string("data-") + c.name);
+        const auto play = [&](keel::test::ContentServer& server) {
+            return RunCommand("timeout 120 " +
+                              PlayCommand(Work() / "v1/Android", server.Port(), "--script-name logic.so", data));
+        };
+        {
+            keel::test::ContentServer server(Work() / "v2");
+            ASSERT_EQ(play(server).exitCode, 0);
+        }
+        keel::test::ContentServer server(BuildVariant(std::string(c.name) + "-3", c.change, 3));
+        const Result result = play(server);
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        EXPECT_NE(result.output.find(refusal(3, c.expected)), std::string::npos) << result.output;
+        EXPECT_NE(result.output.find("Load From Cache"), std::string::npos) << result.output;
+        EXPECT_NE(result.output.find("hello from content version 2"), std::string::npos) << result.output;
+        EXPECT_EQ(BundleRequests(server), 0);
     }
 }
 
-// A release that fails its trial (module missing, refused, throwing in its first frame or out of
+// Content whose images are missing carries no ABI record for them: the images refuse the module
+// as it is loaded, and their own log lines say so.
+TEST_F(PlayerProcess, AModuleWithoutItsImagesIsRefusedAsItIsLoaded) {
+    const fs::path content =
+        BuildVariant("abi-no-image", [](const fs::path& src) { fs::remove(src / "scripts_p/MyScripts.so"); });
+    keel::test::ContentServer server(content);
+    const Result result = PlayContent(content / "Android", server.Port(), "--script-name logic.so");
+    EXPECT_EQ(result.exitCode, 3) << result.output;
+    EXPECT_NE(result.output.find("keel-player: the logic module did not take over: logic.so is not loaded: its "
+                                 "metadata image MyScripts.so is missing"),
+              std::string::npos)
+        << result.output;
+    EXPECT_NE(result.output.find("mode:SuperSet ret:BAD_IMAGE_FORMAT"), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("load Assembly"), std::string::npos) << result.output;
+}
+
+// A release that fails its trial (module missing, throwing in its first frame or out of
 // its first frames' updates, killed by a signal while on trial) is not run again: the next start falls back to the
 // known-good version from the cache, saying why, and a later good release installs as usual.
 TEST_F(PlayerProcess, ABrokenReleaseFallsBackToTheLastKnownGoodVersion) {
@@ -536,8 +587,6 @@ TEST_F(PlayerProcess, ABrokenReleaseFallsBackToTheLastKnownGoodVersion) {
     } cases[] = {
         {"broken-no-module", [](const fs::path& src) { fs::remove(src / "scripts_p/logic.so"); }, 3,
          "scripts_p holds no logic.so"},
-        {"broken-abi", WithImage("KeelCore.so", [](auto& image) { image.abi = "another compiler"; }), 3,
-         "logic.so is not loaded: metadata image KeelCore.so: ABI_MISMATCH"},
         {"broken-throwing-start", WithModule(KEEL_TEST_LOGIC_THROWING_START), 3,
          "logic.so: Exception in Start of \"Canvas\": the level file is missing"},
         {"broken-throwing-update", WithModule(KEEL_TEST_LOGIC_THROWING_UPDATE), 0,

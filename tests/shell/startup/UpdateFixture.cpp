@@ -30,9 +30,13 @@ UpdateManifest ManifestOf(int32_t version, const std::vector<TestBundle>& bundle
     manifest.Items.emplace();
     for (const TestBundle& b : bundles) {
         const auto bytes = BundleBytes(b);
-        manifest.Items->insert_or_assign(b.FileName(),
-                                         UpdateItem{b.FileName(), engine::Hash128::OfContent(bytes).ToString(), 0,
-                                                    static_cast<int64_t>(bytes.size()), b.cpu});
+        manifest.Items->insert_or_assign(b.FileName(), UpdateItem{b.FileName(),
+                                                                  engine::Hash128::OfContent(bytes).ToString(),
+                                                                  0,
+                                                                  static_cast<int64_t>(bytes.size()),
+                                                                  b.cpu,
+                                                                  {},
+                                                                  b.abi});
     }
     return manifest;
 }
