@@ -33,7 +33,8 @@
 // from_json, and a KeelJsonCheck that checks each member). A type with a from_json of its own
 // declares `void KeelJsonCheck(const nlohmann::json& value, const Type*)` next to it, found by
 // argument-dependent lookup, calling CheckJsonNumbers<Field>(item) for each item its from_json
-// reads. Any other type does not compile, so no structure is read with its numbers unchecked.
+// reads. Any other structure (NLOHMANN_DEFINE_TYPE_*, an adl_serializer) still reads as before,
+// with its numbers unchecked: declare it with KEEL_JSON_TYPE to have them checked.
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -161,8 +162,6 @@ template <class T>
 inline constexpr bool kIsOptional = false;
 template <class T>
 inline constexpr bool kIsOptional<std::optional<T>> = true;
-template <class T>
-inline constexpr bool kUnchecked = false;
 
 template <class T>
 concept HasJsonCheck = requires(const nlohmann::json& value, const T* type) {
@@ -246,8 +245,8 @@ void CheckJsonNumbers(const nlohmann::json& value) {
     } else if constexpr (std::ranges::range<U>) {
         if (value.is_array()) json_detail::CheckJsonItems<std::ranges::range_value_t<U>>(value);
     } else {
-        static_assert(json_detail::kUnchecked<U>,
-                      "a structure read from JSON declares its members with KEEL_JSON_TYPE, or a KeelJsonCheck");
+        // A structure the check cannot see into (nlohmann's own macros, an adl_serializer): read
+        // as get<T>() reads it, its numbers unchecked.
     }
 }
 

@@ -187,6 +187,20 @@ struct Party {
 };
 KEEL_JSON_TYPE_NON_INTRUSIVE(Party, heroes, spans)
 
+// Declared with nlohmann's own macro: the check cannot see its members, so it reads as before.
+struct PlainHero {
+    std::string name;
+    int level = 0;
+    NLOHMANN_DEFINE_TYPE_INTRUSIVE(PlainHero, name, level)
+    bool operator==(const PlainHero&) const = default;
+};
+
+TEST(DecodeJson, AStructureOfNlohmannsOwnMacroStillReads) {
+    EXPECT_EQ(UtilsExtend::DecodeJson<PlainHero>(R"({"name":"Bo","level":3})"), (PlainHero{"Bo", 3}));
+    EXPECT_EQ(UtilsExtend::DecodeJson<std::vector<PlainHero>>(R"([{"name":"A","level":1}])"),
+              (std::vector<PlainHero>{{"A", 1}}));
+}
+
 // The log line names the number, where it lies (a JSON pointer) and the range of its field.
 TEST(DecodeJson, ANumberThatDoesNotFitIsLoggedWithItsPlaceAndRange) {
     test::LogCapture log;
