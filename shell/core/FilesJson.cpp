@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
@@ -51,6 +52,36 @@ std::string TrimCommas(std::string_view joined) {
     const size_t first = joined.find_first_not_of(',');
     if (first == std::string_view::npos) return "";
     return std::string(joined.substr(first, joined.find_last_not_of(',') - first + 1));
+}
+
+JsonNumberError::JsonNumberError(std::string number, std::string range)
+    : number_(std::move(number)), range_(std::move(range)) {
+    Compose();
+}
+
+void JsonNumberError::Within(std::string_view key) {
+    // A JSON pointer writes "~" as "~0" and "/" as "~1".
+    std::string segment = "/";
+    for (const char c : key) segment += c == '~' ? "~0" : c == '/' ? "~1" : std::string(1, c);
+    pointer_.insert(0, segment);
+    Compose();
+}
+
+void JsonNumberError::Within(size_t index) {
+    pointer_.insert(0, "/" + std::to_string(index));
+    Compose();
+}
+
+void JsonNumberError::Compose() {
+    text_ = "the number " + number_ + (pointer_.empty() ? "" : " at " + pointer_) + " is outside " + range_ + ": ";
+}
+
+void ThrowJsonNumberOutOfRange(const nlohmann::json& number, int64_t low, uint64_t high) {
+    throw JsonNumberError(number.dump(), fmt::format("{} to {}", low, high));
+}
+
+void ThrowJsonNumberOutOfRange(const nlohmann::json& number, float low, float high) {
+    throw JsonNumberError(number.dump(), fmt::format("{} to {}", low, high));
 }
 
 void LogDecodeFailure(const std::exception& failure, std::string_view json) {

@@ -46,7 +46,7 @@ std::optional<T> GetFileData(std::string_view filePath) {
         const std::optional<nlohmann::json> parsed = CachedJson(filePath);
         if (!parsed || parsed->is_null()) return std::nullopt;
         try {
-            return parsed->get<T>();
+            return DecodeValue<T>(*parsed);
         } catch (const std::exception&) {
             return std::nullopt;
         }

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Application.h"
@@ -22,7 +26,7 @@ using nlohmann::json;
 struct Hero {
     std::string name;
     int level = 0;
-    NLOHMANN_DEFINE_TYPE_INTRUSIVE(Hero, name, level)
+    KEEL_JSON_TYPE(Hero, name, level)
     bool operator==(const Hero&) const = default;
 };
 
@@ -102,6 +106,129 @@ TEST(DecodeJson, LimitsRefuseTheTextAndTheLogRepeatsOnlyItsStart) {
     }
 }
 
+// A number read into an arithmetic field must fit the field's type: one that does not is a decode
+// failure (a floating-point one past the range would be undefined to convert, an integer one
+// would wrap). One that fits reads as before, a floating-point one into an integer field
+// truncated toward zero.
+template <class T>
+std::optional<std::string> Decoded(std::string_view text) {
+    const std::optional<T> value = UtilsExtend::DecodeJson<T>(text);
+    return value ? std::optional(json(*value).dump()) : std::nullopt;
+}
+
+TEST(DecodeJson, ANumberMustFitItsFieldsType) {
+    using Decode = std::optional<std::string> (*)(std::string_view);
+    const struct {
+        Decode decode;
+        std::string text;
+        std::optional<std::string> read;  // the value read, as JSON; std::nullopt: refused
+    } cases[] = {
+        {Decoded<int>, "2147483647", "2147483647"},
+        {Decoded<int>, "-2147483648", "-2147483648"},
+        {Decoded<int>, "2147483648", std::nullopt},
+        {Decoded<int>, "-2147483649", std::nullopt},
+        {Decoded<int>, "3000000000", std::nullopt},
+        {Decoded<int>, "3.0", "3"},
+        {Decoded<int>, "3.7", "3"},
+        {Decoded<int>, "-2147483648.9", "-2147483648"},
+        {Decoded<int>, "2147483647.5", "2147483647"},
+        {Decoded<int>, "2147483648.0", std::nullopt},
+        {Decoded<int>, "-2147483649.0", std::nullopt},
+        {Decoded<int>, "7.77778e+12", std::nullopt},
+        {Decoded<int>, "1e308", std::nullopt},
+        {Decoded<int>, "18446744073709551616", std::nullopt},  // past uint64: read as floating-point
+        {Decoded<unsigned>, "4294967295", "4294967295"},
+        {Decoded<unsigned>, "4294967296", std::nullopt},
+        {Decoded<unsigned>, "-1", std::nullopt},
+        {Decoded<unsigned>, "-1.0", std::nullopt},
+        {Decoded<unsigned>, "-0.5", "0"},
+        {Decoded<uint8_t>, "255", "255"},
+        {Decoded<uint8_t>, "256", std::nullopt},
+        {Decoded<int8_t>, "-129", std::nullopt},
+        {Decoded<int64_t>, "-9223372036854775808", "-9223372036854775808"},
+        {Decoded<int64_t>, "9223372036854775807", "9223372036854775807"},
+        {Decoded<int64_t>, "9223372036854775808", std::nullopt},
+        {Decoded<int64_t>, "-9.223372036854775808e18", "-9223372036854775808"},
+        {Decoded<int64_t>, "9.223372036854775808e18", std::nullopt},
+        {Decoded<uint64_t>, "18446744073709551615", "18446744073709551615"},
+        {Decoded<uint64_t>, "-1", std::nullopt},
+        {Decoded<uint64_t>, "1.8446744073709552e19", std::nullopt},
+        {Decoded<float>, "3.5", "3.5"},
+        {Decoded<float>, "16777217", "16777216.0"},
+        {Decoded<float>, "1e38", "9.999999680285692e+37"},
+        {Decoded<float>, "-1e39", std::nullopt},
+        {Decoded<double>, "7.77778e+12", "7777780000000.0"},
+        {Decoded<double>, "18446744073709551615", "1.8446744073709552e+19"},
+        {Decoded<bool>, "1", std::nullopt},
+        {Decoded<std::vector<int>>, "[1,2]", "[1,2]"},
+        {Decoded<std::vector<int>>, "[1,2147483648]", std::nullopt},
+        {Decoded<std::vector<std::vector<unsigned>>>, "[[1],[2,-3]]", std::nullopt},
+        {Decoded<std::map<std::string, unsigned>>, R"({"a":1,"b":-1})", std::nullopt},
+        {Decoded<std::map<std::string, int>>, R"({"a":7.77778e+12})", std::nullopt},
+        {Decoded<std::map<int, int>>, "[[1,2],[3,4]]", "[[1,2],[3,4]]"},
+        {Decoded<std::map<int, int>>, "[[1,2],[3,4294967296]]", std::nullopt},
+        {Decoded<std::pair<int, std::string>>, R"([1e10,"a"])", std::nullopt},
+        {Decoded<std::array<int, 1>>, "[1,1e300]", "[1]"},  // what is not read is not checked
+        {Decoded<Hero>, R"({"name":"Bo","level":3.0})", R"({"level":3,"name":"Bo"})"},
+        {Decoded<Hero>, R"({"name":"Bo","level":7.77778e+12})", std::nullopt},
+        {Decoded<Hero>, R"({"name":"Bo","level":-2147483649})", std::nullopt},
+    };
+    test::LogCapture log;
+    for (const auto& c : cases) {
+        log->Clear();
+        EXPECT_EQ(c.decode(c.text), c.read) << c.text;
+        EXPECT_EQ(log->Lines(engine::LogLevel::Error).size(), c.read ? 0U : 1U) << c.text;
+    }
+}
+
+struct Party {
+    std::vector<Hero> heroes;
+    std::map<std::string, std::array<uint16_t, 2>> spans;
+};
+KEEL_JSON_TYPE_NON_INTRUSIVE(Party, heroes, spans)
+
+// Declared with nlohmann's own macro: the check cannot see its members, so it reads as before.
+struct PlainHero {
+    std::string name;
+    int level = 0;
+    NLOHMANN_DEFINE_TYPE_INTRUSIVE(PlainHero, name, level)
+    bool operator==(const PlainHero&) const = default;
+};
+
+TEST(DecodeJson, AStructureOfNlohmannsOwnMacroStillReads) {
+    EXPECT_EQ(UtilsExtend::DecodeJson<PlainHero>(R"({"name":"Bo","level":3})"), (PlainHero{"Bo", 3}));
+    EXPECT_EQ(UtilsExtend::DecodeJson<std::vector<PlainHero>>(R"([{"name":"A","level":1}])"),
+              (std::vector<PlainHero>{{"A", 1}}));
+}
+
+// The log line names the number, where it lies (a JSON pointer) and the range of its field.
+TEST(DecodeJson, ANumberThatDoesNotFitIsLoggedWithItsPlaceAndRange) {
+    test::LogCapture log;
+    const struct {
+        std::string text;
+        std::string failure;
+    } cases[] = {
+        {R"({"heroes":[{"name":"a","level":1},{"name":"b","level":-3e9}],"spans":{}})",
+         "the number -3000000000.0 at /heroes/1/level is outside -2147483648 to 2147483647: "},
+        {R"({"heroes":[],"spans":{"a/b~c":[1,65536]}})",
+         "the number 65536 at /spans/a~1b~0c/1 is outside 0 to 65535: "},
+    };
+    for (const auto& c : cases) {
+        log->Clear();
+        EXPECT_EQ(UtilsExtend::DecodeJson<Party>(c.text), std::nullopt) << c.text;
+        const auto lines = log->Lines(engine::LogLevel::Error);
+        ASSERT_EQ(lines.size(), 1U) << c.text;
+        EXPECT_EQ(lines[0], c.failure + c.text);
+    }
+    // A member the structure does not declare is not read, so not checked; a fitting one reads.
+    EXPECT_EQ(UtilsExtend::DecodeJson<Hero>(R"({"name":"Bo","level":2.0,"extra":1e300})"), (Hero{"Bo", 2}));
+    EXPECT_EQ(UtilsExtend::DecodeJson<int>("7.77778e+12"), std::nullopt);
+    EXPECT_TRUE(log->Contains("the number 7777780000000.0 is outside -2147483648 to 2147483647: 7.77778e+12"))
+        << "the outermost value has no place";
+    EXPECT_EQ(UtilsExtend::DecodeJson<float>("1e39"), std::nullopt);
+    EXPECT_TRUE(log->Contains("the number 1e+39 is outside -3.4028235e+38 to 3.4028235e+38: 1e39"));
+}
+
 TEST(FileOrFolderName, TakesWhatFollowsTheLastSeparator) {
     const std::pair<std::string, std::string> cases[] = {
         {"a/b/c.txt", "c.txt"}, {"a/b/", ""}, {"a\\b\\c", "c"},
@@ -171,6 +298,12 @@ TEST_F(DataFilesTest, FileDecoderRefusesAFileLargerThanTheLimit) {
     Write(folder / "data" / "wrong-type.json", R"({"name":5})");
     EXPECT_EQ(UtilsExtend::FileDecoder<Hero>("wrong-type.json"), std::nullopt);
     EXPECT_EQ(log->Lines(engine::LogLevel::Error).size(), 1U) << "a value of the wrong type is logged too";
+    log->Clear();
+    Write(folder / "data" / "too-high.json", R"({"name":"Ed","level":1e10})");
+    EXPECT_EQ(UtilsExtend::FileDecoder<Hero>("too-high.json"), std::nullopt);
+    EXPECT_TRUE(log->Contains(R"(the number 10000000000.0 at /level is outside -2147483648 to 2147483647: )"
+                              R"({"level":10000000000.0,"name":"Ed"})"))
+        << "a number that does not fit is logged as the value read";
 }
 
 TEST_F(DataFilesTest, AMissingFileIsAFileError) {

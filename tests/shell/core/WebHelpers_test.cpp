@@ -119,9 +119,12 @@ TEST_F(WebHelpersTest, CachedJsonDecodesQuietlyOrGivesNothing) {
     auto& cache = UtilsExtend::fileDataCache();
     cache["dl/list.json"] = {'[', '1', ',', '2', ']'};
     cache["dl/broken.json"] = {'[', '1'};
+    cache["dl/too-high.json"] = {'[', '1', 'e', '1', '0', ']'};
     EXPECT_EQ(UtilsExtend::GetFileData<std::vector<int>>("dl/list.json"), (std::vector<int>{1, 2}));
     EXPECT_EQ(UtilsExtend::GetFileData<std::vector<int>>("dl/broken.json"), std::nullopt);
     EXPECT_EQ(UtilsExtend::GetFileData<std::vector<int>>("dl/none.json"), std::nullopt);
+    EXPECT_EQ(UtilsExtend::GetFileData<std::vector<int>>("dl/too-high.json"), std::nullopt);
+    EXPECT_EQ(UtilsExtend::GetFileData<std::vector<double>>("dl/too-high.json"), (std::vector<double>{1e10}));
     EXPECT_TRUE(log->Lines().empty());
 }
 
