@@ -560,10 +560,21 @@ Routine AssetBundleUpdate::AttemptRequiredManifest(std::string path, bool requir
         outcome = Status::Fail(FailureCause::BadContent, path + " is not an update manifest");
 }
 
+// What the reads of one manifest have received so far, kept across the attempts of its step: a
+// repeat asks again only for the text or the signature that failed. Both halves come from the
+// server in use (kept ones are dropped when it changes), and a pair that is refused is asked for
+// whole again, since one half may belong to another release than the other.
+struct AssetBundleUpdate::ManifestHalves {
+    std::string server;
+    std::optional<std::string> text{};
+    std::optional<std::string> signature{};
+};
+
 Routine AssetBundleUpdate::LoadConfig(std::string path, ExceptionAction onException, ManifestAction callback,
                                       bool requireSignature) {
-    Attempt attempt = [this, path, requireSignature, callback](Status& outcome) {
-        return AttemptConfig(path, requireSignature, callback, outcome);
+    auto kept = std::make_shared<ManifestHalves>();
+    Attempt attempt = [this, path, requireSignature, callback, kept](Status& outcome) {
+        return AttemptConfig(path, requireSignature, callback, *kept, outcome);
     };
     Report report = [this, path, onException](const Status& failure) {
         Raise(ManifestStep(path), path, failure, onException);
@@ -573,10 +584,10 @@ Routine AssetBundleUpdate::LoadConfig(std::string path, ExceptionAction onExcept
 
 // A text that is not a manifest ends the step without a result: logged, callback not called.
 Routine AssetBundleUpdate::AttemptConfig(std::string path, bool requireSignature, ManifestAction callback,
-                                         Status& outcome) {
+                                         ManifestHalves& kept, Status& outcome) {
     std::string text;
     const bool remote = path == RemoteAssetBundleConfig;
-    co_await ReadManifestText(std::move(path), requireSignature, outcome, text);
+    co_await ReadManifestText(std::move(path), requireSignature, kept, outcome, text);
     // A server failure with another server still untried is left to the retry, which moves on.
     if (!outcome && remote && offlineArmed_ && ContentServers::IsServerFailure(outcome) &&
         ++offlineServersFailed_ < servers_.Count())
@@ -591,42 +602,64 @@ Routine AssetBundleUpdate::AttemptConfig(std::string path, bool requireSignature
     }
     if (!outcome) co_return;
     std::string refusal;
-    if (auto manifest = ReadManifest(text, &refusal))
+    if (auto manifest = ReadManifest(text, &refusal)) {
         Call(callback, std::move(*manifest));
-    else if (!refusal.empty())
+    } else if (!refusal.empty()) {
         outcome = Status::Fail(FailureCause::BadContent, refusal);  // before any bundle is asked for
-    else
+        kept = ManifestHalves{};
+    } else {
         Log::Error(text);
+    }
 }
 
 // The manifest text, and for a signed manifest its signature beside it checked against the key.
-// The signature is asked for once the manifest has arrived (a failing server is not asked twice),
-// and the frame waits for each within its share of the update's budget, so a manifest and its
-// signature that arrive soon are read in the frame that asked for them.
-Routine AssetBundleUpdate::ReadManifestText(std::string path, bool requireSignature, Status& outcome,
-                                            std::string& text) {
-    co_await ReadWithinBudget(path, kManifestCeiling, outcome, text);
-    if (!outcome || !requireSignature) co_return;
-    const ManifestVerifier verifier(ContentPublicKey());
-    std::string signature;
-    if (verifier.HasKey()) {
+// The two are asked for together, so the signature costs no round trip of its own (and a failing
+// server is asked for both); a half that arrived is kept for the step's next attempt. The frame
+// waits for each within its share of the update's budget, so a manifest and its signature that
+// arrive soon are read in the frame that asked for them.
+Routine AssetBundleUpdate::ReadManifestText(std::string path, bool requireSignature, ManifestHalves& kept,
+                                            Status& outcome, std::string& text) {
+    if (kept.server != servers_.Current()) kept = ManifestHalves{servers_.Current()};
+    const bool withSignature = requireSignature && ManifestVerifier(ContentPublicKey()).HasKey();
+    std::optional<engine::WebRequest> textRequest;
+    std::optional<engine::WebRequest> signatureRequest;
+    if (!kept.text) textRequest.emplace(SendRead(path, kManifestCeiling));
+    if (withSignature && !kept.signature) signatureRequest.emplace(SendRead(path + ".sig", kSignatureCeiling));
+    if (textRequest) {
+        std::string received;
+        co_await ReceiveWithinBudget(*textRequest, outcome, received);
+        if (outcome) kept.text = std::move(received);
+    }
+    if (signatureRequest) {
         Status status;
-        co_await ReadWithinBudget(path + ".sig", kSignatureCeiling, status, signature);
-        if (!status)
+        std::string received;
+        co_await ReceiveWithinBudget(*signatureRequest, status, received);
+        if (status)
+            kept.signature = std::move(received);
+        else if (outcome)
             outcome = Status::Fail(status.Cause(), "UpdateManifest.txt.sig could not be read: " + status.Text(),
                                    status.HttpCode());
     }
-    if (outcome)
-        outcome = CheckManifestSignature(text, signature, ContentPublicKey(), ContentKeyStore(KeyListFolder()));
+    if (!outcome) co_return;
+    text = *kept.text;
+    if (!requireSignature) co_return;
+    outcome =
+        CheckManifestSignature(text, kept.signature.value_or(""), ContentPublicKey(), ContentKeyStore(KeyListFolder()));
     // Only a verified manifest's expiry means anything; a refused one is a failure of the step.
     if (outcome) outcome = CheckManifestExpiry(text, ManifestNow(), ClockSkew());
+    if (!outcome) kept = ManifestHalves{kept.server};
 }
 
-// One GET of a text (at most maxBody bytes), waited for within the frame's share, then once a frame.
-Routine AssetBundleUpdate::ReadWithinBudget(std::string url, uint64_t maxBody, Status& outcome, std::string& text) {
+// One GET of a text (at most maxBody bytes), sent at once.
+engine::WebRequest AssetBundleUpdate::SendRead(const std::string& url, uint64_t maxBody) const {
     engine::WebRequest request = engine::WebRequest::Get(servers_.Resolve(url));
     request.SetMaxBody(maxBody);
     request.Send();
+    return request;
+}
+
+// Its end, waited for within the frame's share, then once a frame.
+Routine AssetBundleUpdate::ReceiveWithinBudget(engine::WebRequest& request, Status& outcome, std::string& text) {
     co_await StepBudget().Await([&request](std::chrono::steady_clock::duration left) { return request.WaitFor(left); });
     outcome = request.Outcome();
     text = outcome ? request.Text() : std::string();

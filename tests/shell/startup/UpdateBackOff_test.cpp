@@ -79,6 +79,8 @@ TEST_F(UpdateBackOff, AServerThatAlwaysFailsSeesABoundedRequestRateThatBacksOff)
     ASSERT_GE(hitAt.size(), 6U);
     EXPECT_LE(hitAt.size(), 14U);
     EXPECT_GE(reported, static_cast<int>(hitAt.size()) - 1);
+    // The signature is asked beside each manifest request, so each attempt costs two requests.
+    EXPECT_EQ(server.Hits("Android/UpdateManifest.txt.sig"), static_cast<int>(hitAt.size()));
     const RetryBackOff policy(RetryPolicy{}, 0);
     for (size_t k = 1; k < hitAt.size(); ++k) {
         SCOPED_TRACE(k);

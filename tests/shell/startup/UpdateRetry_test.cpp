@@ -56,8 +56,9 @@ using UpdateRetry = UpdateFixture;
 TEST_F(UpdateRetry, ManifestFailuresWaitForTryContinueEachTimeAndStopAtTheFirstSuccess) {
     WritePackaged(5, {{"a_p", "A"}});
     WriteRemote(5, {{"a_p", "A"}});
+    // Each attempt asks the manifest and its signature together: four failures are two attempts.
     ContentFaults faults;
-    faults.failFirst = 2;
+    faults.failFirst = 4;
     server.SetFaults(faults);
     auto update = MakeUpdate();
     UpdateRun run;
@@ -72,10 +73,54 @@ TEST_F(UpdateRetry, ManifestFailuresWaitForTryContinueEachTimeAndStopAtTheFirstS
     }
     ASSERT_TRUE(StepUntil(id));
     EXPECT_EQ(server.Hits(kManifestPath), 3);
-    EXPECT_EQ(server.Hits("Android/UpdateManifest.txt.sig"), 1);
+    EXPECT_EQ(server.Hits("Android/UpdateManifest.txt.sig"), 3) << "asked beside each manifest request";
     EXPECT_EQ(log->Lines(engine::LogLevel::Error), run.exceptions) << "each failure logged as it was reported";
     EXPECT_EQ(Decisions(), std::vector<std::string>{"Load From Local"});
     EXPECT_EQ(run.completes, 1);
+}
+
+// The manifest and its signature are asked for together, and a repeat asks again only for the
+// one that failed: the other's answer is kept for it.
+TEST_F(UpdateRetry, TheSignatureIsAskedBesideTheManifestAndOnlyAFailedHalfIsAskedAgain) {
+    constexpr const char* kSignaturePath = "Android/UpdateManifest.txt.sig";
+    struct Case {
+        const char* name;
+        std::vector<const char*> failing;
+        int manifestHits;   // after the run
+        int signatureHits;  // after the run
+    };
+    const Case cases[] = {
+        {"the manifest fails", {kManifestPath}, 2, 1},
+        {"the signature fails", {kSignaturePath}, 1, 2},
+        {"both fail", {kManifestPath, kSignaturePath}, 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::PreferenceStore::Default().Delete(AssetBundleUpdate::kVersionKey);
+        HUResources::RemoveAllAssetBundle(false);
+        WritePackaged(5, {{"a_p", "A"}});
+        WriteRemote(5, {{"a_p", "A"}});
+        ContentFaults faults;
+        for (const char* path : c.failing) faults.statusByPath[path] = 500;
+        server.SetFaults(faults);
+        const int manifestBefore = server.Hits(kManifestPath);
+        const int signatureBefore = server.Hits(kSignaturePath);
+        auto update = MakeUpdate();
+        UpdateRun run;
+        proceed = false;
+        const auto id = StartUpdate(*update, run);
+        ASSERT_TRUE(StepUntil(id, [&] { return !run.exceptions.empty(); }));
+        StepFrames(5);
+        EXPECT_EQ(server.Hits(kManifestPath) - manifestBefore, 1);
+        EXPECT_EQ(server.Hits(kSignaturePath) - signatureBefore, 1) << "asked in the same attempt";
+        server.SetFaults({});
+        proceed = true;
+        ASSERT_TRUE(StepUntil(id));
+        EXPECT_EQ(run.exceptions.size(), 1U);
+        EXPECT_EQ(run.completes, 1);
+        EXPECT_EQ(server.Hits(kManifestPath) - manifestBefore, c.manifestHits);
+        EXPECT_EQ(server.Hits(kSignaturePath) - signatureBefore, c.signatureHits);
+    }
 }
 
 TEST_F(UpdateRetry, WithoutTryContinueAFailedStepRepeatsAfterItsBackOff) {
@@ -89,8 +134,9 @@ TEST_F(UpdateRetry, WithoutTryContinueAFailedStepRepeatsAfterItsBackOff) {
     const Case cases[] = {{"no TryContinue", false, 4}, {"TryContinue that never holds", true, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // Three attempts of the manifest and its signature, asked together, fail.
         ContentFaults faults;
-        faults.failFirst = 3;
+        faults.failFirst = 6;
         server.SetFaults(faults);
         const int before = server.Hits(kManifestPath);
         log->Clear();
