@@ -43,8 +43,10 @@ constexpr std::string_view kPlatformFolder = "Android";
 constexpr uint64_t kManifestCeiling = uint64_t{16} << 20;
 constexpr uint64_t kSignatureCeiling = uint64_t{64} << 10;
 
-// Background repeats of one failed transfer held ahead, before its turn decides.
+// Background repeats of one failed transfer held ahead, before its turn decides, and the share
+// of the step's first back-off that the first of them waits.
 constexpr int kRepeatsAhead = 3;
+constexpr double kAheadShare = 8;
 
 // Room kept free beyond the bundles to fetch (the temporary files and what else the disk needs).
 constexpr uint64_t kSpaceMargin = uint64_t{8} << 20;
@@ -176,6 +178,13 @@ struct AssetBundleUpdate::Ahead {
     // The transfers held ahead receive through this gate: as one has its whole body (it is then
     // only stored, or waits for its turn) the transfer thread starts the next, between frames too.
     std::shared_ptr<engine::TransferGate> gate;
+    // The background repeats of the transfers held ahead that failed (RepeatFailedAhead): their
+    // back-off, and when the next is due while one waits.
+    struct Repeat {
+        RetryBackOff backOff;
+        std::optional<double> due;
+    };
+    std::map<std::string, Repeat> repeats;
 };
 
 AssetBundleUpdate::~AssetBundleUpdate() = default;
@@ -501,15 +510,17 @@ Routine AssetBundleUpdate::LoadRemote(keel::UpdateManifest remote, keel::UpdateM
     KeepOnlyListed(remote);
 }
 
-// A transfer held ahead that fails is sent again in the background, after its own back-off and at
-// most kRepeatsAhead times, so that a failure ahead of the queue costs it nothing when a repeat
-// succeeds before the bundle's turn; one still failing then is reported and repeated as usual.
+// A transfer held ahead that fails is sent again in the background, at most kRepeatsAhead times,
+// so that a failure ahead of the queue costs it nothing when a repeat succeeds before (or at) the
+// bundle's turn; one still failing then is reported and repeated as usual. The repeats back off
+// as the step's own repeats do, jitter included, but from a first wait kAheadShare of the step's:
+// a failure that the next request mends (a busy or flaky server) is mended long before the turn
+// that would otherwise wait a whole back-off for it. A bundle makes at most kRepeatsAhead extra
+// requests so, whatever the server does. A repeat whose turn has come goes past the gate, so the
+// queue's own bundle does not wait behind the ones after it.
 Routine AssetBundleUpdate::RepeatFailedAhead() {
-    struct Repeat {
-        RetryBackOff backOff;
-        std::optional<double> due;
-    };
-    std::map<std::string, Repeat> repeats;
+    RetryPolicy policy = retryPolicy_;
+    policy.first /= kAheadShare;
     while (ahead_) {
         const double now = engine::Time::RealtimeSinceStartupAsDouble();
         for (auto& entry : ahead_->running) {
@@ -518,7 +529,8 @@ Routine AssetBundleUpdate::RepeatFailedAhead() {
             auto& started = entry.second;
             if (!started.request.IsDone() || started.request.Outcome()) continue;
             auto& repeat =
-                repeats.try_emplace(name, Repeat{RetryBackOff(retryPolicy_, random_()), std::nullopt}).first->second;
+                ahead_->repeats.try_emplace(name, Ahead::Repeat{RetryBackOff(policy, random_()), std::nullopt})
+                    .first->second;
             if (repeat.backOff.Failures() >= kRepeatsAhead && !repeat.due) continue;
             if (!repeat.due) repeat.due = now + repeat.backOff.Next();
             if (now < *repeat.due) continue;
@@ -528,12 +540,37 @@ Routine AssetBundleUpdate::RepeatFailedAhead() {
             if (item == ahead_->items.end()) continue;
             engine::WebRequest request = AssetBundleLoader::VersionedRequest(servers_.Resolve(RemoteAssetBundle), name,
                                                                              item->GetHash(), BodyCap(item->Size));
-            request.SetGate(ahead_->gate);
+            if (!ahead_->reached.contains(name)) request.SetGate(ahead_->gate);
             request.Send();
             started.request = std::move(request);
         }
         co_await engine::NextFrame{};
     }
+}
+
+bool AssetBundleUpdate::RepeatComing(const std::string& name) const {
+    if (!ahead_) return false;
+    const auto started = ahead_->running.find(name);
+    if (started == ahead_->running.end()) return false;
+    const engine::WebRequest& request = started->second.request;
+    if (!request.IsDone()) return true;
+    if (request.Outcome()) return false;
+    const auto repeat = ahead_->repeats.find(name);
+    return repeat == ahead_->repeats.end() || repeat->second.due || repeat->second.backOff.Failures() < kRepeatsAhead;
+}
+
+// The turn of a bundle held ahead waits while its transfer is on the wire or failed with a
+// background repeat still to come, so that it takes over the repeat's outcome instead of
+// reporting a failure the repeat may mend and backing off in full; the frame waits for the
+// transfer within its share, the rest of the queue's transfers go on meanwhile.
+Routine AssetBundleUpdate::AwaitHeldAhead(std::string name) {
+    co_await StepBudget().Await([this, &name](std::chrono::steady_clock::duration left) {
+        if (!ahead_) return true;
+        const auto started = ahead_->running.find(name);
+        if (started != ahead_->running.end() && !started->second.request.IsDone())
+            started->second.request.WaitFor(left);
+        return !RepeatComing(name);
+    });
 }
 
 // LoadConfig until it delivers: a manifest text that cannot be read is reported like a failed
@@ -893,6 +930,7 @@ Routine AssetBundleUpdate::AttemptDownload(UpdateItem item, std::optional<std::s
     }
     if (ahead_) {
         ahead_->reached.insert(name);
+        co_await AwaitHeldAhead(name);
         auto started = ahead_->running.extract(name);
         FetchAhead();
         if (started) {

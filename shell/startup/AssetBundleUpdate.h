@@ -280,6 +280,11 @@ private:
                                          ExceptionAction onException);
     // Sends a failed transfer held ahead again after its back-off, a few times, before its turn.
     engine::Routine RepeatFailedAhead();
+    // Whether the transfer held ahead for the name is on the wire, or failed with a background
+    // repeat still to come.
+    bool RepeatComing(const std::string& name) const;
+    // At the name's turn: until its transfer held ahead has ended and no background repeat is to come.
+    engine::Routine AwaitHeldAhead(std::string name);
     // Whether the verified remote manifest lists the bundle under that hash (no: never asked for it).
     bool ServerLists(const std::string& name, const engine::Hash128& hash) const;
     // The hash the remote manifest lists for the name, if it lists it.

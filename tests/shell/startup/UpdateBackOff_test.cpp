@@ -166,17 +166,20 @@ TEST_F(UpdateBackOff, TransfersHeldAheadGoOnWhileABundleWaitsForItsRetry) {
     int failures = 0;
     const auto id =
         engine::Routines::Start(update->Start(nullptr, nullptr, [&failures](const std::string&) { ++failures; }));
-    // Frames of no time until b_p's turn has failed and waits for its repeat while c_p and d_p,
-    // held ahead, have been sent: on a busy machine the transfers take many frames, and frames of
-    // the usual length would run out the back-off before they are on the wire.
+    // Frames of no time until b_p's transfer ahead has failed while c_p and d_p, held ahead, have
+    // been sent: on a busy machine the transfers take many frames, and frames of the usual length
+    // would run out the waits before they are on the wire.
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!(failures >= 1 && update->RetryDue() && BundleHits("c_p") == 1 && BundleHits("d_p") == 1)) {
-        ASSERT_LT(std::chrono::steady_clock::now(), limit) << "b_p's turn never came to wait for its repeat";
+    while (!(BundleHits("b_p") >= 1 && BundleHits("c_p") == 1 && BundleHits("d_p") == 1)) {
+        ASSERT_LT(std::chrono::steady_clock::now(), limit) << "the transfers ahead were never sent";
         player.Step(0);
         std::this_thread::yield();
     }
-    // Its transfer ahead may have failed before its turn took the failure over: count from here.
+    // b_p's turn waits for its background repeats, which fail too; then it is reported and waits
+    // the step's own back-off.
+    ASSERT_TRUE(StepUntil(id, [&] { return failures >= 1 && update->RetryDue(); }));
     const int hitsAtFailure = BundleHits("b_p");
+    EXPECT_EQ(hitsAtFailure, 4) << "its transfer ahead and three background repeats";
     const double failedAt = Now();
     ASSERT_TRUE(StepUntil(id, [&] { return Now() - failedAt > 1; }));
     EXPECT_EQ(BundleHits("b_p"), hitsAtFailure) << "b_p waits its back-off";
@@ -207,17 +210,79 @@ TEST_F(UpdateBackOff, ATransferThatFailedAheadIsRepeatedBeforeItsTurn) {
     update->SetRetryBackOff(RetryPolicy{}, 4);
     UpdateRun run;
     const auto id = StartUpdate(*update, run);
-    // b_p's failure holds the queue on the dialog; c_p, held ahead, has failed as well.
-    ASSERT_TRUE(StepUntil(id, [&] { return !run.exceptions.empty() && BundleHits("c_p") == 1; }));
+    // Frames of no time until c_p's transfer ahead has failed: no repeat is due yet.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (BundleHits("c_p") < 1) {
+        ASSERT_LT(std::chrono::steady_clock::now(), limit) << "c_p was never sent ahead";
+        player.Step(0);
+        std::this_thread::yield();
+    }
+    faults.statusByPath.erase("Android/AssetBundles/c_p");
+    server.SetFaults(faults);
+    // b_p's turn waits for its own background repeats, which fail, and is held on the dialog;
+    // c_p's repeat has gone meanwhile, in the background.
+    ASSERT_TRUE(StepUntil(id, [&] { return !run.exceptions.empty(); }));
+    StepFrames(10);
+    EXPECT_EQ(BundleHits("c_p"), 2) << "repeated in the background";
+    EXPECT_EQ(BundleHits("b_p"), 4) << "the queue's own bundle: three repeats, then the dialog";
     server.SetFaults({});
-    ASSERT_TRUE(StepUntil(id, [&] { return BundleHits("c_p") == 2; })) << "repeated in the background";
-    EXPECT_EQ(BundleHits("b_p"), 1) << "the queue's own bundle waits for the dialog";
     proceed = true;
     ASSERT_TRUE(StepUntil(id));
     EXPECT_EQ(run.exceptions.size(), 1U) << "c_p's repeat succeeded before its turn: nothing to report";
-    EXPECT_EQ(BundleHits("b_p"), 2);
+    EXPECT_EQ(BundleHits("b_p"), 5);
     EXPECT_EQ(BundleHits("c_p"), 2);
     EXPECT_EQ(Registry(), (std::map<std::string, std::string>{{"a_p", "A"}, {"b_p", "B"}, {"c_p", "C"}, {"d_p", "D"}}));
+}
+
+// The step's own back-off is 20-40 s here, a background repeat's first wait an eighth of it: a
+// bundle whose transfer ahead failed once is repeated within that eighth when its turn comes,
+// with no report (the dialog would hold the queue), and the bundles after it stay untouched.
+TEST_F(UpdateBackOff, AtItsTurnAFailedTransferAheadIsRepeatedSoonWithoutAReport) {
+    WritePackaged(5, {{"a_p", "A"}});
+    const UpdateManifest remote = WriteRemote(6, {{"a_p", "A"}, {"b_p", "B"}, {"c_p", "C"}, {"d_p", "D"}});
+    ContentFaults faults;
+    faults.statusByPath["Android/AssetBundles/b_p"] = 500;
+    server.SetFaults(faults);
+    auto update = MakeUpdate();
+    const RetryPolicy policy{.first = 40};
+    update->SetRetryBackOff(policy, 6);
+    UpdateRun run;
+    const auto id = StartUpdate(*update, run);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!(BundleHits("b_p") == 1 && BundleHits("c_p") == 1 && BundleHits("d_p") == 1)) {
+        ASSERT_LT(std::chrono::steady_clock::now(), limit) << "the transfers ahead were never sent";
+        player.Step(0);
+        std::this_thread::yield();
+    }
+    // A few more frames of no time, so that b_p's failed answer has come (the clock has not moved).
+    for (int i = 0; i < 100; ++i) {
+        player.Step(0);
+        std::this_thread::yield();
+    }
+    server.SetFaults({});
+    // Then frames of their length until the repeat is on the wire: it was due within an eighth of
+    // the step's first back-off (a frame that waits for a transfer only makes it look later).
+    const double clearedAt = Now();
+    while (BundleHits("b_p") < 2) {
+        ASSERT_LT(std::chrono::steady_clock::now(), limit + std::chrono::seconds(20)) << "b_p was not repeated";
+        player.Step(kFrame);
+        std::this_thread::yield();
+    }
+    const double waited = Now() - clearedAt;
+    EXPECT_GE(waited, policy.first / 16 - kFrame) << "the jitter keeps a shortest wait";
+    EXPECT_LT(waited, policy.first / 4) << "the step's own back-off would be 20-40 s";
+    while (engine::Routines::IsRunning(id)) {
+        ASSERT_LT(std::chrono::steady_clock::now(), limit + std::chrono::seconds(20)) << "the update did not end";
+        player.Step(0);
+        std::this_thread::yield();
+    }
+    EXPECT_TRUE(run.exceptions.empty()) << run.exceptions.front();
+    EXPECT_FALSE(update->RetryDue());
+    EXPECT_EQ(BundleHits("b_p"), 2);
+    EXPECT_EQ(BundleHits("c_p"), 1);
+    EXPECT_EQ(BundleHits("d_p"), 1);
+    EXPECT_EQ(Registry(), (std::map<std::string, std::string>{{"a_p", "A"}, {"b_p", "B"}, {"c_p", "C"}, {"d_p", "D"}}));
+    EXPECT_EQ(Preference(), remote.ToJson());
 }
 
 }  // namespace

@@ -208,14 +208,17 @@ TEST_F(UpdateRetry, AStallMidBodyEndsInATimeOutAndTheRetryCompletes) {
     quick.lowSpeedBytes = 4096;
     quick.lowSpeedWindow = std::chrono::seconds(1);
     engine::WebRequest::SetDefaultTimeouts(quick);
-    // b_p is larger than the manifest and its signature, so only b_p reaches the stall.
+    // b_p is larger than the manifest and its signature, so only b_p reaches the stall; and larger
+    // than what its transfer and its background repeats receive before each stalls (each resumes
+    // where the last stopped), so the step itself times out. A short stall point keeps each
+    // time-out near the window: the measured speed is an average since the transfer began.
     std::mt19937 random(7);
     std::string noise(64 * 1024, '\0');
     for (char& c : noise) c = static_cast<char>('a' + random() % 26);
     WritePackaged(5, {{"a_p", "A"}});
     const UpdateManifest remote = WriteRemote(6, {{"a_p", "A"}, {"b_p", noise}});
     ContentFaults stall;
-    stall.stallAfter = 16 * 1024;
+    stall.stallAfter = 2 * 1024;
     server.SetFaults(stall);
     auto update = MakeUpdate();
     UpdateRun run;
