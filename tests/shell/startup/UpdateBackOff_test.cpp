@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <numeric>
 #include <thread>
 
@@ -48,6 +49,17 @@ protected:
             std::this_thread::yield();
         }
         player.Step(kFrame);
+    }
+    // Frames of no time until `until` holds, so that requests on the wire cost the engines' clock
+    // nothing; false when it does not hold within 20 s.
+    [[nodiscard]] bool StepTimelessUntil(const std::function<bool()>& until) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!until()) {
+            if (std::chrono::steady_clock::now() > limit) return false;
+            player.Step(0);
+            std::this_thread::yield();
+        }
+        return true;
     }
 };
 
@@ -169,12 +181,9 @@ TEST_F(UpdateBackOff, TransfersHeldAheadGoOnWhileABundleWaitsForItsRetry) {
     // Frames of no time until b_p's transfer ahead has failed while c_p and d_p, held ahead, have
     // been sent: on a busy machine the transfers take many frames, and frames of the usual length
     // would run out the waits before they are on the wire.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!(BundleHits("b_p") >= 1 && BundleHits("c_p") == 1 && BundleHits("d_p") == 1)) {
-        ASSERT_LT(std::chrono::steady_clock::now(), limit) << "the transfers ahead were never sent";
-        player.Step(0);
-        std::this_thread::yield();
-    }
+    ASSERT_TRUE(StepTimelessUntil([&] {
+        return BundleHits("b_p") >= 1 && BundleHits("c_p") == 1 && BundleHits("d_p") == 1;
+    })) << "the transfers ahead were never sent";
     // b_p's turn waits for its background repeats, which fail too; then it is reported and waits
     // the step's own back-off.
     ASSERT_TRUE(StepUntil(id, [&] { return failures >= 1 && update->RetryDue(); }));
@@ -211,12 +220,7 @@ TEST_F(UpdateBackOff, ATransferThatFailedAheadIsRepeatedBeforeItsTurn) {
     UpdateRun run;
     const auto id = StartUpdate(*update, run);
     // Frames of no time until c_p's transfer ahead has failed: no repeat is due yet.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (BundleHits("c_p") < 1) {
-        ASSERT_LT(std::chrono::steady_clock::now(), limit) << "c_p was never sent ahead";
-        player.Step(0);
-        std::this_thread::yield();
-    }
+    ASSERT_TRUE(StepTimelessUntil([&] { return BundleHits("c_p") >= 1; })) << "c_p was never sent ahead";
     faults.statusByPath.erase("Android/AssetBundles/c_p");
     server.SetFaults(faults);
     // b_p's turn waits for its own background repeats, which fail, and is held on the dialog;
@@ -248,34 +252,21 @@ TEST_F(UpdateBackOff, AtItsTurnAFailedTransferAheadIsRepeatedSoonWithoutAReport)
     update->SetRetryBackOff(policy, 6);
     UpdateRun run;
     const auto id = StartUpdate(*update, run);
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!(BundleHits("b_p") == 1 && BundleHits("c_p") == 1 && BundleHits("d_p") == 1)) {
-        ASSERT_LT(std::chrono::steady_clock::now(), limit) << "the transfers ahead were never sent";
-        player.Step(0);
-        std::this_thread::yield();
-    }
+    ASSERT_TRUE(StepTimelessUntil([&] {
+        return BundleHits("b_p") == 1 && BundleHits("c_p") == 1 && BundleHits("d_p") == 1;
+    })) << "the transfers ahead were never sent";
     // A few more frames of no time, so that b_p's failed answer has come (the clock has not moved).
-    for (int i = 0; i < 100; ++i) {
-        player.Step(0);
-        std::this_thread::yield();
-    }
+    int frames = 0;
+    ASSERT_TRUE(StepTimelessUntil([&] { return ++frames > 100; }));
     server.SetFaults({});
     // Then frames of their length until the repeat is on the wire: it was due within an eighth of
     // the step's first back-off (a frame that waits for a transfer only makes it look later).
     const double clearedAt = Now();
-    while (BundleHits("b_p") < 2) {
-        ASSERT_LT(std::chrono::steady_clock::now(), limit + std::chrono::seconds(20)) << "b_p was not repeated";
-        player.Step(kFrame);
-        std::this_thread::yield();
-    }
+    ASSERT_TRUE(StepUntil(id, [&] { return BundleHits("b_p") == 2; })) << "b_p was not repeated";
     const double waited = Now() - clearedAt;
     EXPECT_GE(waited, policy.first / 16 - kFrame) << "the jitter keeps a shortest wait";
     EXPECT_LT(waited, policy.first / 4) << "the step's own back-off would be 20-40 s";
-    while (engine::Routines::IsRunning(id)) {
-        ASSERT_LT(std::chrono::steady_clock::now(), limit + std::chrono::seconds(20)) << "the update did not end";
-        player.Step(0);
-        std::this_thread::yield();
-    }
+    ASSERT_TRUE(StepTimelessUntil([&] { return !engine::Routines::IsRunning(id); })) << "the update did not end";
     EXPECT_TRUE(run.exceptions.empty()) << run.exceptions.front();
     EXPECT_FALSE(update->RetryDue());
     EXPECT_EQ(BundleHits("b_p"), 2);
