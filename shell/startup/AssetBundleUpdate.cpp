@@ -45,8 +45,8 @@ constexpr uint64_t kSignatureCeiling = uint64_t{64} << 10;
 
 // Background repeats of one failed transfer held ahead, before its turn decides, and the share
 // of the step's first back-off that the first of them waits.
-constexpr int kRepeatsAhead = 3;
-constexpr double kAheadShare = 8;
+constexpr int kRepeatsAhead = 5;
+constexpr double kAheadShare = 16;
 
 // Room kept free beyond the bundles to fetch (the temporary files and what else the disk needs).
 constexpr uint64_t kSpaceMargin = uint64_t{8} << 20;

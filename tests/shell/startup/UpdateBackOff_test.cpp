@@ -20,6 +20,10 @@ namespace {
 
 constexpr const char* kManifestPath = "Android/UpdateManifest.txt";
 constexpr float kFrame = 0.02F;
+// Background repeats of a failed transfer held ahead before its turn decides, and the share of the
+// step's first back-off that the first of them waits (the engine's own figures).
+constexpr int kRepeats = 5;
+constexpr double kShare = 16;
 
 double Now() { return engine::Time::RealtimeSinceStartupAsDouble(); }
 
@@ -98,6 +102,38 @@ TEST_F(UpdateBackOff, AServerThatAlwaysFailsSeesABoundedRequestRateThatBacksOff)
         SCOPED_TRACE(k);
         EXPECT_GE(hitAt[k] - hitAt[k - 1], policy.Nominal(static_cast<int>(k)) / 2 - kFrame);
     }
+}
+
+// The background repeats are sooner than the step's back-off but few: against a server that fails
+// every bundle, each bundle held ahead costs its transfer and its repeats, and from then on only
+// the queue's own bundle is asked, at the step's backing-off rate.
+TEST_F(UpdateBackOff, AServerThatFailsEveryBundleSeesThreeRepeatsEachThenTheStepsBackOff) {
+    WritePackaged(5, {{"a_p", "A"}});
+    WriteRemote(6, {{"a_p", "A"}, {"b_p", "B"}, {"c_p", "C"}, {"d_p", "D"}});
+    ContentFaults faults;
+    for (const char* name : {"b_p", "c_p", "d_p"})
+        faults.statusByPath[std::string("Android/AssetBundles/") + name] = 503;
+    server.SetFaults(faults);
+    auto update = MakeUpdate();
+    update->SetRetryBackOff(RetryPolicy{}, 7);
+    int reported = 0;
+    const auto id = engine::Routines::Start(update->Start(nullptr, nullptr, [&](const std::string&) { ++reported; }));
+    constexpr double kSeconds = 120;
+    while (Now() < kSeconds) {
+        ASSERT_TRUE(engine::Routines::IsRunning(id));
+        player.Step(kFrame);
+        std::this_thread::yield();
+    }
+    engine::Routines::Stop(id);
+    EXPECT_EQ(BundleHits("c_p"), 1 + kRepeats) << "held ahead: its transfer and its repeats";
+    EXPECT_EQ(BundleHits("d_p"), 1 + kRepeats) << "held ahead: its transfer and its repeats";
+    // b_p's turn: its transfer and repeats before its first report, then one request per step
+    // back-off (at least 0.25, 0.5, 1, ... 15 s: 14 in 120 s at the most).
+    EXPECT_GE(BundleHits("b_p"), 1 + kRepeats + 5);
+    EXPECT_LE(BundleHits("b_p"), 1 + kRepeats + 14);
+    // One report per request of the step's own (the last may still be on the wire).
+    EXPECT_LE(reported, BundleHits("b_p") - kRepeats);
+    EXPECT_GE(reported, BundleHits("b_p") - kRepeats - 1);
 }
 
 TEST_F(UpdateBackOff, AFleetOfEnginesStaysWithinItsRequestRateBound) {
@@ -188,7 +224,7 @@ TEST_F(UpdateBackOff, TransfersHeldAheadGoOnWhileABundleWaitsForItsRetry) {
     // the step's own back-off.
     ASSERT_TRUE(StepUntil(id, [&] { return failures >= 1 && update->RetryDue(); }));
     const int hitsAtFailure = BundleHits("b_p");
-    EXPECT_EQ(hitsAtFailure, 4) << "its transfer ahead and three background repeats";
+    EXPECT_EQ(hitsAtFailure, 1 + kRepeats) << "its transfer ahead and its background repeats";
     const double failedAt = Now();
     ASSERT_TRUE(StepUntil(id, [&] { return Now() - failedAt > 1; }));
     EXPECT_EQ(BundleHits("b_p"), hitsAtFailure) << "b_p waits its back-off";
@@ -228,18 +264,18 @@ TEST_F(UpdateBackOff, ATransferThatFailedAheadIsRepeatedBeforeItsTurn) {
     ASSERT_TRUE(StepUntil(id, [&] { return !run.exceptions.empty(); }));
     StepFrames(10);
     EXPECT_EQ(BundleHits("c_p"), 2) << "repeated in the background";
-    EXPECT_EQ(BundleHits("b_p"), 4) << "the queue's own bundle: three repeats, then the dialog";
+    EXPECT_EQ(BundleHits("b_p"), 1 + kRepeats) << "the queue's own bundle: its repeats, then the dialog";
     server.SetFaults({});
     proceed = true;
     ASSERT_TRUE(StepUntil(id));
     EXPECT_EQ(run.exceptions.size(), 1U) << "c_p's repeat succeeded before its turn: nothing to report";
-    EXPECT_EQ(BundleHits("b_p"), 5);
+    EXPECT_EQ(BundleHits("b_p"), 2 + kRepeats);
     EXPECT_EQ(BundleHits("c_p"), 2);
     EXPECT_EQ(Registry(), (std::map<std::string, std::string>{{"a_p", "A"}, {"b_p", "B"}, {"c_p", "C"}, {"d_p", "D"}}));
 }
 
-// The step's own back-off is 20-40 s here, a background repeat's first wait an eighth of it: a
-// bundle whose transfer ahead failed once is repeated within that eighth when its turn comes,
+// The step's own back-off is 20-40 s here, a background repeat's first wait a sixteenth of it: a
+// bundle whose transfer ahead failed once is repeated within that share when its turn comes,
 // with no report (the dialog would hold the queue), and the bundles after it stay untouched.
 TEST_F(UpdateBackOff, AtItsTurnAFailedTransferAheadIsRepeatedSoonWithoutAReport) {
     WritePackaged(5, {{"a_p", "A"}});
@@ -259,12 +295,12 @@ TEST_F(UpdateBackOff, AtItsTurnAFailedTransferAheadIsRepeatedSoonWithoutAReport)
     int frames = 0;
     ASSERT_TRUE(StepTimelessUntil([&] { return ++frames > 100; }));
     server.SetFaults({});
-    // Then frames of their length until the repeat is on the wire: it was due within an eighth of
+    // Then frames of their length until the repeat is on the wire: it was due within a sixteenth of
     // the step's first back-off (a frame that waits for a transfer only makes it look later).
     const double clearedAt = Now();
     ASSERT_TRUE(StepUntil(id, [&] { return BundleHits("b_p") == 2; })) << "b_p was not repeated";
     const double waited = Now() - clearedAt;
-    EXPECT_GE(waited, policy.first / 16 - kFrame) << "the jitter keeps a shortest wait";
+    EXPECT_GE(waited, policy.first / kShare / 2 - kFrame) << "the jitter keeps a shortest wait";
     EXPECT_LT(waited, policy.first / 4) << "the step's own back-off would be 20-40 s";
     ASSERT_TRUE(StepTimelessUntil([&] { return !engine::Routines::IsRunning(id); })) << "the update did not end";
     EXPECT_TRUE(run.exceptions.empty()) << run.exceptions.front();

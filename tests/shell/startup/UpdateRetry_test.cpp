@@ -170,15 +170,14 @@ TEST_F(UpdateRetry, ServerFailureInDownloadHoldsThenAsksTheSameBundleAgain) {
     auto update = MakeUpdate();
     UpdateRun run;
     const auto id = StartUpdate(*update, run);
-    // c_p's transfer held ahead, and its background repeats (a few) before its turn came.
+    // c_p's transfer held ahead, and its five background repeats, which its turn waited for.
     int ahead = 0;
     for (size_t failure = 1; failure <= 2; ++failure) {
         SCOPED_TRACE(failure);
         ASSERT_TRUE(StepUntil(id, [&] { return run.exceptions.size() == failure; }));
         StepFrames(10);
         if (failure == 1) ahead = BundleHits("c_p");
-        EXPECT_GE(ahead, 1);
-        EXPECT_LE(ahead, 4);
+        EXPECT_EQ(ahead, 6);
         EXPECT_EQ(BundleHits("c_p"), ahead + static_cast<int>(failure) - 1) << "one request per confirmed retry";
         EXPECT_EQ(run.progress.size(), 2U) << "the queue stays on c_p";
         EXPECT_EQ(AssetBundleUpdate::curDataSize, remote.Items->at("c_p").Size);
@@ -210,15 +209,15 @@ TEST_F(UpdateRetry, AStallMidBodyEndsInATimeOutAndTheRetryCompletes) {
     engine::WebRequest::SetDefaultTimeouts(quick);
     // b_p is larger than the manifest and its signature, so only b_p reaches the stall; and larger
     // than what its transfer and its background repeats receive before each stalls (each resumes
-    // where the last stopped), so the step itself times out. A short stall point keeps each
-    // time-out near the window: the measured speed is an average since the transfer began.
+    // where the last stopped), so the step itself times out. A short stall point keeps each of
+    // the six time-outs near the window: the measured speed is an average since the transfer began.
     std::mt19937 random(7);
     std::string noise(64 * 1024, '\0');
     for (char& c : noise) c = static_cast<char>('a' + random() % 26);
     WritePackaged(5, {{"a_p", "A"}});
     const UpdateManifest remote = WriteRemote(6, {{"a_p", "A"}, {"b_p", noise}});
     ContentFaults stall;
-    stall.stallAfter = 2 * 1024;
+    stall.stallAfter = 1024;
     server.SetFaults(stall);
     auto update = MakeUpdate();
     UpdateRun run;
@@ -226,7 +225,8 @@ TEST_F(UpdateRetry, AStallMidBodyEndsInATimeOutAndTheRetryCompletes) {
     const auto began = std::chrono::steady_clock::now();
     ASSERT_TRUE(StepUntil(id, [&] { return !run.exceptions.empty(); }));
     ASSERT_FALSE(run.exceptions.empty());
-    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10));
+    // Six time-outs of about 1.4 s each, not a stall that never ends.
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(15));
     ASSERT_TRUE(update->LastFailure()) << run.exceptions[0];
     EXPECT_EQ(update->LastFailure()->status.Cause(), engine::FailureCause::TimedOut) << run.exceptions[0];
     EXPECT_EQ(update->LastFailure()->subject, "b_p");
