@@ -555,13 +555,16 @@ bool AssetBundleUpdate::RepeatComing(const std::string& name) const {
     const engine::WebRequest& request = started->second.request;
     if (!request.IsDone()) return true;
     if (request.Outcome()) return false;
+    // A server's own failure with another server to ask: the step moves on to it at once.
+    if (servers_.Count() > 1 && ContentServers::IsServerFailure(request.Outcome())) return false;
     const auto repeat = ahead_->repeats.find(name);
     return repeat == ahead_->repeats.end() || repeat->second.due || repeat->second.backOff.Failures() < kRepeatsAhead;
 }
 
 // The turn of a bundle held ahead waits while its transfer is on the wire or failed with a
 // background repeat still to come, so that it takes over the repeat's outcome instead of
-// reporting a failure the repeat may mend and backing off in full; the frame waits for the
+// reporting a failure the repeat may mend and backing off in full (a server failure with another
+// server to ask is taken over at once: the step moves on to that server); the frame waits for the
 // transfer within its share, the rest of the queue's transfers go on meanwhile.
 Routine AssetBundleUpdate::AwaitHeldAhead(std::string name) {
     co_await StepBudget().Await([this, &name](std::chrono::steady_clock::duration left) {

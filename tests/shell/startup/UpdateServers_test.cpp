@@ -239,6 +239,8 @@ TEST_F(UpdateServers, ABundleItsServerFailsIsFetchedFromTheNextOne) {
     EXPECT_EQ(Registry(), (std::map<std::string, std::string>{{"a_p", "A2"}, {"b_p", "B2"}}));
     EXPECT_EQ(second.Hits("Android/UpdateManifest.txt"), 0) << "the verified manifest is kept";
     EXPECT_GE(second.Hits("Android/AssetBundles/a_p") + second.Hits("Android/AssetBundles/b_p"), 2);
+    EXPECT_EQ(first.Hits("Android/AssetBundles/a_p"), 1)
+        << "the queue's first bundle moved on at once, no background repeat against the failing server";
     EXPECT_EQ(update->Servers().Current(), "http://" + AddressOf(second));
 }
 
