@@ -44,8 +44,10 @@ constexpr std::string_view kPlatformFolder = "Android";
 constexpr uint64_t kManifestCeiling = uint64_t{16} << 20;
 constexpr uint64_t kSignatureCeiling = uint64_t{64} << 10;
 
-// Background repeats of one failed transfer held ahead, before its turn decides.
-constexpr int kRepeatsAhead = 3;
+// Background repeats of one failed transfer held ahead, before its turn decides, and the share
+// of the step's first back-off that the first of them waits.
+constexpr int kRepeatsAhead = 5;
+constexpr double kAheadShare = 16;
 
 // Room kept free beyond the bundles to fetch (the temporary files and what else the disk needs).
 constexpr uint64_t kSpaceMargin = uint64_t{8} << 20;
@@ -177,6 +179,13 @@ struct AssetBundleUpdate::Ahead {
     // The transfers held ahead receive through this gate: as one has its whole body (it is then
     // only stored, or waits for its turn) the transfer thread starts the next, between frames too.
     std::shared_ptr<engine::TransferGate> gate;
+    // The background repeats of the transfers held ahead that failed (RepeatFailedAhead): their
+    // back-off, and when the next is due while one waits.
+    struct Repeat {
+        RetryBackOff backOff;
+        std::optional<double> due;
+    };
+    std::map<std::string, Repeat> repeats;
 };
 
 AssetBundleUpdate::~AssetBundleUpdate() = default;
@@ -526,15 +535,17 @@ Routine AssetBundleUpdate::LoadRemote(keel::UpdateManifest remote, keel::UpdateM
     KeepOnlyListed(remote);
 }
 
-// A transfer held ahead that fails is sent again in the background, after its own back-off and at
-// most kRepeatsAhead times, so that a failure ahead of the queue costs it nothing when a repeat
-// succeeds before the bundle's turn; one still failing then is reported and repeated as usual.
+// A transfer held ahead that fails is sent again in the background, at most kRepeatsAhead times,
+// so that a failure ahead of the queue costs it nothing when a repeat succeeds before (or at) the
+// bundle's turn; one still failing then is reported and repeated as usual. The repeats back off
+// as the step's own repeats do, jitter included, but from a first wait kAheadShare of the step's:
+// a failure that the next request mends (a busy or flaky server) is mended long before the turn
+// that would otherwise wait a whole back-off for it. A bundle makes at most kRepeatsAhead extra
+// requests so, whatever the server does. A repeat whose turn has come goes past the gate, so the
+// queue's own bundle does not wait behind the ones after it.
 Routine AssetBundleUpdate::RepeatFailedAhead() {
-    struct Repeat {
-        RetryBackOff backOff;
-        std::optional<double> due;
-    };
-    std::map<std::string, Repeat> repeats;
+    RetryPolicy policy = retryPolicy_;
+    policy.first /= kAheadShare;
     while (ahead_) {
         const double now = engine::Time::RealtimeSinceStartupAsDouble();
         for (auto& entry : ahead_->running) {
@@ -543,7 +554,8 @@ Routine AssetBundleUpdate::RepeatFailedAhead() {
             auto& started = entry.second;
             if (!started.request.IsDone() || started.request.Outcome()) continue;
             auto& repeat =
-                repeats.try_emplace(name, Repeat{RetryBackOff(retryPolicy_, random_()), std::nullopt}).first->second;
+                ahead_->repeats.try_emplace(name, Ahead::Repeat{RetryBackOff(policy, random_()), std::nullopt})
+                    .first->second;
             if (repeat.backOff.Failures() >= kRepeatsAhead && !repeat.due) continue;
             if (!repeat.due) repeat.due = now + repeat.backOff.Next();
             if (now < *repeat.due) continue;
@@ -553,12 +565,40 @@ Routine AssetBundleUpdate::RepeatFailedAhead() {
             if (item == ahead_->items.end()) continue;
             engine::WebRequest request = AssetBundleLoader::VersionedRequest(servers_.Resolve(RemoteAssetBundle), name,
                                                                              item->GetHash(), BodyCap(item->Size));
-            request.SetGate(ahead_->gate);
+            if (!ahead_->reached.contains(name)) request.SetGate(ahead_->gate);
             request.Send();
             started.request = std::move(request);
         }
         co_await engine::NextFrame{};
     }
+}
+
+bool AssetBundleUpdate::RepeatComing(const std::string& name) const {
+    if (!ahead_) return false;
+    const auto started = ahead_->running.find(name);
+    if (started == ahead_->running.end()) return false;
+    const engine::WebRequest& request = started->second.request;
+    if (!request.IsDone()) return true;
+    if (request.Outcome()) return false;
+    // A server's own failure with another server to ask: the step moves on to it at once.
+    if (servers_.Count() > 1 && ContentServers::IsServerFailure(request.Outcome())) return false;
+    const auto repeat = ahead_->repeats.find(name);
+    return repeat == ahead_->repeats.end() || repeat->second.due || repeat->second.backOff.Failures() < kRepeatsAhead;
+}
+
+// The turn of a bundle held ahead waits while its transfer is on the wire or failed with a
+// background repeat still to come, so that it takes over the repeat's outcome instead of
+// reporting a failure the repeat may mend and backing off in full (a server failure with another
+// server to ask is taken over at once: the step moves on to that server); the frame waits for the
+// transfer within its share, the rest of the queue's transfers go on meanwhile.
+Routine AssetBundleUpdate::AwaitHeldAhead(std::string name) {
+    co_await StepBudget().Await([this, &name](std::chrono::steady_clock::duration left) {
+        if (!ahead_) return true;
+        const auto started = ahead_->running.find(name);
+        if (started != ahead_->running.end() && !started->second.request.IsDone())
+            started->second.request.WaitFor(left);
+        return !RepeatComing(name);
+    });
 }
 
 // LoadConfig until it delivers: a manifest text that cannot be read is reported like a failed
@@ -585,10 +625,21 @@ Routine AssetBundleUpdate::AttemptRequiredManifest(std::string path, bool requir
         outcome = Status::Fail(FailureCause::BadContent, path + " is not an update manifest");
 }
 
+// What the reads of one manifest have received so far, kept across the attempts of its step: a
+// repeat asks again only for the text or the signature that failed. Both halves come from the
+// server in use (kept ones are dropped when it changes), and a pair that is refused is asked for
+// whole again, since one half may belong to another release than the other.
+struct AssetBundleUpdate::ManifestHalves {
+    std::string server;
+    std::optional<std::string> text{};
+    std::optional<std::string> signature{};
+};
+
 Routine AssetBundleUpdate::LoadConfig(std::string path, ExceptionAction onException, ManifestAction callback,
                                       bool requireSignature) {
-    Attempt attempt = [this, path, requireSignature, callback](Status& outcome) {
-        return AttemptConfig(path, requireSignature, callback, outcome);
+    auto kept = std::make_shared<ManifestHalves>();
+    Attempt attempt = [this, path, requireSignature, callback, kept](Status& outcome) {
+        return AttemptConfig(path, requireSignature, callback, *kept, outcome);
     };
     Report report = [this, path, onException](const Status& failure) {
         Raise(ManifestStep(path), path, failure, onException);
@@ -598,10 +649,10 @@ Routine AssetBundleUpdate::LoadConfig(std::string path, ExceptionAction onExcept
 
 // A text that is not a manifest ends the step without a result: logged, callback not called.
 Routine AssetBundleUpdate::AttemptConfig(std::string path, bool requireSignature, ManifestAction callback,
-                                         Status& outcome) {
+                                         ManifestHalves& kept, Status& outcome) {
     std::string text;
     const bool remote = path == RemoteAssetBundleConfig;
-    co_await ReadManifestText(std::move(path), requireSignature, outcome, text);
+    co_await ReadManifestText(std::move(path), requireSignature, kept, outcome, text);
     // A server failure with another server still untried is left to the retry, which moves on.
     if (!outcome && remote && offlineArmed_ && ContentServers::IsServerFailure(outcome) &&
         ++offlineServersFailed_ < servers_.Count())
@@ -616,42 +667,64 @@ Routine AssetBundleUpdate::AttemptConfig(std::string path, bool requireSignature
     }
     if (!outcome) co_return;
     std::string refusal;
-    if (auto manifest = ReadManifest(text, &refusal))
+    if (auto manifest = ReadManifest(text, &refusal)) {
         Call(callback, std::move(*manifest));
-    else if (!refusal.empty())
+    } else if (!refusal.empty()) {
         outcome = Status::Fail(FailureCause::BadContent, refusal);  // before any bundle is asked for
-    else
+        kept = ManifestHalves{};
+    } else {
         Log::Error(text);
+    }
 }
 
 // The manifest text, and for a signed manifest its signature beside it checked against the key.
-// The signature is asked for once the manifest has arrived (a failing server is not asked twice),
-// and the frame waits for each within its share of the update's budget, so a manifest and its
-// signature that arrive soon are read in the frame that asked for them.
-Routine AssetBundleUpdate::ReadManifestText(std::string path, bool requireSignature, Status& outcome,
-                                            std::string& text) {
-    co_await ReadWithinBudget(path, kManifestCeiling, outcome, text);
-    if (!outcome || !requireSignature) co_return;
-    const ManifestVerifier verifier(ContentPublicKey());
-    std::string signature;
-    if (verifier.HasKey()) {
+// The two are asked for together, so the signature costs no round trip of its own (and a failing
+// server is asked for both); a half that arrived is kept for the step's next attempt. The frame
+// waits for each within its share of the update's budget, so a manifest and its signature that
+// arrive soon are read in the frame that asked for them.
+Routine AssetBundleUpdate::ReadManifestText(std::string path, bool requireSignature, ManifestHalves& kept,
+                                            Status& outcome, std::string& text) {
+    if (kept.server != servers_.Current()) kept = ManifestHalves{servers_.Current()};
+    const bool withSignature = requireSignature && ManifestVerifier(ContentPublicKey()).HasKey();
+    std::optional<engine::WebRequest> textRequest;
+    std::optional<engine::WebRequest> signatureRequest;
+    if (!kept.text) textRequest.emplace(SendRead(path, kManifestCeiling));
+    if (withSignature && !kept.signature) signatureRequest.emplace(SendRead(path + ".sig", kSignatureCeiling));
+    if (textRequest) {
+        std::string received;
+        co_await ReceiveWithinBudget(*textRequest, outcome, received);
+        if (outcome) kept.text = std::move(received);
+    }
+    if (signatureRequest) {
         Status status;
-        co_await ReadWithinBudget(path + ".sig", kSignatureCeiling, status, signature);
-        if (!status)
+        std::string received;
+        co_await ReceiveWithinBudget(*signatureRequest, status, received);
+        if (status)
+            kept.signature = std::move(received);
+        else if (outcome)
             outcome = Status::Fail(status.Cause(), "UpdateManifest.txt.sig could not be read: " + status.Text(),
                                    status.HttpCode());
     }
-    if (outcome)
-        outcome = CheckManifestSignature(text, signature, ContentPublicKey(), ContentKeyStore(KeyListFolder()));
+    if (!outcome) co_return;
+    text = *kept.text;
+    if (!requireSignature) co_return;
+    outcome =
+        CheckManifestSignature(text, kept.signature.value_or(""), ContentPublicKey(), ContentKeyStore(KeyListFolder()));
     // Only a verified manifest's expiry means anything; a refused one is a failure of the step.
     if (outcome) outcome = CheckManifestExpiry(text, ManifestNow(), ClockSkew());
+    if (!outcome) kept = ManifestHalves{kept.server};
 }
 
-// One GET of a text (at most maxBody bytes), waited for within the frame's share, then once a frame.
-Routine AssetBundleUpdate::ReadWithinBudget(std::string url, uint64_t maxBody, Status& outcome, std::string& text) {
+// One GET of a text (at most maxBody bytes), sent at once.
+engine::WebRequest AssetBundleUpdate::SendRead(const std::string& url, uint64_t maxBody) const {
     engine::WebRequest request = engine::WebRequest::Get(servers_.Resolve(url));
     request.SetMaxBody(maxBody);
     request.Send();
+    return request;
+}
+
+// Its end, waited for within the frame's share, then once a frame.
+Routine AssetBundleUpdate::ReceiveWithinBudget(engine::WebRequest& request, Status& outcome, std::string& text) {
     co_await StepBudget().Await([&request](std::chrono::steady_clock::duration left) { return request.WaitFor(left); });
     outcome = request.Outcome();
     text = outcome ? request.Text() : std::string();
@@ -885,6 +958,7 @@ Routine AssetBundleUpdate::AttemptDownload(UpdateItem item, std::optional<std::s
     }
     if (ahead_) {
         ahead_->reached.insert(name);
+        co_await AwaitHeldAhead(name);
         auto started = ahead_->running.extract(name);
         FetchAhead();
         if (started) {

@@ -224,10 +224,11 @@ private:
                                     keel::UpdateManifest& out);
     engine::Routine AttemptRequiredManifest(std::string path, bool requireSignature, ExceptionAction onException,
                                             keel::UpdateManifest& out, engine::Status& outcome);
+    struct ManifestHalves;
     engine::Routine AttemptConfig(std::string path, bool requireSignature, ManifestAction callback,
-                                  engine::Status& outcome);
-    engine::Routine ReadManifestText(std::string path, bool requireSignature, engine::Status& outcome,
-                                     std::string& text);
+                                  ManifestHalves& kept, engine::Status& outcome);
+    engine::Routine ReadManifestText(std::string path, bool requireSignature, ManifestHalves& kept,
+                                     engine::Status& outcome, std::string& text);
     engine::Routine AttemptDownload(UpdateItem item, std::optional<std::string> cache, BundleAction callback,
                                     ExceptionAction onException, engine::Status& outcome);
     static engine::Routine AttemptBundle(std::string folder, std::string name, engine::Hash128 hash, uint64_t maxBody,
@@ -279,13 +280,19 @@ private:
                                          ExceptionAction onException);
     // Sends a failed transfer held ahead again after its back-off, a few times, before its turn.
     engine::Routine RepeatFailedAhead();
+    // Whether the transfer held ahead for the name is on the wire, or failed with a background
+    // repeat still to come.
+    bool RepeatComing(const std::string& name) const;
+    // At the name's turn: until its transfer held ahead has ended and no background repeat is to come.
+    engine::Routine AwaitHeldAhead(std::string name);
     // Whether the verified remote manifest lists the bundle under that hash (no: never asked for it).
     bool ServerLists(const std::string& name, const engine::Hash128& hash) const;
     // The hash the remote manifest lists for the name, if it lists it.
     std::optional<engine::Hash128> RemoteHash(const std::string& name) const;
     // The share of each frame the update's steps may spend waiting for a request's end.
     FrameBudget& StepBudget();
-    engine::Routine ReadWithinBudget(std::string url, uint64_t maxBody, engine::Status& outcome, std::string& text);
+    engine::WebRequest SendRead(const std::string& url, uint64_t maxBody) const;
+    engine::Routine ReceiveWithinBudget(engine::WebRequest& request, engine::Status& outcome, std::string& text);
     std::unique_ptr<FrameBudget> stepBudget_;
 
     std::optional<std::string> contentPublicKey_;

@@ -310,7 +310,8 @@ TEST_F(PlayerProcess, FailureWithoutTerminalOrAutoRetryPrintsItAndExitsNonZero) 
 }
 
 TEST_F(PlayerProcess, AutoRetryConfirmsTheDialogUntilTheServerAnswers) {
-    keel::test::ContentServer server(Work() / "v2", keel::test::ContentFaults{.failFirst = 2});
+    // Each attempt asks the manifest and its signature together: two failed attempts.
+    keel::test::ContentServer server(Work() / "v2", keel::test::ContentFaults{.failFirst = 4});
     const Result result = Play(server.Port(), "--auto-retry 0.05");
     ASSERT_EQ(result.exitCode, 0) << result.output;
     // Each failed step is one line, with its cause; the engine's own lines about it are not repeated.

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -166,11 +167,13 @@ TEST_F(PlayerServers, OneDownOneAnswering503AndOneSlowTheUpdateCompletesFromTheS
     EXPECT_EQ(Count(result.output, "trying the next content server"), 2U) << result.output;
     EXPECT_EQ(Count(result.output, "update failed"), 0U) << "no dialog: " << result.output;
     // Requests per server: the down one none (it refuses the connection), the 503 one the first
-    // manifest request, the slow one all the rest: the manifest, its signature and the one
-    // changed bundle (the others come from the package).
-    const auto refused = unavailable->Requests();
-    ASSERT_EQ(refused.size(), 1U) << ::testing::PrintToString(refused);
+    // manifest request and its signature's (asked together), the slow one all the rest: the
+    // manifest, its signature and the one changed bundle (the others come from the package).
+    auto refused = unavailable->Requests();
+    ASSERT_EQ(refused.size(), 2U) << ::testing::PrintToString(refused);
+    std::sort(refused.begin(), refused.end());
     EXPECT_TRUE(refused[0].starts_with("GET /download/ashgrove/Android/UpdateManifest.txt 503")) << refused[0];
+    EXPECT_TRUE(refused[1].starts_with("GET /download/ashgrove/Android/UpdateManifest.txt.sig 503")) << refused[1];
     const auto answered = slow->Requests();
     EXPECT_EQ(answered.size(), 3U) << ::testing::PrintToString(answered);
     EXPECT_EQ(Count(::testing::PrintToString(answered), "/Android/AssetBundles/ui_p 200"), 1U)
@@ -184,8 +187,9 @@ TEST_F(PlayerServers, WhenEveryServerFailsTheStepIsReportedOnce) {
     EXPECT_EQ(result.exitCode, 1) << result.output;
     EXPECT_EQ(Count(result.output, "keel-player: update failed: "), 1U) << result.output;
     EXPECT_NE(result.output.find("502"), std::string::npos) << "the last server's failure: " << result.output;
-    EXPECT_EQ(one->Requests().size(), 1U);
-    EXPECT_EQ(two->Requests().size(), 1U);
+    // The manifest and its signature, asked together, of each.
+    EXPECT_EQ(one->Requests().size(), 2U);
+    EXPECT_EQ(two->Requests().size(), 2U);
 }
 
 TEST_F(PlayerServers, EachServerOfTheListMustBeAnAddress) {

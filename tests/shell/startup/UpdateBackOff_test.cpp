@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <numeric>
 #include <thread>
 
@@ -19,6 +20,10 @@ namespace {
 
 constexpr const char* kManifestPath = "Android/UpdateManifest.txt";
 constexpr float kFrame = 0.02F;
+// Background repeats of a failed transfer held ahead before its turn decides, and the share of the
+// step's first back-off that the first of them waits (the engine's own figures).
+constexpr int kRepeats = 5;
+constexpr double kShare = 16;
 
 double Now() { return engine::Time::RealtimeSinceStartupAsDouble(); }
 
@@ -48,6 +53,17 @@ protected:
             std::this_thread::yield();
         }
         player.Step(kFrame);
+    }
+    // Frames of no time until `until` holds, so that requests on the wire cost the engines' clock
+    // nothing; false when it does not hold within 20 s.
+    [[nodiscard]] bool StepTimelessUntil(const std::function<bool()>& until) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!until()) {
+            if (std::chrono::steady_clock::now() > limit) return false;
+            player.Step(0);
+            std::this_thread::yield();
+        }
+        return true;
     }
 };
 
@@ -79,11 +95,47 @@ TEST_F(UpdateBackOff, AServerThatAlwaysFailsSeesABoundedRequestRateThatBacksOff)
     ASSERT_GE(hitAt.size(), 6U);
     EXPECT_LE(hitAt.size(), 14U);
     EXPECT_GE(reported, static_cast<int>(hitAt.size()) - 1);
+    // The signature is asked beside each manifest request, so each attempt costs two requests.
+    EXPECT_EQ(server.Hits("Android/UpdateManifest.txt.sig"), static_cast<int>(hitAt.size()));
     const RetryBackOff policy(RetryPolicy{}, 0);
     for (size_t k = 1; k < hitAt.size(); ++k) {
         SCOPED_TRACE(k);
         EXPECT_GE(hitAt[k] - hitAt[k - 1], policy.Nominal(static_cast<int>(k)) / 2 - kFrame);
     }
+}
+
+// The background repeats are sooner than the step's back-off but few: against a server that fails
+// every bundle, each bundle held ahead costs its transfer and its repeats, and from then on only
+// the queue's own bundle is asked, at the step's backing-off rate.
+TEST_F(UpdateBackOff, AServerThatFailsEveryBundleSeesAFewRepeatsEachThenTheStepsBackOff) {
+    WritePackaged(5, {{"a_p", "A"}});
+    WriteRemote(6, {{"a_p", "A"}, {"b_p", "B"}, {"c_p", "C"}, {"d_p", "D"}});
+    ContentFaults faults;
+    for (const char* name : {"b_p", "c_p", "d_p"})
+        faults.statusByPath[std::string("Android/AssetBundles/") + name] = 503;
+    server.SetFaults(faults);
+    auto update = MakeUpdate();
+    update->SetRetryBackOff(RetryPolicy{}, 7);
+    int reported = 0;
+    const auto id = engine::Routines::Start(update->Start(nullptr, nullptr, [&](const std::string&) { ++reported; }));
+    // Frames of their length throughout: frames that pass while a request is on the wire only
+    // lower the counts, so the upper bounds are the test's point.
+    constexpr double kSeconds = 120;
+    while (Now() < kSeconds) {
+        ASSERT_TRUE(engine::Routines::IsRunning(id));
+        player.Step(kFrame);
+        std::this_thread::yield();
+    }
+    engine::Routines::Stop(id);
+    EXPECT_EQ(BundleHits("c_p"), 1 + kRepeats) << "held ahead: its transfer and its repeats";
+    EXPECT_EQ(BundleHits("d_p"), 1 + kRepeats) << "held ahead: its transfer and its repeats";
+    // b_p's turn: its transfer and repeats before its first report, then one request per step
+    // back-off (at least 0.25, 0.5, 1, ... 15 s: 14 in 120 s at the most).
+    EXPECT_GE(BundleHits("b_p"), 1 + kRepeats + 1) << "the step keeps asking";
+    EXPECT_LE(BundleHits("b_p"), 1 + kRepeats + 14);
+    // One report per request of the step's own (the last may still be on the wire).
+    EXPECT_LE(reported, BundleHits("b_p") - kRepeats);
+    EXPECT_GE(reported, BundleHits("b_p") - kRepeats - 1);
 }
 
 TEST_F(UpdateBackOff, AFleetOfEnginesStaysWithinItsRequestRateBound) {
@@ -164,17 +216,17 @@ TEST_F(UpdateBackOff, TransfersHeldAheadGoOnWhileABundleWaitsForItsRetry) {
     int failures = 0;
     const auto id =
         engine::Routines::Start(update->Start(nullptr, nullptr, [&failures](const std::string&) { ++failures; }));
-    // Frames of no time until b_p's turn has failed and waits for its repeat while c_p and d_p,
-    // held ahead, have been sent: on a busy machine the transfers take many frames, and frames of
-    // the usual length would run out the back-off before they are on the wire.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!(failures >= 1 && update->RetryDue() && BundleHits("c_p") == 1 && BundleHits("d_p") == 1)) {
-        ASSERT_LT(std::chrono::steady_clock::now(), limit) << "b_p's turn never came to wait for its repeat";
-        player.Step(0);
-        std::this_thread::yield();
-    }
-    // Its transfer ahead may have failed before its turn took the failure over: count from here.
+    // Frames of no time until b_p's transfer ahead has failed while c_p and d_p, held ahead, have
+    // been sent: on a busy machine the transfers take many frames, and frames of the usual length
+    // would run out the waits before they are on the wire.
+    ASSERT_TRUE(StepTimelessUntil([&] {
+        return BundleHits("b_p") >= 1 && BundleHits("c_p") == 1 && BundleHits("d_p") == 1;
+    })) << "the transfers ahead were never sent";
+    // b_p's turn waits for its background repeats, which fail too; then it is reported and waits
+    // the step's own back-off.
+    ASSERT_TRUE(StepUntil(id, [&] { return failures >= 1 && update->RetryDue(); }));
     const int hitsAtFailure = BundleHits("b_p");
+    EXPECT_EQ(hitsAtFailure, 1 + kRepeats) << "its transfer ahead and its background repeats";
     const double failedAt = Now();
     ASSERT_TRUE(StepUntil(id, [&] { return Now() - failedAt > 1; }));
     EXPECT_EQ(BundleHits("b_p"), hitsAtFailure) << "b_p waits its back-off";
@@ -205,17 +257,61 @@ TEST_F(UpdateBackOff, ATransferThatFailedAheadIsRepeatedBeforeItsTurn) {
     update->SetRetryBackOff(RetryPolicy{}, 4);
     UpdateRun run;
     const auto id = StartUpdate(*update, run);
-    // b_p's failure holds the queue on the dialog; c_p, held ahead, has failed as well.
-    ASSERT_TRUE(StepUntil(id, [&] { return !run.exceptions.empty() && BundleHits("c_p") == 1; }));
+    // Frames of no time until c_p's transfer ahead has failed: no repeat is due yet.
+    ASSERT_TRUE(StepTimelessUntil([&] { return BundleHits("c_p") >= 1; })) << "c_p was never sent ahead";
+    faults.statusByPath.erase("Android/AssetBundles/c_p");
+    server.SetFaults(faults);
+    // b_p's turn waits for its own background repeats, which fail, and is held on the dialog;
+    // c_p's repeat has gone meanwhile, in the background.
+    ASSERT_TRUE(StepUntil(id, [&] { return !run.exceptions.empty(); }));
+    StepFrames(10);
+    EXPECT_EQ(BundleHits("c_p"), 2) << "repeated in the background";
+    EXPECT_EQ(BundleHits("b_p"), 1 + kRepeats) << "the queue's own bundle: its repeats, then the dialog";
     server.SetFaults({});
-    ASSERT_TRUE(StepUntil(id, [&] { return BundleHits("c_p") == 2; })) << "repeated in the background";
-    EXPECT_EQ(BundleHits("b_p"), 1) << "the queue's own bundle waits for the dialog";
     proceed = true;
     ASSERT_TRUE(StepUntil(id));
     EXPECT_EQ(run.exceptions.size(), 1U) << "c_p's repeat succeeded before its turn: nothing to report";
-    EXPECT_EQ(BundleHits("b_p"), 2);
+    EXPECT_EQ(BundleHits("b_p"), 2 + kRepeats);
     EXPECT_EQ(BundleHits("c_p"), 2);
     EXPECT_EQ(Registry(), (std::map<std::string, std::string>{{"a_p", "A"}, {"b_p", "B"}, {"c_p", "C"}, {"d_p", "D"}}));
+}
+
+// The step's own back-off is 20-40 s here, a background repeat's first wait a sixteenth of it: a
+// bundle whose transfer ahead failed once is repeated within that share when its turn comes,
+// with no report (the dialog would hold the queue), and the bundles after it stay untouched.
+TEST_F(UpdateBackOff, AtItsTurnAFailedTransferAheadIsRepeatedSoonWithoutAReport) {
+    WritePackaged(5, {{"a_p", "A"}});
+    const UpdateManifest remote = WriteRemote(6, {{"a_p", "A"}, {"b_p", "B"}, {"c_p", "C"}, {"d_p", "D"}});
+    ContentFaults faults;
+    faults.statusByPath["Android/AssetBundles/b_p"] = 500;
+    server.SetFaults(faults);
+    auto update = MakeUpdate();
+    const RetryPolicy policy{.first = 40};
+    update->SetRetryBackOff(policy, 6);
+    UpdateRun run;
+    const auto id = StartUpdate(*update, run);
+    ASSERT_TRUE(StepTimelessUntil([&] {
+        return BundleHits("b_p") == 1 && BundleHits("c_p") == 1 && BundleHits("d_p") == 1;
+    })) << "the transfers ahead were never sent";
+    // A few more frames of no time, so that b_p's failed answer has come (the clock has not moved).
+    int frames = 0;
+    ASSERT_TRUE(StepTimelessUntil([&] { return ++frames > 100; }));
+    server.SetFaults({});
+    // Then frames of their length until the repeat is on the wire: it was due within a sixteenth of
+    // the step's first back-off (a frame that waits for a transfer only makes it look later).
+    const double clearedAt = Now();
+    ASSERT_TRUE(StepUntil(id, [&] { return BundleHits("b_p") == 2; })) << "b_p was not repeated";
+    const double waited = Now() - clearedAt;
+    EXPECT_GE(waited, policy.first / kShare / 2 - kFrame) << "the jitter keeps a shortest wait";
+    EXPECT_LT(waited, policy.first / 4) << "the step's own back-off would be 20-40 s";
+    ASSERT_TRUE(StepTimelessUntil([&] { return !engine::Routines::IsRunning(id); })) << "the update did not end";
+    EXPECT_TRUE(run.exceptions.empty()) << run.exceptions.front();
+    EXPECT_FALSE(update->RetryDue());
+    EXPECT_EQ(BundleHits("b_p"), 2);
+    EXPECT_EQ(BundleHits("c_p"), 1);
+    EXPECT_EQ(BundleHits("d_p"), 1);
+    EXPECT_EQ(Registry(), (std::map<std::string, std::string>{{"a_p", "A"}, {"b_p", "B"}, {"c_p", "C"}, {"d_p", "D"}}));
+    EXPECT_EQ(Preference(), remote.ToJson());
 }
 
 }  // namespace

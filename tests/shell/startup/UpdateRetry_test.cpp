@@ -56,8 +56,9 @@ using UpdateRetry = UpdateFixture;
 TEST_F(UpdateRetry, ManifestFailuresWaitForTryContinueEachTimeAndStopAtTheFirstSuccess) {
     WritePackaged(5, {{"a_p", "A"}});
     WriteRemote(5, {{"a_p", "A"}});
+    // Each attempt asks the manifest and its signature together: four failures are two attempts.
     ContentFaults faults;
-    faults.failFirst = 2;
+    faults.failFirst = 4;
     server.SetFaults(faults);
     auto update = MakeUpdate();
     UpdateRun run;
@@ -72,10 +73,54 @@ TEST_F(UpdateRetry, ManifestFailuresWaitForTryContinueEachTimeAndStopAtTheFirstS
     }
     ASSERT_TRUE(StepUntil(id));
     EXPECT_EQ(server.Hits(kManifestPath), 3);
-    EXPECT_EQ(server.Hits("Android/UpdateManifest.txt.sig"), 1);
+    EXPECT_EQ(server.Hits("Android/UpdateManifest.txt.sig"), 3) << "asked beside each manifest request";
     EXPECT_EQ(log->Lines(engine::LogLevel::Error), run.exceptions) << "each failure logged as it was reported";
     EXPECT_EQ(Decisions(), std::vector<std::string>{"Load From Local"});
     EXPECT_EQ(run.completes, 1);
+}
+
+// The manifest and its signature are asked for together, and a repeat asks again only for the
+// one that failed: the other's answer is kept for it.
+TEST_F(UpdateRetry, TheSignatureIsAskedBesideTheManifestAndOnlyAFailedHalfIsAskedAgain) {
+    constexpr const char* kSignaturePath = "Android/UpdateManifest.txt.sig";
+    struct Case {
+        const char* name;
+        std::vector<const char*> failing;
+        int manifestHits;   // after the run
+        int signatureHits;  // after the run
+    };
+    const Case cases[] = {
+        {"the manifest fails", {kManifestPath}, 2, 1},
+        {"the signature fails", {kSignaturePath}, 1, 2},
+        {"both fail", {kManifestPath, kSignaturePath}, 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::PreferenceStore::Default().Delete(AssetBundleUpdate::kVersionKey);
+        HUResources::RemoveAllAssetBundle(false);
+        WritePackaged(5, {{"a_p", "A"}});
+        WriteRemote(5, {{"a_p", "A"}});
+        ContentFaults faults;
+        for (const char* path : c.failing) faults.statusByPath[path] = 500;
+        server.SetFaults(faults);
+        const int manifestBefore = server.Hits(kManifestPath);
+        const int signatureBefore = server.Hits(kSignaturePath);
+        auto update = MakeUpdate();
+        UpdateRun run;
+        proceed = false;
+        const auto id = StartUpdate(*update, run);
+        ASSERT_TRUE(StepUntil(id, [&] { return !run.exceptions.empty(); }));
+        StepFrames(5);
+        EXPECT_EQ(server.Hits(kManifestPath) - manifestBefore, 1);
+        EXPECT_EQ(server.Hits(kSignaturePath) - signatureBefore, 1) << "asked in the same attempt";
+        server.SetFaults({});
+        proceed = true;
+        ASSERT_TRUE(StepUntil(id));
+        EXPECT_EQ(run.exceptions.size(), 1U);
+        EXPECT_EQ(run.completes, 1);
+        EXPECT_EQ(server.Hits(kManifestPath) - manifestBefore, c.manifestHits);
+        EXPECT_EQ(server.Hits(kSignaturePath) - signatureBefore, c.signatureHits);
+    }
 }
 
 TEST_F(UpdateRetry, WithoutTryContinueAFailedStepRepeatsAfterItsBackOff) {
@@ -89,8 +134,9 @@ TEST_F(UpdateRetry, WithoutTryContinueAFailedStepRepeatsAfterItsBackOff) {
     const Case cases[] = {{"no TryContinue", false, 4}, {"TryContinue that never holds", true, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // Three attempts of the manifest and its signature, asked together, fail.
         ContentFaults faults;
-        faults.failFirst = 3;
+        faults.failFirst = 6;
         server.SetFaults(faults);
         const int before = server.Hits(kManifestPath);
         log->Clear();
@@ -124,15 +170,14 @@ TEST_F(UpdateRetry, ServerFailureInDownloadHoldsThenAsksTheSameBundleAgain) {
     auto update = MakeUpdate();
     UpdateRun run;
     const auto id = StartUpdate(*update, run);
-    // c_p's transfer held ahead, and its background repeats (a few) before its turn came.
+    // c_p's transfer held ahead, and its five background repeats, which its turn waited for.
     int ahead = 0;
     for (size_t failure = 1; failure <= 2; ++failure) {
         SCOPED_TRACE(failure);
         ASSERT_TRUE(StepUntil(id, [&] { return run.exceptions.size() == failure; }));
         StepFrames(10);
         if (failure == 1) ahead = BundleHits("c_p");
-        EXPECT_GE(ahead, 1);
-        EXPECT_LE(ahead, 4);
+        EXPECT_EQ(ahead, 6);
         EXPECT_EQ(BundleHits("c_p"), ahead + static_cast<int>(failure) - 1) << "one request per confirmed retry";
         EXPECT_EQ(run.progress.size(), 2U) << "the queue stays on c_p";
         EXPECT_EQ(AssetBundleUpdate::curDataSize, remote.Items->at("c_p").Size);
@@ -162,14 +207,17 @@ TEST_F(UpdateRetry, AStallMidBodyEndsInATimeOutAndTheRetryCompletes) {
     quick.lowSpeedBytes = 4096;
     quick.lowSpeedWindow = std::chrono::seconds(1);
     engine::WebRequest::SetDefaultTimeouts(quick);
-    // b_p is larger than the manifest and its signature, so only b_p reaches the stall.
+    // b_p is larger than the manifest and its signature, so only b_p reaches the stall; and larger
+    // than what its transfer and its background repeats receive before each stalls (each resumes
+    // where the last stopped), so the step itself times out. A short stall point keeps each of
+    // the six time-outs near the window: the measured speed is an average since the transfer began.
     std::mt19937 random(7);
     std::string noise(64 * 1024, '\0');
     for (char& c : noise) c = static_cast<char>('a' + random() % 26);
     WritePackaged(5, {{"a_p", "A"}});
     const UpdateManifest remote = WriteRemote(6, {{"a_p", "A"}, {"b_p", noise}});
     ContentFaults stall;
-    stall.stallAfter = 16 * 1024;
+    stall.stallAfter = 1024;
     server.SetFaults(stall);
     auto update = MakeUpdate();
     UpdateRun run;
@@ -177,7 +225,8 @@ TEST_F(UpdateRetry, AStallMidBodyEndsInATimeOutAndTheRetryCompletes) {
     const auto began = std::chrono::steady_clock::now();
     ASSERT_TRUE(StepUntil(id, [&] { return !run.exceptions.empty(); }));
     ASSERT_FALSE(run.exceptions.empty());
-    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10));
+    // Six time-outs of about 1.4 s each, not a stall that never ends.
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(15));
     ASSERT_TRUE(update->LastFailure()) << run.exceptions[0];
     EXPECT_EQ(update->LastFailure()->status.Cause(), engine::FailureCause::TimedOut) << run.exceptions[0];
     EXPECT_EQ(update->LastFailure()->subject, "b_p");

@@ -125,9 +125,11 @@ TEST_F(UpdateServers, OneDownOneAnswering503AndOneSlowStillUpdateWithoutADialog)
     EXPECT_TRUE(run.exceptions.empty()) << "a step fails only when every server has failed it";
     EXPECT_EQ(run.completes, 1);
     EXPECT_EQ(Registry(), (std::map<std::string, std::string>{{"a_p", "A2"}, {"b_p", "B2"}}));
-    // The down server takes no request; the 503 one is asked the manifest once; the slow one,
-    // once it answered, everything after: the manifest, its signature and the two bundles.
-    EXPECT_EQ(failing.AllHits(), (std::map<std::string, int>{{"Android/UpdateManifest.txt", 1}}));
+    // The down server takes no request; the 503 one is asked the manifest and its signature
+    // (asked together) once; the slow one, once it answered, everything after: the manifest, its
+    // signature and the two bundles.
+    EXPECT_EQ(failing.AllHits(),
+              (std::map<std::string, int>{{"Android/UpdateManifest.txt", 1}, {"Android/UpdateManifest.txt.sig", 1}}));
     EXPECT_EQ(slow.AllHits(), (std::map<std::string, int>{{"Android/UpdateManifest.txt", 1},
                                                           {"Android/UpdateManifest.txt.sig", 1},
                                                           {"Android/AssetBundles/a_p", 1},
@@ -144,7 +146,7 @@ TEST_F(UpdateServers, OneDownOneAnswering503AndOneSlowStillUpdateWithoutADialog)
     EXPECT_TRUE(log->Contains("content server http://" + AddressOf(slow) + " answered last: asked first"));
     EXPECT_TRUE(again.exceptions.empty());
     EXPECT_EQ(Decisions(), std::vector<std::string>{"Load From Cache"});
-    EXPECT_EQ(failing.TotalHits(), 1);
+    EXPECT_EQ(failing.TotalHits(), 2) << "not asked again";
     EXPECT_EQ(slow.Hits("Android/UpdateManifest.txt"), 2);
     EXPECT_EQ(Warnings("trying the next content server"), 0U);
 }
@@ -211,8 +213,9 @@ TEST_F(UpdateServers, TheDialogComesOnlyOnceEveryServerFailedAndARetryFindsOneTh
     StepFrames(5);
     ASSERT_EQ(run.exceptions.size(), 1U) << "one failure for the step, held on the dialog";
     EXPECT_NE(run.exceptions[0].find("503"), std::string::npos) << run.exceptions[0];
-    EXPECT_EQ(one.TotalHits(), 1);
-    EXPECT_EQ(two.TotalHits(), 1);
+    // Each is asked the manifest and its signature together, once.
+    EXPECT_EQ(one.TotalHits(), 2);
+    EXPECT_EQ(two.TotalHits(), 2);
 
     two.SetFaults({});  // the retry goes round again and finds the second one answering
     proceed = true;
@@ -236,6 +239,8 @@ TEST_F(UpdateServers, ABundleItsServerFailsIsFetchedFromTheNextOne) {
     EXPECT_EQ(Registry(), (std::map<std::string, std::string>{{"a_p", "A2"}, {"b_p", "B2"}}));
     EXPECT_EQ(second.Hits("Android/UpdateManifest.txt"), 0) << "the verified manifest is kept";
     EXPECT_GE(second.Hits("Android/AssetBundles/a_p") + second.Hits("Android/AssetBundles/b_p"), 2);
+    EXPECT_EQ(first.Hits("Android/AssetBundles/a_p"), 1)
+        << "the queue's first bundle moved on at once, no background repeat against the failing server";
     EXPECT_EQ(update->Servers().Current(), "http://" + AddressOf(second));
 }
 
