@@ -117,7 +117,7 @@ public:
     const std::optional<std::string>& Cpu() const { return cpu_; }
     // What the bundle's logic module was built against, from its metadata images (ManifestAbi.h);
     // none without native code or without images.
-    std::map<std::string, UpdateAbi, std::less<>> Abi() const {
+    UpdateAbiRecord Abi() const {
         if (!cpu_ || images_.empty()) return {};
         auto record = AbiRecordOf(images_);
         if (!record.conflict.empty()) throw ContentError(folder_.string() + ": " + record.conflict);
@@ -396,7 +396,7 @@ BuildReport BuildContent(const BuildOptions& options, const BuildProgress& progr
     std::vector<std::pair<fs::path, json>> templates;
     std::vector<std::vector<uint8_t>> built;
     std::vector<std::optional<std::string>> cpus;
-    std::vector<std::map<std::string, UpdateAbi, std::less<>>> abis;
+    std::vector<UpdateAbiRecord> abis;
     for (const auto& f : folders) {
         BundleBuilder builder(f.bundle, f.folder);
         built.push_back(builder.Build());
@@ -413,7 +413,6 @@ BuildReport BuildContent(const BuildOptions& options, const BuildProgress& progr
         const std::string& name = folders[i].file;
         UpdateItem item{name, engine::Hash128::OfContent(built[i]).ToString(), Crc32(built[i]),
                         static_cast<int64_t>(built[i].size()), cpus[i]};
-        item.Abi = std::move(abis[i]);
         // Before the bundle is written: an earlier build may be this very folder.
         for (const PatchFile& patch : MakePatchesFor(options.patches, item, built[i])) {
             WriteFileAtomically(bundlesDir / patch.name, patch.bytes);
@@ -423,6 +422,7 @@ BuildReport BuildContent(const BuildOptions& options, const BuildProgress& progr
         report.bundles[i].hash = *item.Hash;
         report.bundles[i].patches = item.Patches;
         manifest.Items->insert_or_assign(name, std::move(item));
+        if (!abis[i].empty()) manifest.Abi[name] = std::move(abis[i]);
         if (progress) progress(i + 1, folders.size(), name);
     }
     TemplateChecker checker(TemplateChecker::ModuleTypes(options.assetsDir), names, std::move(referable));

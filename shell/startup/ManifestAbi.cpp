@@ -25,7 +25,9 @@ AbiRecordOfImages AbiRecordOf(const std::vector<std::pair<std::string, engine::M
 std::optional<std::string> AbiMismatch(const UpdateManifest& manifest) {
     if (!manifest.Items) return std::nullopt;
     for (const auto& [name, item] : *manifest.Items) {
-        for (const auto& [library, record] : item.Abi) {
+        const auto abi = manifest.Abi.find(name);
+        if (abi == manifest.Abi.end()) continue;
+        for (const auto& [library, record] : abi->second) {
             engine::MetadataImage image;
             image.library = library;
             image.abi = record.Tag;

@@ -20,7 +20,7 @@ namespace keel {
 // The records of the images, by library. Images of one library must agree; otherwise the text of
 // the difference is returned in `conflict`.
 struct AbiRecordOfImages {
-    std::map<std::string, UpdateAbi, std::less<>> abi;
+    UpdateAbiRecord abi;
     std::string conflict;
 };
 AbiRecordOfImages AbiRecordOf(const std::vector<std::pair<std::string, engine::MetadataImage>>& images);

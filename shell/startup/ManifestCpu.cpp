@@ -36,6 +36,7 @@ std::optional<std::string> KeepEntriesForCpu(UpdateManifest& manifest, std::stri
     for (const auto& [name, item] : *manifest.Items)
         if (!item.Cpu || *item.Cpu == cpu) kept.insert_or_assign(name, item);
     manifest.Items = std::move(kept);
+    std::erase_if(manifest.Abi, [&manifest](const auto& entry) { return !manifest.Items->contains(entry.first); });
     return std::nullopt;
 }
 

@@ -75,13 +75,16 @@ public:
                 return true;
             case Where::Items:
                 item_ = UpdateItem{};
+                out_.Abi.erase(key_);  // an entry given twice keeps its last record only
                 where_ = Where::Item;
                 return true;
-            case Where::Abi:
-                if (item_.Abi.size() >= kMaxAbiLibraries && !item_.Abi.contains(abiLibrary_))
+            case Where::Abi: {
+                auto& record = out_.Abi[key_];
+                if (record.size() >= kMaxAbiLibraries && !record.contains(abiLibrary_))
                     return Fail("a manifest item's ABI record names more than " + std::to_string(kMaxAbiLibraries) +
                                 " libraries");
-                abi_ = &item_.Abi[abiLibrary_];
+                abi_ = &record[abiLibrary_];
+            }
                 *abi_ = UpdateAbi{};
                 where_ = Where::AbiLibrary;
                 return true;
@@ -307,7 +310,7 @@ private:
     std::string key_;
     std::string abiLibrary_;
     std::string abiHeader_;
-    UpdateAbi* abi_ = nullptr;  // the record being read, inside item_.Abi
+    UpdateAbi* abi_ = nullptr;  // the library's record being read, inside out_.Abi
     UpdateItem item_;
     std::string error_;
 };
@@ -421,10 +424,10 @@ std::string UpdateManifest::ToJson() const {
             }
             out += ']';
         }
-        if (!item.Abi.empty()) {
+        if (const auto abi = Abi.find(key); abi != Abi.end() && !abi->second.empty()) {
             out += ",\"Abi\":{";
-            for (auto library = item.Abi.begin(); library != item.Abi.end(); ++library) {
-                if (library != item.Abi.begin()) out += ',';
+            for (auto library = abi->second.begin(); library != abi->second.end(); ++library) {
+                if (library != abi->second.begin()) out += ',';
                 AppendString(out, library->first);
                 out += ":{\"Tag\":";
                 AppendString(out, library->second.Tag);

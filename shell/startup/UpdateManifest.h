@@ -42,6 +42,9 @@ struct UpdateAbi {
     bool operator==(const UpdateAbi&) const = default;
 };
 
+// The ABI record of a logic module: by player library name.
+using UpdateAbiRecord = std::map<std::string, UpdateAbi, std::less<>>;
+
 struct UpdateItem {
     std::optional<std::string> Name;
     std::optional<std::string> Hash;  // 32 hexadecimal digits
@@ -54,9 +57,6 @@ struct UpdateItem {
     // Patches from earlier versions ("Patches"), written only when there are any: a player that
     // knows no such member skips it and fetches the whole bundle.
     std::vector<UpdatePatch> Patches = {};
-    // For a bundle with a logic module: its ABI record by library name ("Abi"), written only when
-    // set, so a player can refuse a release it cannot run before fetching any of it.
-    std::map<std::string, UpdateAbi, std::less<>> Abi = {};
 
     // The 128-bit value of Hash; any text that is not 32 hexadecimal digits gives the zero hash.
     engine::Hash128 GetHash() const { return engine::Hash128::Parse(Hash.value_or("")); }
@@ -100,6 +100,11 @@ public:
 struct UpdateManifest {
     int32_t Version = 0;
     std::optional<UpdateItemMap> Items;
+    // The ABI records of the entries with a logic module, by entry name (the member "Abi" of the
+    // entry in the text, written only when set, so a player can refuse a release it cannot run
+    // before fetching any of it). Kept beside the entries, not in them: most entries have none,
+    // and a manifest of many entries costs no more for them.
+    std::map<std::string, UpdateAbiRecord, std::less<>> Abi;
 
     // Throws UpdateManifestError when the text is not a manifest.
     static UpdateManifest FromJson(std::string_view text);

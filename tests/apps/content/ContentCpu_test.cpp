@@ -170,12 +170,10 @@ TEST_F(ContentToolCpu, TheManifestCarriesTheModulesAbiRecordMadeOfItsImages) {
     auto run = Build(assets, root / "out");
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const UpdateManifest manifest = Manifest();
-    EXPECT_EQ(manifest.Items->at("scripts_p").Abi,
-              (std::map<std::string, UpdateAbi, std::less<>>{
-                  {"keel_engine", {"engine tag", {{"engine/a.h", std::string(32, 'a')}}}},
-                  {"keel_shell", {"shell tag", {{"shell/a.h", std::string(32, 'a')}}}}}));
-    EXPECT_TRUE(manifest.Items->at("ui_p").Abi.empty());
-    EXPECT_TRUE(manifest.Items->at("prefab_p").Abi.empty());
+    EXPECT_EQ(manifest.Abi.at("scripts_p"),
+              (UpdateAbiRecord{{"keel_engine", {"engine tag", {{"engine/a.h", std::string(32, 'a')}}}},
+                               {"keel_shell", {"shell tag", {{"shell/a.h", std::string(32, 'a')}}}}}));
+    EXPECT_EQ(manifest.Abi.size(), 1U) << "no record for bundles without a module";
 
     // Images that would make every player refuse the module refuse the build.
     test::WriteText(assets / "scripts_p" / "AD.so", "not an image");

@@ -94,8 +94,8 @@ TEST(ManifestAbi, WrongTypesInTheRecordMakeTheManifestUnreadable) {
     // Unknown members of a library's record are skipped; null is no record.
     const auto read =
         UpdateManifest::FromJson(head + R"({"keel_shell":{"Tag":"t","Extra":{"x":[1]},"Headers":null}})" + R"(}}})");
-    EXPECT_EQ(read.Items->at("s_p").Abi.at("keel_shell"), (UpdateAbi{"t", {}}));
-    EXPECT_TRUE(UpdateManifest::FromJson(head + "null}}}").Items->at("s_p").Abi.empty());
+    EXPECT_EQ(read.Abi.at("s_p").at("keel_shell"), (UpdateAbi{"t", {}}));
+    EXPECT_FALSE(UpdateManifest::FromJson(head + "null}}}").Abi.contains("s_p"));
 }
 
 TEST_F(UpdateAbiRecord, AReleaseBuiltAgainstOtherLibrariesIsNeverFetched) {

@@ -30,13 +30,10 @@ UpdateManifest ManifestOf(int32_t version, const std::vector<TestBundle>& bundle
     manifest.Items.emplace();
     for (const TestBundle& b : bundles) {
         const auto bytes = BundleBytes(b);
-        manifest.Items->insert_or_assign(b.FileName(), UpdateItem{b.FileName(),
-                                                                  engine::Hash128::OfContent(bytes).ToString(),
-                                                                  0,
-                                                                  static_cast<int64_t>(bytes.size()),
-                                                                  b.cpu,
-                                                                  {},
-                                                                  b.abi});
+        manifest.Items->insert_or_assign(b.FileName(),
+                                         UpdateItem{b.FileName(), engine::Hash128::OfContent(bytes).ToString(), 0,
+                                                    static_cast<int64_t>(bytes.size()), b.cpu});
+        if (!b.abi.empty()) manifest.Abi[b.FileName()] = b.abi;
     }
     return manifest;
 }

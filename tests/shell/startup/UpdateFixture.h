@@ -32,8 +32,8 @@ struct TestBundle {
     std::string payload;
     std::vector<std::string> dependencies{};
     std::optional<std::string> cpu{};
-    std::string file{};                                   // the file and manifest entry; the name when empty
-    std::map<std::string, UpdateAbi, std::less<>> abi{};  // the entry's ABI record
+    std::string file{};     // the file and manifest entry; the name when empty
+    UpdateAbiRecord abi{};  // the entry's ABI record
 
     const std::string& FileName() const { return file.empty() ? name : file; }
 };
