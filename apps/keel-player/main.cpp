@@ -26,6 +26,7 @@
 #include "engine/hotload/Module.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "engine/ui/EventSystem.h"
+#include "shell/startup/AssetBundleUpdate.h"
 #include "shell/startup/Const.h"
 #include "shell/startup/HotUpdate.h"
 #include "shell/startup/ReleaseTrial.h"
@@ -94,6 +95,8 @@ int Run(const player::PlayerOptions& options, player::Stage& stage) {
     engine::SceneObject* frontEndObject = engine::SceneObject::Create("[FrontEnd]");
     frontEndObject->DontDestroyOnLoad();
     auto* frontEnd = frontEndObject->AddComponent<player::TerminalFrontEnd>();
+    // Nobody answers the dialog: a transient failure of the remote manifest is repeated soon.
+    if (options.autoRetry) AssetBundleUpdate::unattendedRepeats = AssetBundleUpdate::kUnattendedRepeats;
     frontEnd->Configure({isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1, options.quiet, options.autoRetry,
                          settings->autoRetryLimit, options.screen.window});
 

@@ -277,6 +277,12 @@ Routine AssetBundleUpdate::Start(UpdateAction onUpdate, CompleteAction onComplet
     keel::UpdateManifest local;
     startException_ = onException;
     remoteManifest_.reset();
+    quickManifest_.reset();
+    if (unattendedRepeats > 0) {
+        RetryPolicy quick = retryPolicy_;
+        quick.first /= kAheadShare;
+        quickManifest_.emplace(quick, random_());
+    }
     offlineArmed_ = OfflineStart();
     offlineServersFailed_ = 0;
     if (servers_.Count() > 1) {
@@ -692,13 +698,13 @@ Routine AssetBundleUpdate::ReadManifestText(std::string path, bool requireSignat
     if (withSignature && !kept.signature) signatureRequest.emplace(SendRead(path + ".sig", kSignatureCeiling));
     if (textRequest) {
         std::string received;
-        co_await ReceiveWithinBudget(*textRequest, outcome, received);
+        co_await ReceiveRepeating(path, kManifestCeiling, std::move(*textRequest), outcome, received);
         if (outcome) kept.text = std::move(received);
     }
     if (signatureRequest) {
         Status status;
         std::string received;
-        co_await ReceiveWithinBudget(*signatureRequest, status, received);
+        co_await ReceiveRepeating(path + ".sig", kSignatureCeiling, std::move(*signatureRequest), status, received);
         if (status)
             kept.signature = std::move(received);
         else if (outcome)
@@ -721,6 +727,30 @@ engine::WebRequest AssetBundleUpdate::SendRead(const std::string& url, uint64_t 
     request.SetMaxBody(maxBody);
     request.Send();
     return request;
+}
+
+// Unattended (unattendedRepeats > 0), a read of the remote manifest or its signature that fails
+// as a struggling server fails it (a 5xx answer, a time-out, a broken transfer) is sent again
+// soon, as a failed transfer held ahead is: from a kAheadShare of the step's first wait, jittered
+// and doubling, at most unattendedRepeats times per update. A transient failure then costs tens
+// of milliseconds, not the step's back-off. Not repeated: a server that cannot be reached at all
+// (the step, or an offline start, decides at once) and any failure with another server to ask
+// (the step moves on to it).
+Routine AssetBundleUpdate::ReceiveRepeating(std::string url, uint64_t maxBody, engine::WebRequest request,
+                                            Status& outcome, std::string& text) {
+    co_await ReceiveWithinBudget(request, outcome, text);
+    const auto repeatable = [this](const Status& failure) {
+        return servers_.Count() == 1 && ContentServers::IsServerFailure(failure) &&
+               failure.Cause() != FailureCause::Connect && failure.Cause() != FailureCause::Resolve;
+    };
+    while (!outcome && repeatable(outcome) && quickManifest_ && quickManifest_->Failures() < unattendedRepeats) {
+        const double wait = quickManifest_->Next();
+        Log::Warning(fmt::format("{}; asking again in {:.3f} s (quick repeat {} of {})", outcome.Text(), wait,
+                                 quickManifest_->Failures(), unattendedRepeats));
+        co_await engine::WaitForSecondsRealtime{static_cast<float>(wait)};
+        request = SendRead(url, maxBody);
+        co_await ReceiveWithinBudget(request, outcome, text);
+    }
 }
 
 // Its end, waited for within the frame's share, then once a frame.

@@ -153,6 +153,15 @@ public:
     void SetVerifyWorkers(int workers) { verifyWorkers_ = workers; }
     // The back-off of unattended repeats, and the seed its jitter is drawn from (without a call:
     // the default policy and a seed from the system's entropy).
+    // For a launch no person watches (keel-player --auto-retry sets kUnattendedRepeats): how often
+    // a read of the remote manifest or its signature that failed as a struggling server fails is
+    // sent again soon (from a sixteenth of the first back-off) before the step counts as failed,
+    // once per update. A fleet of unattended players so rides out a server's transient failures
+    // without the step's back-off. 0, the default: every failure is the step's, and a retry dialog
+    // shows it at once.
+    static constexpr int kUnattendedRepeats = 5;
+    static inline int unattendedRepeats = 0;
+
     void SetRetryBackOff(RetryBackOff::Policy policy, uint64_t seed) {
         retryPolicy_ = policy;
         random_.seed(seed);
@@ -293,6 +302,8 @@ private:
     FrameBudget& StepBudget();
     engine::WebRequest SendRead(const std::string& url, uint64_t maxBody) const;
     engine::Routine ReceiveWithinBudget(engine::WebRequest& request, engine::Status& outcome, std::string& text);
+    engine::Routine ReceiveRepeating(std::string url, uint64_t maxBody, engine::WebRequest request,
+                                     engine::Status& outcome, std::string& text);
     std::unique_ptr<FrameBudget> stepBudget_;
 
     std::optional<std::string> contentPublicKey_;
@@ -324,6 +335,8 @@ private:
     ExceptionAction startException_;
     RetryBackOff::Policy retryPolicy_;
     std::optional<double> retryDue_;
+    // The quick repeats of the remote manifest's reads this update (ReceiveRepeating).
+    std::optional<RetryBackOff> quickManifest_;
     std::mt19937_64 random_{RetryBackOff::FreshSeed()};
 };
 

@@ -27,6 +27,7 @@
 #include "engine/hotload/MetadataImage.h"
 #include "engine/render/Bitmap.h"
 #include "shell/startup/AOTDefine.h"
+#include "shell/startup/AssetBundleUpdate.h"
 #include "support/Command.h"
 #include "support/ContentServer.h"
 #include "support/Files.h"
@@ -309,13 +310,27 @@ TEST_F(PlayerProcess, FailureWithoutTerminalOrAutoRetryPrintsItAndExitsNonZero) 
     EXPECT_EQ(result.output.find("load Assembly"), std::string::npos);
 }
 
+TEST_F(PlayerProcess, AutoRetryRidesOutATransientFailureWithQuickRepeats) {
+    // The manifest and its signature fail once each and the manifest's first quick repeat too:
+    // three quick repeats in all, the signature asked twice.
+    keel::test::ContentServer server(Work() / "v2", keel::test::ContentFaults{.failFirst = 3});
+    const Result result = Play(server.Port(), "--auto-retry 5");
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(Count(result.output, "keel-player: update failed: "), 0U) << "no step failed: " << result.output;
+    EXPECT_EQ(Count(result.output, " s (quick repeat "), 3U) << result.output;
+    EXPECT_EQ(server.Hits("Android/UpdateManifest.txt.sig"), 2);
+    EXPECT_NE(result.output.find("logic-sample: running"), std::string::npos);
+}
+
 TEST_F(PlayerProcess, AutoRetryConfirmsTheDialogUntilTheServerAnswers) {
-    // Each attempt asks the manifest and its signature together: two failed attempts.
-    keel::test::ContentServer server(Work() / "v2", keel::test::ContentFaults{.failFirst = 4});
+    // Each attempt asks the manifest and its signature together: the first attempt fails both and
+    // the manifest's five quick repeats (7 requests), the second both (2): two failed attempts.
+    keel::test::ContentServer server(Work() / "v2", keel::test::ContentFaults{.failFirst = 9});
     const Result result = Play(server.Port(), "--auto-retry 0.05");
     ASSERT_EQ(result.exitCode, 0) << result.output;
     // Each failed step is one line, with its cause; the engine's own lines about it are not repeated.
-    EXPECT_EQ(Count(result.output, "HTTP/1.1 500 Internal Server Error"), 2U) << result.output;
+    EXPECT_EQ(Count(result.output, "HTTP/1.1 500 Internal Server Error (remote manifest"), 2U) << result.output;
+    EXPECT_EQ(Count(result.output, " s (quick repeat "), 5U) << result.output;
     EXPECT_EQ(Count(result.output, "keel-player: update failed: "), 2U) << result.output;
     EXPECT_EQ(Count(result.output, ": HTTP status); retrying in "), 2U) << result.output;
     EXPECT_EQ(Count(result.output, " s (1 of 10)"), 1U) << "the default limit: " << result.output;
@@ -337,7 +352,9 @@ TEST_F(PlayerProcess, AutoRetryGivesUpAfterItsLimitNamingTheStepAndItsCause) {
         keel::test::ContentServer server(Work() / "v2", keel::test::ContentFaults{.failFirst = 1000});
         const Result result = Play(server.Port(), c.options);
         EXPECT_EQ(result.exitCode, 1) << result.output;
-        EXPECT_EQ(server.Hits("Android/UpdateManifest.txt"), c.retries + 1);
+        // The first attempt's quick repeats, then one request per attempt.
+        EXPECT_EQ(server.Hits("Android/UpdateManifest.txt"),
+                  c.retries + 1 + keel::AssetBundleUpdate::kUnattendedRepeats);
         EXPECT_EQ(Count(result.output, "; retrying in "), static_cast<size_t>(c.retries)) << result.output;
         EXPECT_NE(result.output.find(fmt::format("/Android/UpdateManifest.txt: HTTP status); giving up after {} "
                                                  "automatic retries",
@@ -369,7 +386,8 @@ bool Shows(const keel::engine::Bitmap& frame, int x, int y, std::array<int, 3> r
 }
 
 TEST_F(PlayerProcess, ScreenshotsShowTheUpdateScreenAndTheRetryDialog) {
-    keel::test::ContentServer server(Work() / "v2", keel::test::ContentFaults{.failFirst = 2});
+    // The first attempt fails past its quick repeats: the dialog shows once.
+    keel::test::ContentServer server(Work() / "v2", keel::test::ContentFaults{.failFirst = 7});
     const fs::path shots = Work() / "shots";
     const Result result =
         Play(server.Port(), "--auto-retry 0.3 --screenshot " + Quote(shots) + " --every 3 --window-size 1280x720");
