@@ -2,7 +2,8 @@
 // manifest, an empty cache, frames paced at 60 fps) from keel-serve without failures, and from a
 // keel-serve that fails 30% of its requests (--fail-rate 0.3, a seed of its own per iteration), in
 // the same iteration and in alternating order. No dialog holds a failed step: every repeat waits
-// the engine's back-off, from a first wait of 0.5 s, as keel-player --auto-retry 0.5 does. The
+// the engine's back-off, from a first wait of 0.5 s, and the remote manifest's reads get the quick
+// repeats of an unattended start, as keel-player --auto-retry 0.5 does. The
 // failure-free run is the baseline; each iteration's ratio is the failing run's time over it, and
 // the report gives the medians of both times, of the ratios, of the time the failures added and
 // of the failures reported (steps that failed and backed off in full).
@@ -102,6 +103,7 @@ Run RunUpdate(engine::Player& player, const std::string& address, const fs::path
     AssetBundleUpdate update(address, (Space().Root() / "packaged").string());
     update.SetContentPublicKey(Served().publicKey);
     update.SetRetryBackOff(RetryPolicy{.first = kFirstWait}, seed);
+    AssetBundleUpdate::unattendedRepeats = AssetBundleUpdate::kUnattendedRepeats;
     Run run;
     const auto began = Clock::now();
     const auto id =
