@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <numeric>
@@ -116,26 +117,35 @@ TEST_F(UpdateBackOff, AServerThatFailsEveryBundleSeesAFewRepeatsEachThenTheSteps
     server.SetFaults(faults);
     auto update = MakeUpdate();
     update->SetRetryBackOff(RetryPolicy{}, 7);
+    std::atomic<int> answered = 0;
+    server.SetRequestLog([&answered](const std::string&) { ++answered; });
     int reported = 0;
     const auto id = engine::Routines::Start(update->Start(nullptr, nullptr, [&](const std::string&) { ++reported; }));
-    // Frames of their length throughout: frames that pass while a request is on the wire only
-    // lower the counts, so the upper bounds are the test's point.
+    // A frame of kFrame only once the server has answered every request it has, so that a slow
+    // build's round trips do not let the engine's clock run ahead of its requests (frames that
+    // pass while an answer is on its way back still only lower the counts).
+    const auto settled = [&] { return server.TotalHits() == answered.load(); };
     constexpr double kSeconds = 120;
     while (Now() < kSeconds) {
         ASSERT_TRUE(engine::Routines::IsRunning(id));
+        ASSERT_TRUE(StepTimelessUntil(settled));
+        player.Step(0);  // the engine takes in what was answered
         player.Step(kFrame);
-        std::this_thread::yield();
     }
+    const int stepHits = BundleHits("b_p");
+    const int reports = reported;
+    ASSERT_TRUE(StepTimelessUntil(settled));
     engine::Routines::Stop(id);
+    server.SetRequestLog(nullptr);
     EXPECT_EQ(BundleHits("c_p"), 1 + kRepeats) << "held ahead: its transfer and its repeats";
     EXPECT_EQ(BundleHits("d_p"), 1 + kRepeats) << "held ahead: its transfer and its repeats";
     // b_p's turn: its transfer and repeats before its first report, then one request per step
     // back-off (at least 0.25, 0.5, 1, ... 15 s: 14 in 120 s at the most).
-    EXPECT_GE(BundleHits("b_p"), 1 + kRepeats + 1) << "the step keeps asking";
-    EXPECT_LE(BundleHits("b_p"), 1 + kRepeats + 14);
+    EXPECT_GE(stepHits, 1 + kRepeats + 1) << "the step keeps asking";
+    EXPECT_LE(stepHits, 1 + kRepeats + 14);
     // One report per request of the step's own (the last may still be on the wire).
-    EXPECT_LE(reported, BundleHits("b_p") - kRepeats);
-    EXPECT_GE(reported, BundleHits("b_p") - kRepeats - 1);
+    EXPECT_LE(reports, stepHits - kRepeats);
+    EXPECT_GE(reports, stepHits - kRepeats - 1);
 }
 
 TEST_F(UpdateBackOff, AFleetOfEnginesStaysWithinItsRequestRateBound) {
