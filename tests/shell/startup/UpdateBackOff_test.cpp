@@ -125,6 +125,8 @@ TEST_F(UpdateBackOff, AServerThatFailsEveryBundleSeesAFewRepeatsEachThenTheSteps
     // build's round trips do not let the engine's clock run ahead of its requests (frames that
     // pass while an answer is on its way back still only lower the counts).
     const auto settled = [&] { return server.TotalHits() == answered.load(); };
+    // The manifest read and the first transfers go in frames of no time.
+    ASSERT_TRUE(StepTimelessUntil([&] { return BundleHits("b_p") + BundleHits("c_p") + BundleHits("d_p") == 3; }));
     constexpr double kSeconds = 120;
     while (Now() < kSeconds) {
         ASSERT_TRUE(engine::Routines::IsRunning(id));
@@ -134,6 +136,13 @@ TEST_F(UpdateBackOff, AServerThatFailsEveryBundleSeesAFewRepeatsEachThenTheSteps
     }
     const int stepHits = BundleHits("b_p");
     const int reports = reported;
+    // A repeat sent just before the mark may not have reached the server yet.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((BundleHits("c_p") < 1 + kRepeats || BundleHits("d_p") < 1 + kRepeats) &&
+           std::chrono::steady_clock::now() < limit) {
+        player.Step(kFrame);
+        std::this_thread::yield();
+    }
     ASSERT_TRUE(StepTimelessUntil(settled));
     engine::Routines::Stop(id);
     server.SetRequestLog(nullptr);
