@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <set>
 #include <utility>
@@ -336,7 +337,7 @@ Routine AssetBundleUpdate::Start(UpdateAction onUpdate, CompleteAction onComplet
     }
     Log::Info("Load From Local");
     co_await LoadLocalPackage(local, onUpdate, onComplete, onException);
-    Preferences().Set(kVersionKey, local.ToJson());
+    KeepCacheManifest(local);
     KeepOnlyListed(local);
 }
 
@@ -448,7 +449,7 @@ Routine AssetBundleUpdate::StartOfflinePackaged(keel::UpdateManifest local, std:
     HUResources::RemoveAllAssetBundle(false);
     Log::Info("Load From Local");
     co_await LoadLocalPackage(local, std::move(onUpdate), std::move(onComplete), std::move(onException));
-    Preferences().Set(kVersionKey, local.ToJson());
+    KeepCacheManifest(local);
     KeepOnlyListed(local);
 }
 
@@ -497,8 +498,37 @@ Routine AssetBundleUpdate::LoadRemote(keel::UpdateManifest remote, keel::UpdateM
                                     });
     co_await queue->Handle();
     ahead_.reset();
-    Preferences().Set(kVersionKey, remote.ToJson());
+    KeepCacheManifest(remote);
     KeepOnlyListed(remote);
+}
+
+// The bundles the queue stored are on the disk before the manifest that names them is written.
+// The flush after the last item (FlushStored) leaves nothing in the usual case, so this writes
+// the manifest in the frame of the last item; a flush that failed there is tried once more.
+void AssetBundleUpdate::KeepCacheManifest(const keel::UpdateManifest& manifest) {
+    if (const Status flushed = engine::Caching::Cache().Flush(); !flushed) {
+        Log::Error("the cache manifest is not written, the next start checks the cache again: " + flushed.Text());
+        return;
+    }
+    Preferences().Set(kVersionKey, manifest.ToJson());
+}
+
+// The flush runs on a thread of its own while the frames go on; each frame waits for it within
+// the update's share. (A routine stopped meanwhile waits for the flush's end as it goes.)
+Routine AssetBundleUpdate::FlushStored() {
+    const engine::BundleCache& cache = engine::Caching::Cache();
+    if (!cache.HasUnflushed()) co_return;
+    std::future<Status> flushed = std::async(std::launch::async, cache.FlushJob());
+    co_await StepBudget().Await([&flushed](std::chrono::steady_clock::duration left) {
+        return flushed.wait_for(left) == std::future_status::ready;
+    });
+    if (const Status status = flushed.get(); !status)
+        Log::Error("stored bundles could not be flushed: " + status.Text());
+}
+
+Routine AssetBundleUpdate::ThenFlushStored(Routine work) {
+    if (work.Valid()) co_await std::move(work);
+    co_await FlushStored();
 }
 
 // A transfer held ahead that fails is sent again in the background, after its own back-off and at
@@ -664,7 +694,17 @@ std::unique_ptr<AssetBundleUpdate::Queue> AssetBundleUpdate::CreateFixedLoading(
     queue->SetOnUpdate(
         [onUpdate = std::move(onUpdate)](const UpdateItem&, const Bundle&,
                                          const std::shared_ptr<LoadingItem>& progress) { Call(onUpdate, *progress); });
-    queue->OnHandle = std::move(onHandle);
+    // The last item's load ends once every bundle the queue stored is on the disk, so that the
+    // cache manifest its end writes (KeepCacheManifest) names none that a power cut could lose;
+    // not in a packaged pass ahead of the remote source, which writes no manifest.
+    std::string last;
+    for (const auto& [name, item] : dictionary) last = name;
+    queue->OnHandle = [this, onHandle = std::move(onHandle), last](UpdateItem item, BundleAction result) {
+        if (!onHandle) return Routine();
+        const bool flush = !packagedBeforeRemote_ && item.Name.value_or("") == last;
+        Routine work = onHandle(std::move(item), std::move(result));
+        return flush ? ThenFlushStored(std::move(work)) : std::move(work);
+    };
     for (const auto& [name, item] : dictionary) queue->AddItem(item, [size = item.Size] { return size; });
     return queue;
 }

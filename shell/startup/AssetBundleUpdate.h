@@ -285,6 +285,12 @@ private:
     std::optional<engine::Hash128> RemoteHash(const std::string& name) const;
     // The share of each frame the update's steps may spend waiting for a request's end.
     FrameBudget& StepBudget();
+    // Writes the cache manifest once the bundle cache has flushed what it stored (not at all when
+    // it cannot: the next start then checks the cache again).
+    void KeepCacheManifest(const keel::UpdateManifest& manifest);
+    // Flushes the bundle cache's stored bundles off the main thread, waiting within the frame's share.
+    engine::Routine FlushStored();
+    engine::Routine ThenFlushStored(engine::Routine work);
     engine::Routine ReadWithinBudget(std::string url, uint64_t maxBody, engine::Status& outcome, std::string& text);
     std::unique_ptr<FrameBudget> stepBudget_;
 
