@@ -158,7 +158,7 @@ Digest NewSha256() {
 Status StoreFailure(std::string text) { return Status::Fail(FailureCause::StoreFailed, std::move(text)); }
 
 // Flushes waited for at once by one Flush.
-constexpr size_t kFlushThreads = 8;
+constexpr size_t kFlushThreads = 16;
 
 // Starts writing the file's dirty pages to the disk without waiting for them, so that a later
 // flush finds most of them written already.
@@ -185,8 +185,10 @@ public:
         std::lock_guard lock(mutex_);
         return !files_.empty() || !folders_.empty();
     }
-    // Each file's bytes first, then the folders naming them, then the root naming the folders:
-    // once this returns ok, a power cut keeps every entry noted before the call, whole.
+    // The files' bytes and the folders that name them (and the root naming the folders), all at
+    // once: their order does not matter, as a name that outlives a power cut over bytes that did
+    // not is never served (the entry is hashed again). Once this returns ok, a power cut keeps
+    // every entry noted before the call, whole.
     Status Flush() {
         std::vector<fs::path> files;
         std::set<fs::path> folders;
@@ -196,41 +198,46 @@ public:
             folders.swap(folders_);
         }
         if (files.empty() && folders.empty()) return {};
+        folders.insert(root_);
+        std::vector<Target> targets;
+        for (const fs::path& file : files) targets.push_back({file, false});
+        for (const fs::path& folder : folders) targets.push_back({folder, true});
         Status status;
-        std::vector<fs::path> failed = SyncAll(files, false, status);
-        if (status) {
-            folders.insert(root_);
-            const std::vector<fs::path> named(folders.begin(), folders.end());
-            if (SyncAll(named, true, status).empty()) folders.clear();
-        }
+        const std::vector<Target> failed = SyncAll(targets, status);
         if (!status) {
             // What was not flushed waits for the next call, with every folder.
             std::lock_guard lock(mutex_);
-            files_.insert(files_.end(), failed.begin(), failed.end());
+            for (const Target& target : failed)
+                if (!target.folder) files_.push_back(target.path);
             folders_.merge(folders);
         }
         return status;
     }
 
 private:
-    // Files (or folders) flushed a few at once: the disk answers waits that come together with
-    // one flush of its cache, where one after the other each waits for a flush of its own. The
-    // paths that failed, with the first failure in status.
-    static std::vector<fs::path> SyncAll(const std::vector<fs::path>& paths, bool folders, Status& status) {
-        std::vector<fs::path> failed;
+    struct Target {
+        fs::path path;
+        bool folder = false;
+    };
+
+    // Flushed a few at once: the disk answers waits that come together with one flush of its
+    // cache, where one after the other each waits for a flush of its own. The targets that
+    // failed, with the first failure in status.
+    static std::vector<Target> SyncAll(const std::vector<Target>& targets, Status& status) {
+        std::vector<Target> failed;
         std::mutex mutex;
         std::atomic<size_t> next{0};
         auto work = [&] {
-            for (size_t i = next++; i < paths.size(); i = next++) {
-                if (Status synced = Sync(paths[i], folders); !synced) {
+            for (size_t i = next++; i < targets.size(); i = next++) {
+                if (Status synced = Sync(targets[i].path, targets[i].folder); !synced) {
                     std::lock_guard lock(mutex);
-                    failed.push_back(paths[i]);
+                    failed.push_back(targets[i]);
                     if (status) status = std::move(synced);
                 }
             }
         };
         std::vector<std::thread> helpers;
-        for (size_t i = 1; i < std::min(paths.size(), kFlushThreads); ++i) helpers.emplace_back(work);
+        for (size_t i = 1; i < std::min(targets.size(), kFlushThreads); ++i) helpers.emplace_back(work);
         work();
         for (auto& helper : helpers) helper.join();
         return failed;
@@ -665,21 +672,27 @@ size_t BundleCache::RemoveUnlisted(std::span<const CachedAssetBundle> keep) {
     for (const auto& folder : fs::directory_iterator(root_, ec)) {
         const std::string name = folder.path().filename().string();
         if (!IsValidBundleName(name) || !folder.is_directory()) continue;
-        for (const Hash128& version : Versions(name)) {
-            if (kept.contains({name, version.ToString()})) continue;
-            const fs::path path = folder.path() / version.ToString();
-            known_->Forget(path);
-            std::error_code removeError;
-            if (fs::remove(path, removeError)) ++removed;
-        }
+        // One listing of the folder: the versions and partials not kept go, and a folder that
+        // keeps a version is not listed again to see whether it is empty.
+        bool keepsVersion = false;
         std::error_code listError;
         for (const auto& entry : fs::directory_iterator(folder.path(), listError)) {
-            const auto partial = VersionOfHidden(entry.path().filename().string(), kPartialSuffix);
-            if (partial && !kept.contains({name, partial->ToString()}))
+            const std::string file = entry.path().filename().string();
+            if (IsVersionFile(entry)) {
+                if (kept.contains({name, file})) {
+                    keepsVersion = true;
+                    continue;
+                }
+                known_->Forget(entry.path());
+                std::error_code removeError;
+                if (fs::remove(entry.path(), removeError)) ++removed;
+            } else if (const auto partial = VersionOfHidden(file, kPartialSuffix);
+                       partial && !kept.contains({name, partial->ToString()})) {
                 RemovePartialUnlessLocked(folder.path(), *partial);
+            }
         }
         std::error_code emptyError;
-        if (fs::is_empty(folder.path(), emptyError)) fs::remove(folder.path(), emptyError);
+        if (!keepsVersion && fs::is_empty(folder.path(), emptyError)) fs::remove(folder.path(), emptyError);
     }
     return removed;
 }
