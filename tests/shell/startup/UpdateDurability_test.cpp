@@ -9,7 +9,6 @@
 #include "UpdateFixture.h"
 #include "engine/assets/BundleCache.h"
 #include "engine/assets/Caching.h"
-#include "engine/prefs/PreferenceStore.h"
 
 namespace keel::test {
 namespace {
@@ -20,15 +19,13 @@ const TestBundle A1{"a_p", "a one"};
 const TestBundle B2{"b_p", "b two"};
 const TestBundle C2{"c_p", "c two"};
 const TestBundle D2{"d_p", "d two"};
-const std::vector<TestBundle> kRemote = {B2, C2, D2, A1};
+const std::vector<TestBundle> kRemote = {B2, C2, D2};
 
+// A first start: the packaged pass copies a_p into the cache, the remote pass fetches the rest.
 class UpdateDurability : public UpdateFixture {
 protected:
     UpdateDurability() {
         WritePackaged(5, {A1});
-        StoreInCache({A1});
-        EXPECT_TRUE(engine::Caching::Cache().Flush());
-        engine::PreferenceStore::Default().Set(AssetBundleUpdate::kVersionKey, ManifestOf(5, {A1}).ToJson());
         remote = WriteRemote(6, kRemote);
     }
 
@@ -65,10 +62,12 @@ TEST_F(UpdateDurability, TheCacheManifestIsWrittenOnlyOnceEveryStoredBundleIsFlu
     for (const TestBundle& bundle : kRemote) EXPECT_TRUE(fs::is_regular_file(CachedFile(bundle))) << bundle.name;
 }
 
+// The packaged pass's copy of a_p is swapped for a link to itself once it is registered, before
+// any flush (the packaged pass of a first start writes no manifest): it cannot be opened, so
+// every flush of the remote pass fails while it is there.
+
 TEST_F(UpdateDurability, AFlushThatFailsLeavesTheManifestUnwrittenAndTheNextStartFetchesNothingAgain) {
-    // The first bundle's file is swapped for a link to itself once it is registered: it cannot
-    // be opened, so the flush after the last bundle fails.
-    const fs::path file = CachedFile(B2);
+    const fs::path file = CachedFile(A1);
     const fs::path aside = root / "b-aside";
     bool swapped = false;
     int completes = 0;
@@ -82,7 +81,7 @@ TEST_F(UpdateDurability, AFlushThatFailsLeavesTheManifestUnwrittenAndTheNextStar
         completes);
     ASSERT_TRUE(swapped);
     EXPECT_EQ(completes, 1);
-    EXPECT_EQ(Preference(), ManifestOf(5, {A1}).ToJson()) << "the manifest names no bundle that is not on the disk";
+    EXPECT_EQ(Preference(), std::nullopt) << "no manifest names a bundle that is not on the disk";
     EXPECT_TRUE(engine::Caching::Cache().HasUnflushed());
     const std::string expected =
         "the cache manifest is not written, the next start checks the cache again: cannot flush " + file.string();
@@ -98,8 +97,7 @@ TEST_F(UpdateDurability, AFlushThatFailsLeavesTheManifestUnwrittenAndTheNextStar
     EXPECT_EQ(completes, 2);
     EXPECT_FALSE(unflushed);
     EXPECT_EQ(Preference(), remote.ToJson());
-    for (const TestBundle& bundle : {B2, C2, D2}) EXPECT_EQ(BundleHits(bundle.name), 1) << bundle.name;
-    EXPECT_EQ(BundleHits(A1.name), 0);
+    for (const TestBundle& bundle : kRemote) EXPECT_EQ(BundleHits(bundle.name), 1) << bundle.name;
     EXPECT_TRUE(log->Lines(engine::LogLevel::Error).empty());
 }
 
