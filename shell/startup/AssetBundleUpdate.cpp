@@ -511,9 +511,10 @@ Routine AssetBundleUpdate::LoadRemote(keel::UpdateManifest remote, keel::UpdateM
 }
 
 // What ends a load in the frame of its last item: the cache manifest, and the clean-up of what it
-// no longer lists. Its time is noted, so that the next flush after a last item keeps room for it.
+// no longer lists. Its time (from the end of the wait for the last flush, the last progress report
+// and onComplete included) is noted, so that the next flush after a last item keeps room for it.
 void AssetBundleUpdate::Finish(const keel::UpdateManifest& manifest) {
-    const auto began = StepBudget().Time();
+    const auto began = std::exchange(finishBegan_, std::nullopt).value_or(StepBudget().Time());
     KeepCacheManifest(manifest);
     KeepOnlyListed(manifest);
     finishing_ = StepBudget().Time() - began;
@@ -533,6 +534,7 @@ void AssetBundleUpdate::KeepCacheManifest(const keel::UpdateManifest& manifest) 
 // The flush of what the transfers sent ahead stored (EarlyFlush), then one of whatever came after
 // it (a transfer of the queue's own, a repeat); each runs on a thread of its own while the frames go on.
 Routine AssetBundleUpdate::FlushStored() {
+    finishBegan_ = StepBudget().Time();
     if (ahead_ && ahead_->flushed.valid()) co_await AwaitFlush(ahead_->flushed);
     if (!engine::Caching::Cache().HasUnflushed()) co_return;
     std::future<Status> flushed = std::async(std::launch::async, engine::Caching::Cache().FlushJob());
@@ -547,6 +549,7 @@ Routine AssetBundleUpdate::AwaitFlush(std::future<Status>& flushed) {
             return flushed.wait_for(wait) == std::future_status::ready;
         },
         Finishing());
+    finishBegan_ = StepBudget().Time();
     if (const Status status = flushed.get(); !status)
         Log::Error("stored bundles could not be flushed: " + status.Text());
 }
@@ -687,9 +690,9 @@ Routine AssetBundleUpdate::ReadWithinBudget(std::string url, uint64_t maxBody, S
     text = outcome ? request.Text() : std::string();
 }
 
-// Until a load has finished once, a quarter of the budget.
+// Until a load has finished once, three eighths of the budget (about what 200 bundles take).
 std::chrono::steady_clock::duration AssetBundleUpdate::Finishing() const {
-    return finishing_ ? *finishing_ : std::chrono::steady_clock::duration(FrameBudgetOf()) / 4;
+    return finishing_ ? *finishing_ : std::chrono::steady_clock::duration(FrameBudgetOf()) * 3 / 8;
 }
 
 FrameBudget& AssetBundleUpdate::StepBudget() {
@@ -897,12 +900,13 @@ void AssetBundleUpdate::EarlyFlush() {
     if (ahead_->ends.empty()) return;
     ahead_->flushed = std::async(std::launch::async,
                                  [ends = std::exchange(ahead_->ends, {}), stop = ahead_->stop,
-                                  flush = engine::Caching::Cache().FlushJob()]() -> Status {
+                                  flush = engine::Caching::Cache().FlushJob()]() mutable -> Status {
                                      for (const auto& ended : ends)
                                          while (!ended(std::chrono::milliseconds(5)))
                                              if (stop->load()) return {};
-                                     Status st = stop->load() ? Status() : flush();
-                                     return st;
+                                     // The transfers go here, not on the main thread with the job.
+                                     ends.clear();
+                                     return stop->load() ? Status() : flush();
                                  });
 }
 

@@ -302,6 +302,7 @@ private:
     // as it took last time).
     std::chrono::steady_clock::duration Finishing() const;
     std::optional<std::chrono::steady_clock::duration> finishing_;
+    std::optional<std::chrono::steady_clock::time_point> finishBegan_;
     // Flushes the bundle cache's stored bundles off the main thread, waiting within the frame's share.
     engine::Routine FlushStored();
     engine::Routine ThenFlushStored(engine::Routine work);
