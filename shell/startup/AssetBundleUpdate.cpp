@@ -914,6 +914,9 @@ void AssetBundleUpdate::EarlyFlush() {
 // the next ones each frame, not only when the queue moves on.
 Routine AssetBundleUpdate::KeepFetchingAhead() {
     while (ahead_) {
+        // The first of the remote load's routines in a frame: the share counts from here, so the
+        // work of the others before their first use of the budget counts too.
+        StepBudget().Open();
         FetchAhead();
         co_await engine::NextFrame{};
     }

@@ -32,6 +32,10 @@ public:
     explicit FrameBudget(std::chrono::microseconds budget, Now now = Clock::now)
         : budget_(budget), now_(std::move(now)) {}
 
+    // Starts this frame's share now, if nothing has yet: for a caller whose work comes first in a
+    // frame but does not always use the budget.
+    void Open() { Mark(); }
+
     // Whether one more piece of work fits in this frame's share (always the frame's first piece).
     bool Fits() {
         Mark();
@@ -61,7 +65,7 @@ public:
             Mark();
             Learn();
             if (Take(more)) {
-                const auto wait = std::max(Clock::duration::zero(), Left() - cost_ - more);
+                const auto wait = std::max(Clock::duration::zero(), Left() - cost_ - more - kWakeLate);
                 if (ready(wait)) {
                     Begin();
                     co_return;
@@ -75,6 +79,10 @@ public:
     Clock::duration Cost() const { return cost_; }
     // The budget's clock, for measuring a piece of work the way the budget does.
     Clock::time_point Time() const { return now_(); }
+
+    // How late a blocked wait may wake (the system's timer slack and scheduling): a wait ends this
+    // much before the share would, so that its late wake-up stays within the share.
+    static constexpr Clock::duration kWakeLate = std::chrono::microseconds(200);
 
 private:
     // A new frame starts a new share.

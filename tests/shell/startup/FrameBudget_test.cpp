@@ -96,12 +96,15 @@ TEST_F(FrameBudgetTest, AwaitWaitsWithinTheShareAndTheWorkAfterAWaitStaysWithinI
     };
     player.Step(0.02F);
     StepUntilDone(engine::Routines::Start(job()));
-    // The first wait has nothing learned and takes the whole share; after a 3 ms piece each frame
-    // waits 5 ms at most (the late one three frames in a row) and does one piece.
-    const std::vector<Clock::duration> expected = {8ms, 5ms, 5ms, 5ms, 5ms, 5ms, 5ms, 5ms};
+    // The first wait has nothing learned and takes the whole share (less what a wait may wake
+    // late); after a 3 ms piece each frame waits 5 ms at most (the late one three frames in a
+    // row) and does one piece.
+    const auto late = FrameBudget::kWakeLate;
+    const auto later = 5ms - late;
+    const std::vector<Clock::duration> expected = {8ms - late, later, later, later, later, later, later, later};
     EXPECT_EQ(waits, expected);
     EXPECT_EQ(spent.size(), expected.size());
-    EXPECT_EQ(Longest(), 7ms) << "half of the first wait and one piece";
+    EXPECT_EQ(Longest(), (8ms - late) / 2 + 3ms) << "half of the first wait and one piece";
 }
 
 // Fits asks without waiting: a loop of small pieces stops once the share is spent, and the next
