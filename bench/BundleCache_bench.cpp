@@ -1,6 +1,8 @@
-// Storing a 16 MiB bundle in the bundle cache (hash check, temporary file, fsync, rename, folder
-// fsync) beside the baseline of writing the same bytes to a file and renaming it, unhashed and
-// unflushed: the price of the cache's guarantees; and a small entry written resumable or not.
+// Storing a 16 MiB bundle in the bundle cache (hash check, temporary file, rename, then a flush of
+// the file and its folders) beside the baseline of writing the same bytes to a file and renaming
+// it, unhashed and unflushed: the price of the cache's guarantees; 200 bundles of 256 KiB stored
+// with one flush for all (as an update does) beside a flush after each (as the cache did); and a
+// small entry written resumable or not.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "engine/assets/BundleCache.h"
@@ -38,7 +41,7 @@ void BM_BundleCache_Store16MiB(benchmark::State& state) {
     keel::engine::BundleCache cache(root);
     const auto hash = keel::engine::Hash128::OfContent(Payload());
     for (auto _ : state)
-        if (!cache.Store("bench_p", hash, Payload())) state.SkipWithError("store failed");
+        if (!cache.Store("bench_p", hash, Payload()) || !cache.Flush()) state.SkipWithError("store failed");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
     fs::remove_all(root);
 }
@@ -59,9 +62,35 @@ void BM_BundleCache_Store16MiB_Baseline(benchmark::State& state) {
 }
 BENCHMARK(BM_BundleCache_Store16MiB_Baseline)->Unit(benchmark::kMillisecond);
 
+// 200 entries of 256 KiB under names of their own, each iteration into a new cache: flushed once
+// after all of them, or after each one.
+void Store200(benchmark::State& state, bool flushEach) {
+    constexpr int kEntries = 200;
+    const std::span<const uint8_t> bytes(Payload().data(), 256 << 10);
+    const auto hash = keel::engine::Hash128::OfContent(bytes);
+    const fs::path root = Folder();
+    int round = 0;
+    for (auto _ : state) {
+        keel::engine::BundleCache cache(root / std::to_string(++round));
+        for (int i = 0; i < kEntries; ++i) {
+            if (!cache.Store("b" + std::to_string(i) + "_p", hash, bytes)) state.SkipWithError("store failed");
+            if (flushEach && !cache.Flush()) state.SkipWithError("flush failed");
+        }
+        if (!cache.Flush()) state.SkipWithError("flush failed");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kEntries * static_cast<int64_t>(bytes.size()));
+    fs::remove_all(root);
+}
+
+void BM_BundleCache_Store200x256KiB_OneFlush(benchmark::State& state) { Store200(state, false); }
+BENCHMARK(BM_BundleCache_Store200x256KiB_OneFlush)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_BundleCache_Store200x256KiB_FlushEach(benchmark::State& state) { Store200(state, true); }
+BENCHMARK(BM_BundleCache_Store200x256KiB_FlushEach)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // One small entry (8 KiB) through a resumable entry (the version's partial, locked, its folder
 // searched for older partials) beside a plain one (a private temporary file): what making every
-// bundle transfer resumable costs per bundle, fsync and rename included in both.
+// bundle transfer resumable costs per bundle, rename included in both (the flush is once per update).
 void SmallEntry(benchmark::State& state, bool resumable) {
     const fs::path root = Folder();
     keel::engine::BundleCache cache(root);

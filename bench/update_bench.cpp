@@ -4,7 +4,7 @@
 //   into files (the baseline); each reports the medians, the ratio of each pair's times and the
 //   spread of those ratios, so one noisy pair cannot swing the figure;
 // - the same with one transfer at a time, and with the bundle cache on a memory file system
-//   (/dev/shm), which leaves out the cache's flush of each bundle to disk;
+//   (/dev/shm), which leaves out the cache's flush to disk;
 // - the same update under a 60 fps frame cap, reporting frames per remote bundle;
 // - 2,000 bundles of 8 KiB behind a 50 ms round trip (keel-serve --latency-ms 50) at 60 fps, one
 //   transfer at a time against the default in the same run;
@@ -239,6 +239,11 @@ struct UpdateRun {
     double longestFrameMs = 0;
     // The main thread's time in Step, summed over the frames.
     double stepMs = 0;
+    // Frames whose Step took longer than the update's default frame budget (8 ms).
+    int64_t framesOverBudget = 0;
+    // Until the end of the Step in which the update ended (seconds counts on to the next frame's
+    // start when frames are paced).
+    double secondsToFrameEnd = 0;
 };
 
 // Runs one Start to its end against set; frames are paced to frameSeconds when it is positive,
@@ -258,7 +263,9 @@ UpdateRun RunUpdate(engine::Player& player, const ContentSet& set, float frameSe
         const std::chrono::duration<double, std::milli> took = Clock::now() - frameBegan;
         run.longestFrameMs = std::max(run.longestFrameMs, took.count());
         run.stepMs += took.count();
+        if (took.count() > 8.0) ++run.framesOverBudget;
         ++run.frames;
+        run.secondsToFrameEnd = std::chrono::duration<double>(Clock::now() - began).count();
         if (frameSeconds > 0) {
             next += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<float>(frameSeconds));
             std::this_thread::sleep_until(next);
@@ -527,7 +534,10 @@ double CurlParallelSeconds(const ContentSet& set, const fs::path& out) {
 }
 
 // As PairedWithCurl, against curl --parallel over the set's files, with the frame's share: the
-// main thread's time per frame (median over the runs of each run's mean) and the longest frame.
+// main thread's time per frame (median over the runs of each run's mean), the longest frame and
+// the frames over the 8 ms budget. With paced frames the update's time counts on to the start of
+// the frame after the one it ended in (as before); x_frame_end is the ratio up to the end of that
+// frame's work instead.
 void PairedWithParallelCurl(benchmark::State& state, ContentSet& set, float frameSeconds) {
     engine::Player player;
     Scratch caches(Space().Root());
@@ -536,7 +546,9 @@ void PairedWithParallelCurl(benchmark::State& state, ContentSet& set, float fram
     std::vector<double> curls;
     std::vector<double> ratios;
     std::vector<double> frameMs;
+    std::vector<double> frameEndRatios;
     double longestMs = 0;
+    int64_t overBudget = 0;
     for (auto _ : state) {
         PrepareRemoteUpdate(caches.Next("cache"));
         const fs::path out = curlOutput.Next("curl");
@@ -549,7 +561,9 @@ void PairedWithParallelCurl(benchmark::State& state, ContentSet& set, float fram
         curls.push_back(curl);
         ratios.push_back(run.seconds / curl);
         frameMs.push_back(run.stepMs / static_cast<double>(std::max<int64_t>(run.frames, 1)));
+        frameEndRatios.push_back(run.secondsToFrameEnd / curl);
         longestMs = std::max(longestMs, run.longestFrameMs);
+        overBudget += run.framesOverBudget;
     }
     state.counters["update_ms"] = Median(updates) * 1000;
     state.counters["curl_par4_ms"] = Median(curls) * 1000;
@@ -558,6 +572,8 @@ void PairedWithParallelCurl(benchmark::State& state, ContentSet& set, float fram
     state.counters["x_max"] = *std::max_element(ratios.begin(), ratios.end());
     state.counters["frame_ms"] = Median(frameMs);
     state.counters["longest_frame_ms"] = longestMs;
+    state.counters["frames_over_8ms"] = static_cast<double>(overBudget);
+    state.counters["x_frame_end"] = Median(frameEndRatios);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(set.TotalBytes()));
 }
 

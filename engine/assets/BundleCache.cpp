@@ -18,6 +18,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <utility>
 
 #include "engine/core/FileDescriptor.h"
@@ -156,7 +157,106 @@ Digest NewSha256() {
 
 Status StoreFailure(std::string text) { return Status::Fail(FailureCause::StoreFailed, std::move(text)); }
 
+// Flushes waited for at once by one Flush.
+constexpr size_t kFlushThreads = 16;
+
+// Starts writing the file's dirty pages to the disk without waiting for them, so that a later
+// flush finds most of them written already.
+void StartWriteback(int fd) {
+#ifdef __linux__
+    (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)fd;
+#endif
+}
+
 }  // namespace
+
+// Entries committed since the last flush: their files, and the folders that name them.
+class BundleCache::Unflushed {
+public:
+    explicit Unflushed(fs::path root) : root_(std::move(root)) {}
+    void Note(const fs::path& file) {
+        std::lock_guard lock(mutex_);
+        files_.push_back(file);
+        folders_.insert(file.parent_path());
+    }
+    bool Any() const {
+        std::lock_guard lock(mutex_);
+        return !files_.empty() || !folders_.empty();
+    }
+    // The files' bytes and the folders that name them (and the root naming the folders), all at
+    // once: their order does not matter, as a name that outlives a power cut over bytes that did
+    // not is never served (the entry is hashed again). Once this returns ok, a power cut keeps
+    // every entry noted before the call, whole.
+    Status Flush() {
+        std::vector<fs::path> files;
+        std::set<fs::path> folders;
+        {
+            std::lock_guard lock(mutex_);
+            files.swap(files_);
+            folders.swap(folders_);
+        }
+        if (files.empty() && folders.empty()) return {};
+        folders.insert(root_);
+        std::vector<Target> targets;
+        for (const fs::path& file : files) targets.push_back({file, false});
+        for (const fs::path& folder : folders) targets.push_back({folder, true});
+        Status status;
+        const std::vector<Target> failed = SyncAll(targets, status);
+        if (!status) {
+            // What was not flushed waits for the next call, with every folder.
+            std::lock_guard lock(mutex_);
+            for (const Target& target : failed)
+                if (!target.folder) files_.push_back(target.path);
+            folders_.merge(folders);
+        }
+        return status;
+    }
+
+private:
+    struct Target {
+        fs::path path;
+        bool folder = false;
+    };
+
+    // Flushed a few at once: the disk answers waits that come together with one flush of its
+    // cache, where one after the other each waits for a flush of its own. The targets that
+    // failed, with the first failure in status.
+    static std::vector<Target> SyncAll(const std::vector<Target>& targets, Status& status) {
+        std::vector<Target> failed;
+        std::mutex mutex;
+        std::atomic<size_t> next{0};
+        auto work = [&] {
+            for (size_t i = next++; i < targets.size(); i = next++) {
+                if (Status synced = Sync(targets[i].path, targets[i].folder); !synced) {
+                    std::lock_guard lock(mutex);
+                    failed.push_back(targets[i]);
+                    if (status) status = std::move(synced);
+                }
+            }
+        };
+        std::vector<std::thread> helpers;
+        for (size_t i = 1; i < std::min(targets.size(), kFlushThreads); ++i) helpers.emplace_back(work);
+        work();
+        for (auto& helper : helpers) helper.join();
+        return failed;
+    }
+
+    // An entry removed since its commit needs nothing (and is not there to be named).
+    static Status Sync(const fs::path& path, bool folder) {
+        FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0)));
+        if (fd.Get() < 0 && errno == ENOENT) return {};
+        if (fd.Get() < 0 || (folder ? ::fsync(fd.Get()) : ::fdatasync(fd.Get())) != 0)
+            return StoreFailure(SystemError("cannot flush " + path.string()));
+        return {};
+    }
+
+    fs::path root_;
+    mutable std::mutex mutex_;
+    std::vector<fs::path> files_;
+    std::set<fs::path> folders_;
+};
 
 // Entries this process wrote or verified, with the identity their file had then.
 class BundleCache::KnownGood {
@@ -184,7 +284,8 @@ private:
     std::map<std::string, FileIdentity> known_;
 };
 
-BundleCache::BundleCache(fs::path root) : root_(std::move(root)), known_(std::make_shared<KnownGood>()) {
+BundleCache::BundleCache(fs::path root)
+    : root_(std::move(root)), known_(std::make_shared<KnownGood>()), unflushed_(std::make_shared<Unflushed>(root_)) {
     std::error_code ec;
     fs::create_directories(root_, ec);
     if (ec) Log::Error("Bundle cache folder " + root_.string() + " cannot be created: " + ec.message());
@@ -281,6 +382,7 @@ struct BundleCache::PendingEntry::State {
     Digest digest = NewSha256();
     std::optional<FileDescriptor> file;
     std::shared_ptr<KnownGood> known;
+    std::shared_ptr<Unflushed> unflushed;
     Status status;  // the first failure, or ok
     bool done = false;
     // A resumable entry writes the version's partial (temp), locked, with its sidecar.
@@ -488,9 +590,10 @@ Status BundleCache::PendingEntry::Commit() {
                                                             s.expected.ToString() + ", got " + s.received.ToString()));
     std::optional<FileIdentity> identity;
     if (s.status) identity = IdentityOf(s.file->Get());
-    // The bytes and what it takes to read them back reach the disk before the rename; the file's
-    // times need not (fdatasync).
-    if (s.status && !(identity && ::fdatasync(s.file->Get()) == 0 && s.file->Close()))
+    // The bytes go to the disk from here (writeback starts) but are not waited for: Flush waits
+    // for them, before anything that must outlive a power cut names the entry.
+    if (s.status) StartWriteback(s.file->Get());
+    if (s.status && !(identity && s.file->Close()))
         s.Fail(StoreFailure(SystemError("cannot write " + s.temp.string())));
     const fs::path target = s.folder / s.expected.ToString();
     if (s.status && ::rename(s.temp.c_str(), target.c_str()) != 0)
@@ -500,14 +603,15 @@ Status BundleCache::PendingEntry::Commit() {
         s.Discard();
         return s.status;
     }
-    // The folders are not flushed: an entry whose rename a power cut undoes is only missing, and a
-    // missing entry is fetched again. What must never happen, a wrong file under a valid hash, the
-    // flushed file before the rename rules out; a later change to the file is caught on read.
+    // Until the next Flush a power cut may undo the rename (the entry is only missing, and fetched
+    // again) or keep it over bytes that never reached the disk: such a file is never served, as
+    // the first read of an entry in a new process hashes it again.
     s.temp.clear();
     std::error_code ec;
     if (s.sidecarWritten) fs::remove(s.sidecar, ec);
     s.target = target;
     s.known->Note(target, *identity);
+    s.unflushed->Note(target);
     return s.status;
 }
 
@@ -517,6 +621,7 @@ std::unique_ptr<BundleCache::PendingEntry::State> BundleCache::NewEntryState(std
     state->name = name;
     state->expected = hash;
     state->known = known_;
+    state->unflushed = unflushed_;
     if (!IsValidBundleName(name)) {
         state->Fail(StoreFailure("invalid bundle name '" + std::string(name) + "'"));
         return state;
@@ -567,21 +672,27 @@ size_t BundleCache::RemoveUnlisted(std::span<const CachedAssetBundle> keep) {
     for (const auto& folder : fs::directory_iterator(root_, ec)) {
         const std::string name = folder.path().filename().string();
         if (!IsValidBundleName(name) || !folder.is_directory()) continue;
-        for (const Hash128& version : Versions(name)) {
-            if (kept.contains({name, version.ToString()})) continue;
-            const fs::path path = folder.path() / version.ToString();
-            known_->Forget(path);
-            std::error_code removeError;
-            if (fs::remove(path, removeError)) ++removed;
-        }
+        // One listing of the folder: the versions and partials not kept go, and a folder that
+        // keeps a version is not listed again to see whether it is empty.
+        bool keepsVersion = false;
         std::error_code listError;
         for (const auto& entry : fs::directory_iterator(folder.path(), listError)) {
-            const auto partial = VersionOfHidden(entry.path().filename().string(), kPartialSuffix);
-            if (partial && !kept.contains({name, partial->ToString()}))
+            const std::string file = entry.path().filename().string();
+            if (IsVersionFile(entry)) {
+                if (kept.contains({name, file})) {
+                    keepsVersion = true;
+                    continue;
+                }
+                known_->Forget(entry.path());
+                std::error_code removeError;
+                if (fs::remove(entry.path(), removeError)) ++removed;
+            } else if (const auto partial = VersionOfHidden(file, kPartialSuffix);
+                       partial && !kept.contains({name, partial->ToString()})) {
                 RemovePartialUnlessLocked(folder.path(), *partial);
+            }
         }
         std::error_code emptyError;
-        if (fs::is_empty(folder.path(), emptyError)) fs::remove(folder.path(), emptyError);
+        if (!keepsVersion && fs::is_empty(folder.path(), emptyError)) fs::remove(folder.path(), emptyError);
     }
     return removed;
 }
@@ -642,6 +753,14 @@ uint64_t BundleCache::PartialBytes(std::string_view name, const Hash128& hash) c
     if (!fs::exists(ValidatorPath(folder, hash), ec)) return 0;
     const auto size = fs::file_size(PartialPath(folder, hash), ec);
     return ec ? 0 : size;
+}
+
+Status BundleCache::Flush() { return unflushed_->Flush(); }
+
+bool BundleCache::HasUnflushed() const { return unflushed_->Any(); }
+
+std::function<Status()> BundleCache::FlushJob() const {
+    return [unflushed = unflushed_] { return unflushed->Flush(); };
 }
 
 std::optional<uint64_t> BundleCache::FreeSpace() const {

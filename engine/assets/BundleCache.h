@@ -3,9 +3,20 @@
 // named by the bundle's 128-bit content hash (32 lower-case hex digits).
 //
 // Only bytes whose content hash (Hash128::OfContent) equals the version they are stored under
-// are ever kept, and every entry is written to a temporary file, flushed, then renamed into
-// place, so a crash never leaves a half-written file under a valid hash. Bundle names must be
-// [a-z0-9_.-]+ and not "." or ".."; any other name is refused before a path is built from it.
+// are ever kept: every entry is written to a temporary file and renamed into place once its hash
+// matches, so a crash of the process never leaves a half-written file under a valid hash. Bundle
+// names must be [a-z0-9_.-]+ and not "." or ".."; any other name is refused before a path is
+// built from it.
+//
+// Durability: a commit does not wait for the disk. Its bytes start on their way there, and Flush
+// waits for every entry committed since the last flush: its bytes, then its name (its folder, and
+// the root that names the folder). A power cut before that may lose an entry, or keep its name
+// over bytes that never reached the disk; neither is ever served, because the first read of an
+// entry in a new process hashes it again (below), and a missing or damaged entry is fetched again.
+// Whatever names entries and must outlive a power cut (the update engine's cache manifest) is
+// written only after a Flush has succeeded. One flush for a whole update costs the disk a journal
+// commit or a few, where a flush per entry cost one each, and each one waited for the data of
+// every other writer of the file system.
 //
 // Hashing: bytes are hashed once, on the way in (a PendingEntry hashes what it writes and commits
 // only on a match). A read hashes an entry again only when its file could have changed since it
@@ -25,11 +36,13 @@
 // At most one partial per bundle name is kept.
 //
 // Threads: a PendingEntry may be opened, fed and committed on the web layer's threads (one call
-// at a time) while the main thread uses the cache; the note of known-good entries is shared under a lock. Verified may
+// at a time) while the main thread uses the cache; the notes of known-good and of unflushed entries are shared under
+// locks, and Flush may run on any thread. Verified may
 // also run on worker threads while the main thread uses other entries (it only reads the file and the note). Everything
 // else may be used from any one thread at a time.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -139,13 +152,25 @@ public:
     // Free bytes for this user on the cache's file system, or none when it cannot be asked.
     std::optional<uint64_t> FreeSpace() const;
 
+    // Waits until every entry committed before the call is on the disk with its name (see
+    // Durability above); entries removed meanwhile need nothing. StoreFailed naming the file or
+    // folder that could not be flushed; what was not flushed waits for the next call. May run on
+    // any thread while others commit: what they commit meanwhile waits for the next call.
+    Status Flush();
+    // Whether entries committed since the last flush wait for one.
+    bool HasUnflushed() const;
+    // Flush as a job for a thread of its own: it holds what it needs, so the cache may go first.
+    std::function<Status()> FlushJob() const;
+
 private:
     class KnownGood;
+    class Unflushed;
 
     std::unique_ptr<PendingEntry::State> NewEntryState(std::string_view name, const Hash128& hash) const;
 
     std::filesystem::path root_;
     std::shared_ptr<KnownGood> known_;
+    std::shared_ptr<Unflushed> unflushed_;
 };
 
 }  // namespace keel::engine

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -145,6 +146,14 @@ public:
     // Marks the transfer ended without the transfer thread (served from a store, or refused).
     void Settle();
     bool Started() const { return started_; }
+    // A wait for the transfer's end for any thread, holding the transfer (not the handle): true
+    // once it has ended, or once it was let go of before its end (then it never ends).
+    std::function<bool(std::chrono::steady_clock::duration)> EndWaiter() const {
+        return [transfer = transfer_](std::chrono::steady_clock::duration longest) {
+            return transfer == nullptr || transfer->WaitDone(longest) ||
+                   transfer->cancelled.load(std::memory_order_relaxed);
+        };
+    }
     bool Done() const { return transfer_ != nullptr && transfer_->done.load(std::memory_order_acquire); }
     Transfer* operator->() const { return transfer_.get(); }
     Transfer& operator*() const { return *transfer_; }

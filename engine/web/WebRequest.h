@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -67,6 +68,9 @@ public:
     // has room in its share to wait for a request that ends soon, instead of seeing it a frame
     // later. A request not sent waits the whole time.
     bool WaitFor(std::chrono::steady_clock::duration longest) const;
+    // The same wait for another thread, which may go on waiting after this request is gone: true
+    // once the request has ended, or has been let go of unfinished (its transfer is cancelled).
+    std::function<bool(std::chrono::steady_clock::duration)> EndWaiter() const { return transfer_.EndWaiter(); }
     WebRequestResult Result() const;
     bool IsNetworkError() const;
     bool IsHttpError() const;

@@ -108,16 +108,7 @@ Routine AssetBundleLoader::DeliverVersioned(WebRequest request, std::string asse
     TransferSpeed speed;
     speed.Add(engine::Time::RealtimeSinceStartupAsDouble(), 0);
     for (bool first = true;; first = false) {
-        if (!first) {
-            const auto received = static_cast<int64_t>(request.ReceivedBytes());
-            // Over the last second of frames, quiet ones included; kept as it was until bytes come.
-            // Only bytes over the wire count: a resumed transfer's earlier bytes are no speed.
-            const auto fetched = static_cast<int64_t>(request.WireBytes());
-            speed.Add(engine::Time::RealtimeSinceStartupAsDouble(), fetched);
-            if (const auto rate = speed.BytesPerSecond(); rate && fetched > 0)
-                TransferStatistics::downloadSpeed = *rate;
-            if (received != TransferStatistics::downloadSize) TransferStatistics::downloadSize = received;
-        }
+        if (!first) NoteTransfer(request, speed);
         if (request.IsDone()) {
             // A request that ended in failure is reported as one, also on the first test.
             const Status outcome = request.Outcome();
@@ -135,6 +126,16 @@ Routine AssetBundleLoader::DeliverVersioned(WebRequest request, std::string asse
         }
         co_await NextFrame{};
     }
+}
+
+void AssetBundleLoader::NoteTransfer(const WebRequest& request, TransferSpeed& speed) {
+    const auto received = static_cast<int64_t>(request.ReceivedBytes());
+    // Over the last second of frames, quiet ones included; kept as it was until bytes come.
+    // Only bytes over the wire count: a resumed transfer's earlier bytes are no speed.
+    const auto fetched = static_cast<int64_t>(request.WireBytes());
+    speed.Add(engine::Time::RealtimeSinceStartupAsDouble(), fetched);
+    if (const auto rate = speed.BytesPerSecond(); rate && fetched > 0) TransferStatistics::downloadSpeed = *rate;
+    if (received != TransferStatistics::downloadSize) TransferStatistics::downloadSize = received;
 }
 
 Routine AssetBundleLoader::LoadUnversioned(std::string url, std::string assetBundleName, BundleDone done) {

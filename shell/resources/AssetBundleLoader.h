@@ -18,6 +18,7 @@
 #include "engine/web/BundleStore.h"
 #include "engine/web/Status.h"
 #include "engine/web/WebRequest.h"
+#include "shell/resources/TransferSpeed.h"
 
 namespace keel {
 
@@ -69,6 +70,10 @@ public:
     static engine::Routine DeliverVersioned(engine::WebRequest request, std::string assetBundleName,
                                             engine::Hash128 hash128, BundleDone done,
                                             std::optional<engine::Hash128> alsoKeep = std::nullopt);
+    // The transfer statistics of a bundle request on its way, as DeliverVersioned notes them once
+    // a frame (the bytes held, and the speed over speed's window), for a caller that waits for the
+    // request itself before it hands it to DeliverVersioned.
+    static void NoteTransfer(const engine::WebRequest& request, TransferSpeed& speed);
     static engine::Routine LoadUnversioned(std::string url, std::string assetBundleName, BundleDone done);
     static engine::Routine LoadManifestBundle(std::string url, BundleDone done);
     static engine::Routine LoadText(std::string url, uint64_t maxBody, TextDone done);

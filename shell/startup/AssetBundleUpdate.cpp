@@ -3,7 +3,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <set>
 #include <utility>
@@ -18,6 +20,7 @@
 #include "shell/resources/AssetBundleLoader.h"
 #include "shell/resources/ContentCpu.h"
 #include "shell/resources/HUResources.h"
+#include "shell/resources/TransferSpeed.h"
 #include "shell/startup/BundlePatching.h"
 #include "shell/startup/CacheVerifier.h"
 #include "shell/startup/ContentKeyList.h"
@@ -186,6 +189,15 @@ struct AssetBundleUpdate::Ahead {
         std::optional<double> due;
     };
     std::map<std::string, Repeat> repeats;
+    // The ends of the transfers sent ahead, and the flush that waits for all of them (EarlyFlush);
+    // stopped when the load goes, so that its end is never waited for.
+    std::vector<std::function<bool(std::chrono::steady_clock::duration)>> ends;
+    std::future<Status> flushed;
+    std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
+    Ahead() = default;
+    Ahead(const Ahead&) = delete;
+    Ahead& operator=(const Ahead&) = delete;
+    ~Ahead() { stop->store(true); }
 };
 
 AssetBundleUpdate::~AssetBundleUpdate() = default;
@@ -372,8 +384,7 @@ Routine AssetBundleUpdate::Start(UpdateAction onUpdate, CompleteAction onComplet
     }
     Log::Info("Load From Local");
     co_await LoadLocalPackage(local, onUpdate, onComplete, onException);
-    Preferences().Set(kVersionKey, local.ToJson());
-    KeepOnlyListed(local);
+    Finish(local);
 }
 
 void AssetBundleUpdate::KeepOnlyListed(const keel::UpdateManifest& manifest) {
@@ -488,8 +499,7 @@ Routine AssetBundleUpdate::StartOfflinePackaged(keel::UpdateManifest local, std:
     HUResources::RemoveAllAssetBundle(false);
     Log::Info("Load From Local");
     co_await LoadLocalPackage(local, std::move(onUpdate), std::move(onComplete), std::move(onException));
-    Preferences().Set(kVersionKey, local.ToJson());
-    KeepOnlyListed(local);
+    Finish(local);
 }
 
 bool AssetBundleUpdate::ServerLists(const std::string& name, const engine::Hash128& hash) const {
@@ -537,8 +547,56 @@ Routine AssetBundleUpdate::LoadRemote(keel::UpdateManifest remote, keel::UpdateM
                                     });
     co_await queue->Handle();
     ahead_.reset();
-    Preferences().Set(kVersionKey, remote.ToJson());
-    KeepOnlyListed(remote);
+    Finish(remote);
+}
+
+// What ends a load in the frame of its last item: the cache manifest, and the clean-up of what it
+// no longer lists. Its time (from the end of the wait for the last flush, the last progress report
+// and onComplete included) is noted, so that the next flush after a last item keeps room for it.
+void AssetBundleUpdate::Finish(const keel::UpdateManifest& manifest) {
+    const auto began = std::exchange(finishBegan_, std::nullopt).value_or(StepBudget().Time());
+    KeepCacheManifest(manifest);
+    KeepOnlyListed(manifest);
+    finishing_ = StepBudget().Time() - began;
+}
+
+// The bundles the queue stored are on the disk before the manifest that names them is written.
+// The flush after the last item (FlushStored) leaves nothing in the usual case, so this writes
+// the manifest in the frame of the last item; a flush that failed there is tried once more.
+void AssetBundleUpdate::KeepCacheManifest(const keel::UpdateManifest& manifest) {
+    if (const Status flushed = engine::Caching::Cache().Flush(); !flushed) {
+        Log::Error("the cache manifest is not written, the next start checks the cache again: " + flushed.Text());
+        return;
+    }
+    Preferences().Set(kVersionKey, manifest.ToJson());
+}
+
+// The flush of what the transfers sent ahead stored (EarlyFlush), then one of whatever came after
+// it (a transfer of the queue's own, a repeat); each runs on a thread of its own while the frames go on.
+Routine AssetBundleUpdate::FlushStored() {
+    finishBegan_ = StepBudget().Time();
+    if (ahead_ && ahead_->flushed.valid()) co_await AwaitFlush(ahead_->flushed);
+    if (!engine::Caching::Cache().HasUnflushed()) co_return;
+    std::future<Status> flushed = std::async(std::launch::async, engine::Caching::Cache().FlushJob());
+    co_await AwaitFlush(flushed);
+}
+
+// Each frame waits for the flush within the update's share, keeping room for what ends the load.
+// (A routine stopped meanwhile waits for the flush's end as it goes.)
+Routine AssetBundleUpdate::AwaitFlush(std::future<Status>& flushed) {
+    co_await StepBudget().Await(
+        [&flushed](std::chrono::steady_clock::duration wait) {
+            return flushed.wait_for(wait) == std::future_status::ready;
+        },
+        Finishing());
+    finishBegan_ = StepBudget().Time();
+    if (const Status status = flushed.get(); !status)
+        Log::Error("stored bundles could not be flushed: " + status.Text());
+}
+
+Routine AssetBundleUpdate::ThenFlushStored(Routine work) {
+    if (work.Valid()) co_await std::move(work);
+    co_await FlushStored();
 }
 
 // A transfer held ahead that fails is sent again in the background, at most kRepeatsAhead times,
@@ -760,8 +818,15 @@ Routine AssetBundleUpdate::ReceiveWithinBudget(engine::WebRequest& request, Stat
     text = outcome ? request.Text() : std::string();
 }
 
+// Until a load has finished once, three eighths of the budget (about what 200 bundles take).
+std::chrono::steady_clock::duration AssetBundleUpdate::Finishing() const {
+    return finishing_ ? *finishing_ : std::chrono::steady_clock::duration(FrameBudgetOf()) * 3 / 8;
+}
+
 FrameBudget& AssetBundleUpdate::StepBudget() {
-    if (!stepBudget_) stepBudget_ = std::make_unique<FrameBudget>(FrameBudgetOf());
+    if (!stepBudget_)
+        stepBudget_ = std::make_unique<FrameBudget>(
+            FrameBudgetOf(), frameClock_ ? frameClock_ : FrameBudget::Now(FrameBudget::Clock::now));
     return *stepBudget_;
 }
 
@@ -792,7 +857,17 @@ std::unique_ptr<AssetBundleUpdate::Queue> AssetBundleUpdate::CreateFixedLoading(
     queue->SetOnUpdate(
         [onUpdate = std::move(onUpdate)](const UpdateItem&, const Bundle&,
                                          const std::shared_ptr<LoadingItem>& progress) { Call(onUpdate, *progress); });
-    queue->OnHandle = std::move(onHandle);
+    // The last item's load ends once every bundle the queue stored is on the disk, so that the
+    // cache manifest its end writes (KeepCacheManifest) names none that a power cut could lose;
+    // not in a packaged pass ahead of the remote source, which writes no manifest.
+    std::string last;
+    for (const auto& [name, item] : dictionary) last = name;
+    queue->OnHandle = [this, onHandle = std::move(onHandle), last](UpdateItem item, BundleAction result) {
+        if (!onHandle) return Routine();
+        const bool flush = !packagedBeforeRemote_ && item.Name.value_or("") == last;
+        Routine work = onHandle(std::move(item), std::move(result));
+        return flush ? ThenFlushStored(std::move(work)) : std::move(work);
+    };
     for (const auto& [name, item] : dictionary) queue->AddItem(item, [size = item.Size] { return size; });
     return queue;
 }
@@ -845,12 +920,12 @@ Routine AssetBundleUpdate::HashCacheAhead() {
             [&verifier, i](std::chrono::steady_clock::duration left) { return verifier.WaitFor(i, left); });
 }
 
-// What the bundles of one start from the cache share: the frame budget, and the verifier that
+// What the bundles of one start from the cache share: the update's frame budget, and the verifier that
 // hashes them ahead of the main thread with their positions in its order.
 struct AssetBundleUpdate::WarmStart {
-    explicit WarmStart(FrameBudget frameBudget) : budget(frameBudget) {}
+    explicit WarmStart(FrameBudget& frameBudget) : budget(frameBudget) {}
 
-    FrameBudget budget;
+    FrameBudget& budget;
     std::unique_ptr<CacheVerifier> verifier;
     std::map<std::string, size_t, std::less<>> positions;
 };
@@ -862,7 +937,7 @@ Routine AssetBundleUpdate::LoadCachePackage(keel::UpdateManifest localManifest, 
     const std::optional<std::string> cache = GetCache();
     const std::string folder = cache.value_or(RemoteAssetBundle);
     const Items items = ItemsOf(localManifest);
-    auto warm = std::make_shared<WarmStart>(FrameBudget(FrameBudgetOf()));
+    auto warm = std::make_shared<WarmStart>(StepBudget());
     if (cache && verifyWorkers_ > 0) {
         std::vector<engine::CachedAssetBundle> entries = EntriesOf(*items);
         for (size_t i = 0; i < entries.size(); ++i) warm->positions.emplace(entries[i].name, i);
@@ -917,8 +992,9 @@ AssetBundleUpdate::Source AssetBundleUpdate::SourceOf(const UpdateItem& item, bo
     return inCacheManifest ? Source::Cache : Source::Server;
 }
 
-// Every server item of the queue is sent through the gate, as many in a frame as its share allows
-// (each send looks for the bundle in the cache), the rest in the next frames: the transfer thread
+// Every server item of the queue is sent through the gate, as many in a frame as the update's
+// share has room for (each send looks for the bundle in the cache), the rest in the next frames
+// (the registrations share it; see StepBudget): the transfer thread
 // starts the next as one has its body, so no transfer waits for a frame or for the queue while
 // the gate holds more. A request that waits at the gate holds no file (only a few sinks are opened
 // ahead of their place), and one that has ended holds only the name of its stored file, so
@@ -926,11 +1002,10 @@ AssetBundleUpdate::Source AssetBundleUpdate::SourceOf(const UpdateItem& item, bo
 void AssetBundleUpdate::FetchAhead() {
     if (!ahead_) return;
     if (ahead_->next >= ahead_->items.size()) return;
-    const auto until = std::chrono::steady_clock::now() + FrameBudgetOf() / 2;
     const int limit = parallelTransfers_ ? *parallelTransfers_ : Settings::Current()->parallelTransfers;
     if (ahead_->gate == nullptr) ahead_->gate = std::make_shared<engine::TransferGate>(std::max(limit, 1));
     const bool haveCache = GetCache().has_value();
-    while (ahead_->next < ahead_->items.size() && std::chrono::steady_clock::now() < until) {
+    while (ahead_->next < ahead_->items.size() && StepBudget().Fits()) {
         const UpdateItem& item = ahead_->items[ahead_->next++];
         const std::string name = item.Name.value_or("");
         if (ahead_->reached.contains(name) || SourceOf(item, haveCache) != Source::Server) continue;
@@ -939,14 +1014,37 @@ void AssetBundleUpdate::FetchAhead() {
                                                                          item.GetHash(), BodyCap(item.Size));
         request.SetGate(ahead_->gate);
         request.Send();
+        ahead_->ends.push_back(request.EndWaiter());
         ahead_->running.emplace(name, Ahead::Started{std::move(request), item.Size});
     }
+    if (ahead_->next >= ahead_->items.size()) EarlyFlush();
+}
+
+// Once every transfer sent ahead has ended, a thread of its own flushes what they stored while the
+// frames still register the bundles, so the flush after the last item (FlushStored) finds little
+// or nothing left; a flush that ran alongside the transfers would slow them down (each flush
+// holds up the writes of the file system's other writers).
+void AssetBundleUpdate::EarlyFlush() {
+    if (ahead_->ends.empty()) return;
+    ahead_->flushed = std::async(std::launch::async,
+                                 [ends = std::exchange(ahead_->ends, {}), stop = ahead_->stop,
+                                  flush = engine::Caching::Cache().FlushJob()]() mutable -> Status {
+                                     for (const auto& ended : ends)
+                                         while (!ended(std::chrono::milliseconds(5)))
+                                             if (stop->load()) return {};
+                                     // The transfers go here, not on the main thread with the job.
+                                     ends.clear();
+                                     return stop->load() ? Status() : flush();
+                                 });
 }
 
 // While the queue waits on one bundle, the transfers ahead of it that end free their place for
 // the next ones each frame, not only when the queue moves on.
 Routine AssetBundleUpdate::KeepFetchingAhead() {
     while (ahead_) {
+        // The first of the remote load's routines in a frame: the share counts from here, so the
+        // work of the others before their first use of the budget counts too.
+        StepBudget().Open();
         FetchAhead();
         co_await engine::NextFrame{};
     }
@@ -963,6 +1061,7 @@ Routine AssetBundleUpdate::AttemptDownload(UpdateItem item, std::optional<std::s
     const engine::Hash128 hash = item.GetHash();
     switch (SourceOf(item, cache.has_value())) {
         case Source::Package: {
+            co_await StepBudget().Room();
             Log::Info("packaged copy " + name);
             const UpdateItem& packaged = *packagedManifest_.Items->find(name);
             co_await LoadAssetBundle(HUResources::AssetBundleFolder(), name, OnlyEntry(packaged), std::move(callback),
@@ -970,6 +1069,7 @@ Routine AssetBundleUpdate::AttemptDownload(UpdateItem item, std::optional<std::s
             co_return;
         }
         case Source::Cache: {
+            co_await StepBudget().Room();
             Log::Info("local cache");
             const UpdateItem& entry = *cacheManifest->Items->find(name);
             co_await LoadAssetBundle(*cache, entry.Name.value_or(""), OnlyEntry(entry), std::move(callback),
@@ -986,27 +1086,41 @@ Routine AssetBundleUpdate::AttemptDownload(UpdateItem item, std::optional<std::s
         co_await BundlePatching::Apply(servers_.Resolve(RemoteAssetBundle), item, *patch, applied);
         curDataSize = applied ? curDataSize : item.Size;
     }
+    std::optional<engine::WebRequest> request;
     if (ahead_) {
         ahead_->reached.insert(name);
+        // The turn waits for the transfer's repeats in the background (AwaitHeldAhead) and takes
+        // their outcome over.
         co_await AwaitHeldAhead(name);
-        auto started = ahead_->running.extract(name);
-        FetchAhead();
-        if (started) {
-            // Registration is the frame's work: within its share, else in the next frame. What is
-            // left of the share may wait for the transfer's end, so a bundle that lands within it
-            // registers in this frame instead of the next one.
-            co_await StepBudget().Room();
-            engine::WebRequest request = std::move(started.mapped().request);
-            co_await StepBudget().Await([&request](std::chrono::steady_clock::duration left) {
-                request.WaitFor(left);
-                return true;
-            });
-            co_await AttemptStarted(std::move(request), name, hash, std::move(callback), outcome);
-            co_return;
+        if (auto started = ahead_->running.extract(name)) {
+            // One that failed on a server the engine has moved on from since says nothing of the
+            // server in use: it is sent again, there, below.
+            engine::WebRequest& held = started.mapped().request;
+            const std::string url = PathCombine(servers_.Resolve(RemoteAssetBundle), name);
+            if (!(held.IsDone() && !held.Outcome() && held.Url() != url)) request = std::move(held);
         }
+        FetchAhead();
     }
-    co_await AttemptBundle(servers_.Resolve(RemoteAssetBundle), name, hash, BodyCap(item.Size), std::move(callback),
-                           outcome);
+    if (!request) {
+        // Not started ahead (no window, or no frame had room to send it yet): sent now.
+        while (!engine::Caching::Ready()) co_await engine::NextFrame{};
+        request =
+            AssetBundleLoader::VersionedRequest(servers_.Resolve(RemoteAssetBundle), name, hash, BodyCap(item.Size));
+        request->Send();
+    }
+    // Registration is the frame's work, within the update's share. Each frame waits for the
+    // transfer's end within what the share leaves after room for the registration, so a bundle
+    // that lands then registers in this frame, and one that lands later in the first frame with
+    // room; the transfer itself never waits for a frame.
+    TransferStatistics::downloadSize = 0;
+    TransferSpeed speed;
+    speed.Add(engine::Time::RealtimeSinceStartupAsDouble(), 0);
+    co_await StepBudget().Await([&request, &speed](std::chrono::steady_clock::duration wait) {
+        const bool done = request->WaitFor(wait);
+        AssetBundleLoader::NoteTransfer(*request, speed);
+        return done;
+    });
+    co_await AttemptStarted(std::move(*request), name, hash, std::move(callback), outcome);
 }
 
 Routine AssetBundleUpdate::AttemptStarted(engine::WebRequest request, std::string name, engine::Hash128 hash,

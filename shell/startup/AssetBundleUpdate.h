@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <random>
@@ -145,9 +146,14 @@ public:
     // are still registered and reported in queue order. Without a call, the update.parallelTransfers
     // setting (4).
     void SetParallelTransfers(int transfers) { parallelTransfers_ = transfers; }
-    // The share of a frame a start from the cache spends on opening bundles before it waits for
-    // the next frame; without a call, the update.frameBudgetMs setting (8).
+    // The share of each frame the update's main-thread work takes together (sending transfers,
+    // waiting for them, registering bundles and reporting progress, opening cached bundles)
+    // before it waits for the next frame; without a call, the update.frameBudgetMs setting (8).
+    // Set before Start.
     void SetFrameBudget(std::chrono::milliseconds budget) { frameBudgetMs_ = static_cast<int>(budget.count()); }
+    // The clock that share is measured with; without a call, the steady clock (tests drive one by
+    // hand). Set before Start.
+    void SetFrameClock(std::function<std::chrono::steady_clock::time_point()> now) { frameClock_ = std::move(now); }
     // Threads that hash the cached bundles of a start from the cache ahead of the main thread,
     // which then only opens and registers them; 0 hashes each on the main thread as it opens it.
     void SetVerifyWorkers(int workers) { verifyWorkers_ = workers; }
@@ -265,6 +271,8 @@ private:
     Source SourceOf(const UpdateItem& item, bool haveCache) const;
     // Starts transfers for the server items after the queue's current one, up to the limit.
     void FetchAhead();
+    // Flushes what the transfers sent ahead store, on a thread of its own, once all of them have ended.
+    void EarlyFlush();
     // The frame budget of the set-up call, else of the settings.
     std::chrono::milliseconds FrameBudgetOf() const;
     // Hashes the cache manifest's entries on worker threads within the frame budget, ahead of WholeCache.
@@ -298,12 +306,26 @@ private:
     bool ServerLists(const std::string& name, const engine::Hash128& hash) const;
     // The hash the remote manifest lists for the name, if it lists it.
     std::optional<engine::Hash128> RemoteHash(const std::string& name) const;
-    // The share of each frame the update's steps may spend waiting for a request's end.
+    // The share of each frame the update's main-thread work takes, all of it together.
     FrameBudget& StepBudget();
     engine::WebRequest SendRead(const std::string& url, uint64_t maxBody) const;
     engine::Routine ReceiveWithinBudget(engine::WebRequest& request, engine::Status& outcome, std::string& text);
     engine::Routine ReceiveRepeating(std::string url, uint64_t maxBody, engine::WebRequest request,
                                      engine::Status& outcome, std::string& text);
+    // Writes the cache manifest once the bundle cache has flushed what it stored (not at all when
+    // it cannot: the next start then checks the cache again).
+    void KeepCacheManifest(const keel::UpdateManifest& manifest);
+    // KeepCacheManifest and KeepOnlyListed, timed.
+    void Finish(const keel::UpdateManifest& manifest);
+    // The room the flush after a queue's last item keeps for what ends the load (Finish, as long
+    // as it took last time).
+    std::chrono::steady_clock::duration Finishing() const;
+    std::optional<std::chrono::steady_clock::duration> finishing_;
+    std::optional<std::chrono::steady_clock::time_point> finishBegan_;
+    // Flushes the bundle cache's stored bundles off the main thread, waiting within the frame's share.
+    engine::Routine FlushStored();
+    engine::Routine ThenFlushStored(engine::Routine work);
+    engine::Routine AwaitFlush(std::future<engine::Status>& flushed);
     std::unique_ptr<FrameBudget> stepBudget_;
 
     std::optional<std::string> contentPublicKey_;
@@ -312,6 +334,7 @@ private:
     std::optional<std::filesystem::path> keyListFolder_;
     std::optional<int> parallelTransfers_;
     std::optional<int> frameBudgetMs_;
+    std::function<std::chrono::steady_clock::time_point()> frameClock_;
     int verifyWorkers_ = 2;
     struct Ahead;
     std::unique_ptr<Ahead> ahead_;

@@ -176,6 +176,59 @@ TEST_F(BundleCacheTest, NamesThatCouldLeaveTheFolderAreRejected) {
     EXPECT_TRUE(FilesUnder(dir.Path()).empty());
 }
 
+// A commit does not wait for the disk; Flush takes every committed entry, and one it cannot flush
+// stays for the next call, so a later flush that succeeds never hides it.
+TEST_F(BundleCacheTest, FlushTakesEveryCommittedEntryAndKeepsTheOnesItCouldNotFlush) {
+    EXPECT_FALSE(cache.HasUnflushed());
+    EXPECT_TRUE(cache.Flush()) << "nothing to flush";
+    {
+        auto dropped = cache.BeginStore("ui_p", h1);
+        ASSERT_TRUE(dropped.Append(v1));
+    }
+    auto refused = cache.BeginStore("ui_p", h2);
+    ASSERT_TRUE(refused.Append(v1));
+    EXPECT_FALSE(refused.Commit());
+    EXPECT_FALSE(cache.HasUnflushed()) << "only committed entries wait for a flush";
+
+    ASSERT_TRUE(cache.Store("ui_p", h1, v1));
+    ASSERT_TRUE(cache.Store("prefab_p", h2, v2));
+    EXPECT_TRUE(cache.HasUnflushed());
+    ASSERT_TRUE(cache.Flush());
+    EXPECT_FALSE(cache.HasUnflushed());
+
+    // An entry whose file cannot be opened (a link to itself) fails the flush and stays listed.
+    ASSERT_TRUE(cache.Store("ui_p", h2, v2));
+    ASSERT_TRUE(cache.Store("gone_p", h1, v1));
+    const fs::path file = *cache.Lookup("ui_p", h2);
+    fs::rename(file, dir / "kept");
+    fs::create_symlink(file, file);
+    EXPECT_EQ(cache.RemoveOtherVersions("gone_p", h2), 1u);
+    const Status failed = cache.Flush();
+    EXPECT_EQ(failed.Cause(), FailureCause::StoreFailed);
+    EXPECT_TRUE(failed.Text().starts_with("cannot flush " + file.string())) << failed.Text();
+    EXPECT_TRUE(cache.HasUnflushed());
+    EXPECT_FALSE(cache.Flush()) << "still there for the next call";
+    fs::remove(file);
+    fs::rename(dir / "kept", file);
+    EXPECT_TRUE(cache.Flush()) << "a removed entry needs no flush";
+    EXPECT_FALSE(cache.HasUnflushed());
+    EXPECT_EQ(cache.Read("ui_p", h2), v2);
+}
+
+// What a power cut before the flush may leave: the name of an entry over bytes that never reached
+// the disk. A new process hashes it on its first read and never serves it.
+TEST_F(BundleCacheTest, AnEntryWhoseBytesNeverReachedTheDiskIsNotServedByTheNextRun) {
+    ASSERT_TRUE(cache.Store("ui_p", h1, v1));
+    ASSERT_TRUE(cache.Store("prefab_p", h1, v1));
+    fs::resize_file(*cache.Lookup("ui_p", h1), 0);
+    std::vector<uint8_t> zeros(v1.size(), 0);
+    test::WriteBytes(*cache.Lookup("prefab_p", h1), zeros);
+    const BundleCache later(dir / "cache");
+    EXPECT_FALSE(later.Verified("ui_p", h1));
+    EXPECT_FALSE(later.Read("prefab_p", h1));
+    EXPECT_FALSE(later.HasUnflushed());
+}
+
 TEST(BundleCache, NotReadyWhenTheRootCannotBeCreated) {
     test::TempDir dir;
     test::WriteText(dir / "file", "x");
