@@ -655,12 +655,14 @@ bool AssetBundleUpdate::RepeatComing(const std::string& name) const {
 // reporting a failure the repeat may mend and backing off in full (a server failure with another
 // server to ask is taken over at once: the step moves on to that server); the frame waits for the
 // transfer within its share, the rest of the queue's transfers go on meanwhile.
-Routine AssetBundleUpdate::AwaitHeldAhead(std::string name) {
-    co_await StepBudget().Await([this, &name](std::chrono::steady_clock::duration left) {
+Routine AssetBundleUpdate::AwaitHeldAhead(std::string name, TransferSpeed& speed) {
+    co_await StepBudget().Await([this, &name, &speed](std::chrono::steady_clock::duration left) {
         if (!ahead_) return true;
         const auto started = ahead_->running.find(name);
-        if (started != ahead_->running.end() && !started->second.request.IsDone())
-            started->second.request.WaitFor(left);
+        if (started != ahead_->running.end()) {
+            if (!started->second.request.IsDone()) started->second.request.WaitFor(left);
+            AssetBundleLoader::NoteTransfer(started->second.request, speed);
+        }
         return !RepeatComing(name);
     });
 }
@@ -1005,11 +1007,21 @@ void AssetBundleUpdate::FetchAhead() {
     const int limit = parallelTransfers_ ? *parallelTransfers_ : Settings::Current()->parallelTransfers;
     if (ahead_->gate == nullptr) ahead_->gate = std::make_shared<engine::TransferGate>(std::max(limit, 1));
     const bool haveCache = GetCache().has_value();
-    while (ahead_->next < ahead_->items.size() && StepBudget().Fits()) {
-        const UpdateItem& item = ahead_->items[ahead_->next++];
+    bool sent = false;
+    while (ahead_->next < ahead_->items.size()) {
+        const UpdateItem& item = ahead_->items[ahead_->next];
         const std::string name = item.Name.value_or("");
-        if (ahead_->reached.contains(name) || SourceOf(item, haveCache) != Source::Server) continue;
-        if (BundlePatching::Usable(item)) continue;  // patched in its turn (AttemptDownload)
+        if (ahead_->reached.contains(name) || SourceOf(item, haveCache) != Source::Server ||
+            BundlePatching::Usable(item)) {  // a patch is applied in its turn (AttemptDownload)
+            ++ahead_->next;
+            continue;
+        }
+        // One transfer goes out per call whatever the frame has spent: on a slow device the wait
+        // of the queue's own bundle can take the whole share, and the transfers held ahead must
+        // not stall behind it. Sending one costs microseconds.
+        if (sent && !StepBudget().Fits()) break;
+        ++ahead_->next;
+        sent = true;
         engine::WebRequest request = AssetBundleLoader::VersionedRequest(servers_.Resolve(RemoteAssetBundle), name,
                                                                          item.GetHash(), BodyCap(item.Size));
         request.SetGate(ahead_->gate);
@@ -1087,11 +1099,24 @@ Routine AssetBundleUpdate::AttemptDownload(UpdateItem item, std::optional<std::s
         curDataSize = applied ? curDataSize : item.Size;
     }
     std::optional<engine::WebRequest> request;
+    TransferStatistics::downloadSize = 0;
+    TransferSpeed speed;
+    speed.Add(engine::Time::RealtimeSinceStartupAsDouble(), 0);
     if (ahead_) {
         ahead_->reached.insert(name);
+        // Not sent ahead (no frame had room for it before its turn came): sent now, among the
+        // transfers held ahead, so that a failure gets the same background repeats whichever
+        // frame the transfer went out in.
+        if (!ahead_->running.contains(name)) {
+            while (!engine::Caching::Ready()) co_await engine::NextFrame{};
+            engine::WebRequest sent = AssetBundleLoader::VersionedRequest(servers_.Resolve(RemoteAssetBundle), name,
+                                                                          hash, BodyCap(item.Size));
+            sent.Send();
+            ahead_->running.emplace(name, Ahead::Started{std::move(sent), item.Size});
+        }
         // The turn waits for the transfer's repeats in the background (AwaitHeldAhead) and takes
         // their outcome over.
-        co_await AwaitHeldAhead(name);
+        co_await AwaitHeldAhead(name, speed);
         if (auto started = ahead_->running.extract(name)) {
             // One that failed on a server the engine has moved on from since says nothing of the
             // server in use: it is sent again, there, below.
@@ -1112,9 +1137,6 @@ Routine AssetBundleUpdate::AttemptDownload(UpdateItem item, std::optional<std::s
     // transfer's end within what the share leaves after room for the registration, so a bundle
     // that lands then registers in this frame, and one that lands later in the first frame with
     // room; the transfer itself never waits for a frame.
-    TransferStatistics::downloadSize = 0;
-    TransferSpeed speed;
-    speed.Add(engine::Time::RealtimeSinceStartupAsDouble(), 0);
     co_await StepBudget().Await([&request, &speed](std::chrono::steady_clock::duration wait) {
         const bool done = request->WaitFor(wait);
         AssetBundleLoader::NoteTransfer(*request, speed);

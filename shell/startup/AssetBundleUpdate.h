@@ -50,6 +50,7 @@
 #include "engine/web/WebRequest.h"
 #include "shell/resources/FixedLoading.h"
 #include "shell/resources/LoadingItem.h"
+#include "shell/resources/TransferSpeed.h"
 #include "shell/resources/TransferStatistics.h"
 #include "shell/startup/ContentServers.h"
 #include "shell/startup/RetryBackOff.h"
@@ -301,7 +302,7 @@ private:
     // repeat still to come.
     bool RepeatComing(const std::string& name) const;
     // At the name's turn: until its transfer held ahead has ended and no background repeat is to come.
-    engine::Routine AwaitHeldAhead(std::string name);
+    engine::Routine AwaitHeldAhead(std::string name, TransferSpeed& speed);
     // Whether the verified remote manifest lists the bundle under that hash (no: never asked for it).
     bool ServerLists(const std::string& name, const engine::Hash128& hash) const;
     // The hash the remote manifest lists for the name, if it lists it.
