@@ -290,11 +290,7 @@ Routine AssetBundleUpdate::Start(UpdateAction onUpdate, CompleteAction onComplet
     startException_ = onException;
     remoteManifest_.reset();
     quickManifest_.reset();
-    if (unattendedRepeats > 0) {
-        RetryPolicy quick = retryPolicy_;
-        quick.first /= kAheadShare;
-        quickManifest_.emplace(quick, random_());
-    }
+    if (unattendedRepeats > 0) quickManifest_.emplace(QuickPolicy(), random_());
     offlineArmed_ = OfflineStart();
     offlineServersFailed_ = 0;
     if (servers_.Count() > 1) {
@@ -608,8 +604,7 @@ Routine AssetBundleUpdate::ThenFlushStored(Routine work) {
 // requests so, whatever the server does. A repeat whose turn has come goes past the gate, so the
 // queue's own bundle does not wait behind the ones after it.
 Routine AssetBundleUpdate::RepeatFailedAhead() {
-    RetryPolicy policy = retryPolicy_;
-    policy.first /= kAheadShare;
+    const RetryPolicy policy = QuickPolicy();
     while (ahead_) {
         const double now = engine::Time::RealtimeSinceStartupAsDouble();
         for (auto& entry : ahead_->running) {
@@ -627,14 +622,24 @@ Routine AssetBundleUpdate::RepeatFailedAhead() {
             const auto item = std::find_if(ahead_->items.begin(), ahead_->items.end(),
                                            [&name](const UpdateItem& i) { return i.Name.value_or("") == name; });
             if (item == ahead_->items.end()) continue;
-            engine::WebRequest request = AssetBundleLoader::VersionedRequest(servers_.Resolve(RemoteAssetBundle), name,
-                                                                             item->GetHash(), BodyCap(item->Size));
+            engine::WebRequest request = BundleRequest(*item);
             if (!ahead_->reached.contains(name)) request.SetGate(ahead_->gate);
             request.Send();
             started.request = std::move(request);
         }
         co_await engine::NextFrame{};
     }
+}
+
+RetryPolicy AssetBundleUpdate::QuickPolicy() const {
+    RetryPolicy quick = retryPolicy_;
+    quick.first /= kAheadShare;
+    return quick;
+}
+
+engine::WebRequest AssetBundleUpdate::BundleRequest(const UpdateItem& item) const {
+    return AssetBundleLoader::VersionedRequest(servers_.Resolve(RemoteAssetBundle), item.Name.value_or(""),
+                                               item.GetHash(), BodyCap(item.Size));
 }
 
 bool AssetBundleUpdate::RepeatComing(const std::string& name) const {
@@ -1022,8 +1027,7 @@ void AssetBundleUpdate::FetchAhead() {
         if (sent && !StepBudget().Fits()) break;
         ++ahead_->next;
         sent = true;
-        engine::WebRequest request = AssetBundleLoader::VersionedRequest(servers_.Resolve(RemoteAssetBundle), name,
-                                                                         item.GetHash(), BodyCap(item.Size));
+        engine::WebRequest request = BundleRequest(item);
         request.SetGate(ahead_->gate);
         request.Send();
         ahead_->ends.push_back(request.EndWaiter());
@@ -1109,8 +1113,7 @@ Routine AssetBundleUpdate::AttemptDownload(UpdateItem item, std::optional<std::s
         // frame the transfer went out in.
         if (!ahead_->running.contains(name)) {
             while (!engine::Caching::Ready()) co_await engine::NextFrame{};
-            engine::WebRequest sent = AssetBundleLoader::VersionedRequest(servers_.Resolve(RemoteAssetBundle), name,
-                                                                          hash, BodyCap(item.Size));
+            engine::WebRequest sent = BundleRequest(item);
             sent.Send();
             ahead_->running.emplace(name, Ahead::Started{std::move(sent), item.Size});
         }
@@ -1127,10 +1130,9 @@ Routine AssetBundleUpdate::AttemptDownload(UpdateItem item, std::optional<std::s
         FetchAhead();
     }
     if (!request) {
-        // Not started ahead (no window, or no frame had room to send it yet): sent now.
+        // Outside a remote queue, or held ahead on a server the engine has moved on from: sent now.
         while (!engine::Caching::Ready()) co_await engine::NextFrame{};
-        request =
-            AssetBundleLoader::VersionedRequest(servers_.Resolve(RemoteAssetBundle), name, hash, BodyCap(item.Size));
+        request = BundleRequest(item);
         request->Send();
     }
     // Registration is the frame's work, within the update's share. Each frame waits for the

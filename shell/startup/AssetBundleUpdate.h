@@ -303,6 +303,11 @@ private:
     bool RepeatComing(const std::string& name) const;
     // At the name's turn: until its transfer held ahead has ended and no background repeat is to come.
     engine::Routine AwaitHeldAhead(std::string name, TransferSpeed& speed);
+    // The policy of the quick repeats (held-ahead transfers, an unattended start's manifest
+    // reads): the step's, from a kAheadShare of its first wait.
+    RetryPolicy QuickPolicy() const;
+    // The versioned GET of an entry's bundle from the server in use, not yet sent.
+    engine::WebRequest BundleRequest(const UpdateItem& item) const;
     // Whether the verified remote manifest lists the bundle under that hash (no: never asked for it).
     bool ServerLists(const std::string& name, const engine::Hash128& hash) const;
     // The hash the remote manifest lists for the name, if it lists it.
